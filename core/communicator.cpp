@@ -1,0 +1,157 @@
+#include "communicator.h"
+
+#include "dbconst.h"
+#include "duration.h"
+#include "messages.h"
+
+namespace kalvar {
+
+std::optional<std::string> TOwnerWindow::completeConnectionString(const std::string&,
+                                                                  const std::string&) {
+  return std::nullopt;
+}
+
+TCommunicator::TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog)
+    : ownerWindow_(ownerWindow), durationLog_(durationLog) {}
+
+TCommunicator::~TCommunicator() = default;
+
+void TCommunicator::requireConnected() const {
+  if (!connected_) throw ECommunicator(msgNotConnected);
+}
+
+bool TCommunicator::releasePreparedTable() {
+  if (!isTablePrepared()) return true;
+  return unprepareTableForBrowsing(preparedTable_);
+}
+
+void TCommunicator::releasePreparedTableOrRaise() {
+  if (!releasePreparedTable()) throw ECommunicator(msgUnprepareFailed);
+}
+
+// Base results are ignored by the concrete overrides; false keeps a layer that does not
+// implement an operation from reporting success.
+
+bool TCommunicator::connect() {
+  operationName_ = opConnect;
+  connected_ = false;
+  return false;
+}
+
+void TCommunicator::disconnect() {
+  requireConnected();
+  releasePreparedTable();
+  operationName_ = opDisconnect;
+}
+
+bool TCommunicator::canCreateTables() {
+  operationName_ = opCanCreateTables;
+  requireConnected();
+  return false;
+}
+
+bool TCommunicator::canDropTables() {
+  operationName_ = opCanDropTables;
+  requireConnected();
+  return false;
+}
+
+bool TCommunicator::isReadOnly() {
+  operationName_ = opIsReadOnly;
+  requireConnected();
+  return false;
+}
+
+bool TCommunicator::createTables() {
+  operationName_ = opCreateTables;
+  requireConnected();
+  return false;
+}
+
+bool TCommunicator::dropTables() {
+  requireConnected();
+  releasePreparedTableOrRaise();
+  operationName_ = opDropTables;
+  return false;
+}
+
+bool TCommunicator::tablesExist() {
+  operationName_ = opTablesExist;
+  requireConnected();
+  return false;
+}
+
+bool TCommunicator::generateData() {
+  operationName_ = opGenerateData;
+  requireConnected();
+  return false;
+}
+
+bool TCommunicator::clearData() {
+  requireConnected();
+  releasePreparedTableOrRaise();
+  operationName_ = opClearData;
+  return false;
+}
+
+bool TCommunicator::dataExist() {
+  operationName_ = opDataExist;
+  requireConnected();
+  return false;
+}
+
+bool TCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) {
+  releasePreparedTableOrRaise();
+  operationName_ = opPrepareTableForBrowsing;
+  requireConnected();
+  columnCount = 0;
+  rowCount = 0;
+  preparedTable_ = table;
+  return true;
+}
+
+std::string TCommunicator::getCellData(int column, int row) {
+  operationName_ = opGetCellData;
+  requireConnected();
+  if (column == 0) return row == 0 ? std::string() : std::to_string(row);
+  if (row > preparedRowCount_) return {};
+  if (row != 0) return fetchCellData(column, row);
+  const char* header = tableColumnName(preparedTable_, column);
+  return header ? header : "Unknown";
+}
+
+bool TCommunicator::unprepareTableForBrowsing(std::uint8_t) {
+  operationName_ = opUnprepareTableForBrowsing;
+  requireConnected();
+  preparedTable_ = noPreparedTable;
+  return true;
+}
+
+bool TCommunicator::getInfo(TMemo&) {
+  operationName_ = opGetInfo;
+  requireConnected();
+  return false;
+}
+
+bool TCommunicator::recordLockTest(std::uint8_t, TMemo&) {
+  operationName_ = opRecordLockTest;
+  requireConnected();
+  return false;
+}
+
+void TCommunicator::reportErrors() {
+  operationName_ = opReportErrors;
+  requireConnected();
+}
+
+void TCommunicator::startMeasure() {
+  lastDuration_ = 0;
+  startTime_ = localNowInDays();
+}
+
+void TCommunicator::stopMeasure() {
+  lastDuration_ = localNowInDays() - startTime_;
+  durationLog_.appendLine(std::string(operationName_) + ": " + formatDuration(lastDuration_));
+}
+
+}  // namespace kalvar

@@ -1,0 +1,117 @@
+// The abstract communicator: the contract between the main window and a database layer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "exception.h"
+
+namespace kalvar {
+
+class ECommunicator : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A multi-line text control as a communicator writes it: the duration log, the conflict test's
+// progress memo, the info memo.
+class TMemo {
+ public:
+  virtual ~TMemo() = default;
+  virtual void clearLines() = 0;
+  virtual void appendLine(const std::string& line) = 0;
+};
+
+// What a communicator needs of the window that owns it.
+class TOwnerWindow {
+ public:
+  virtual ~TOwnerWindow() = default;
+
+  // Shows one database diagnostic as a modal box captioned "ODBC Error" with one OK button.
+  virtual void showOdbcError(const std::string& text) = 0;
+
+  // The driver refused connectionString; driverMessage is its diagnostic. Stands in for a
+  // driver's own completion dialog: returns the string completed by the user, or nullopt when
+  // the user cancels. Without a dialog the connect fails as the driver answered.
+  virtual std::optional<std::string> completeConnectionString(const std::string& connectionString,
+                                                              const std::string& driverMessage);
+};
+
+// Told how far a long fill has come; the window repaints a progress display from it.
+class TProgressObserver {
+ public:
+  virtual ~TProgressObserver() = default;
+  virtual void rowsWritten(std::uint32_t written, std::uint32_t total) = 0;
+};
+
+class TCommunicator {
+ public:
+  TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog);
+  TCommunicator(const TCommunicator&) = delete;
+  TCommunicator& operator=(const TCommunicator&) = delete;
+
+  // The text of one data cell of the prepared table; column and row count from 1.
+  virtual std::string fetchCellData(int column, int row) = 0;
+  // A concrete communicator disconnects itself in its own destructor: a base destructor can no
+  // longer reach the concrete disconnect.
+  virtual ~TCommunicator();
+  virtual bool connect();
+  virtual void disconnect();
+  virtual bool canCreateTables();
+  virtual bool canDropTables();
+  virtual bool isReadOnly();
+  virtual bool createTables();
+  virtual bool dropTables();
+  virtual bool tablesExist();
+  virtual bool generateData();
+  virtual bool clearData();
+  virtual bool dataExist();
+  // columnCount and rowCount are grid dimensions: they count the row-number column and the
+  // header row.
+  virtual bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount);
+  // Grid coordinates: column 0 is the row-number column, row 0 the header row.
+  virtual std::string getCellData(int column, int row) final;
+  virtual bool unprepareTableForBrowsing(std::uint8_t table);
+  virtual bool getInfo(TMemo& memo);
+  virtual bool recordLockTest(std::uint8_t testType, TMemo& progress);
+  virtual void reportErrors();
+
+  void startMeasure();
+  void stopMeasure();
+
+  bool isConnected() const noexcept { return connected_; }
+  bool isTablePrepared() const noexcept { return preparedTable_ != noPreparedTable; }
+
+  double lastDuration() const noexcept { return lastDuration_; }
+  const char* operationName() const noexcept { return operationName_; }
+  std::uint8_t preparedTable() const noexcept { return preparedTable_; }
+  std::int32_t preparedRowCount() const noexcept { return preparedRowCount_; }
+
+  // Optional; not owned. Told the progress of generateData.
+  void setProgressObserver(TProgressObserver* observer) noexcept { progressObserver_ = observer; }
+
+ protected:
+  static constexpr std::uint8_t noPreparedTable = 4;
+
+  // Raises ECommunicator with msgNotConnected when not connected.
+  void requireConnected() const;
+
+  double lastDuration_ = 0;
+  // Always one of the constant operation names: keeps the per-cell path free of allocation.
+  const char* operationName_ = "";
+  double startTime_ = 0;
+  TOwnerWindow& ownerWindow_;
+  TMemo& durationLog_;
+  bool connected_ = false;
+  std::uint8_t preparedTable_ = noPreparedTable;
+  std::int32_t preparedRowCount_ = 0;
+  TProgressObserver* progressObserver_ = nullptr;
+
+ private:
+  // Releases the prepared table, if any, through the virtual unprepare; returns its result.
+  bool releasePreparedTable();
+  void releasePreparedTableOrRaise();
+};
+
+}  // namespace kalvar

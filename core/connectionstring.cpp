@@ -1,0 +1,110 @@
+#include "connectionstring.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kalvar {
+
+namespace {
+
+bool sameKeyword(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool isPasswordKeyword(const std::string& keyword) {
+  return sameKeyword(keyword, "PWD") || sameKeyword(keyword, "PASSWORD");
+}
+
+}  // namespace
+
+std::vector<ConnectionAttribute> parseConnectionString(const std::string& text) {
+  std::vector<ConnectionAttribute> attributes;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const std::size_t begin = position;
+    const std::size_t equals = text.find('=', position);
+    const std::size_t semicolon = text.find(';', position);
+    if (equals == std::string::npos || (semicolon != std::string::npos && semicolon < equals)) {
+      // A fragment without "=": skip it like the driver manager does.
+      if (semicolon == std::string::npos) break;
+      position = semicolon + 1;
+      continue;
+    }
+    ConnectionAttribute attribute{trimmed(text.substr(begin, equals - begin)), {}, begin, 0};
+    std::size_t valueStart = equals + 1;
+    while (valueStart < text.size() && text[valueStart] == ' ') ++valueStart;
+    if (valueStart < text.size() && text[valueStart] == '{') {
+      std::size_t i = valueStart + 1;
+      for (; i < text.size(); ++i) {
+        if (text[i] != '}') {
+          attribute.value += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '}') {
+          attribute.value += '}';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      position = i < text.size() ? i + 1 : i;
+      const std::size_t next = text.find(';', position);
+      attribute.end = next == std::string::npos ? text.size() : next;
+    } else {
+      const std::size_t next = text.find(';', equals);
+      attribute.end = next == std::string::npos ? text.size() : next;
+      attribute.value = text.substr(equals + 1, attribute.end - equals - 1);
+    }
+    attributes.push_back(std::move(attribute));
+    position = attributes.back().end + 1;
+  }
+  return attributes;
+}
+
+std::optional<std::string> connectionAttribute(const std::string& connectionString,
+                                               const std::string& keyword) {
+  for (const auto& attribute : parseConnectionString(connectionString))
+    if (sameKeyword(attribute.keyword, keyword)) return attribute.value;
+  return std::nullopt;
+}
+
+std::string driverConnectionString(const std::string& driverName) {
+  std::string result = "Driver={";
+  for (char c : driverName) {
+    result += c;
+    if (c == '}') result += '}';
+  }
+  return result + "}";
+}
+
+std::string maskPasswords(const std::string& connectionString) {
+  std::string result;
+  std::size_t copied = 0;
+  for (const auto& attribute : parseConnectionString(connectionString)) {
+    if (!isPasswordKeyword(attribute.keyword)) continue;
+    const std::size_t valueStart = connectionString.find('=', attribute.begin) + 1;
+    result.append(connectionString, copied, valueStart - copied);
+    if (attribute.end > valueStart) result += "********";
+    copied = attribute.end;
+  }
+  result.append(connectionString, copied, std::string::npos);
+  return result;
+}
+
+std::string keepDriverAttribute(const std::string& given, const std::string& completed) {
+  // A string that named a data source gets its driver from there.
+  if (connectionAttribute(completed, "DRIVER") || connectionAttribute(given, "DSN"))
+    return completed;
+  for (const auto& attribute : parseConnectionString(given))
+    if (sameKeyword(attribute.keyword, "DRIVER"))
+      return given.substr(attribute.begin, attribute.end - attribute.begin) + ";" + completed;
+  return completed;
+}
+
+}  // namespace kalvar

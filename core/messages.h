@@ -1,0 +1,52 @@
+// User messages, operation names and the grid's error cell text, shared by the communicators and
+// the windows. All texts are UTF-8.
+#pragma once
+
+namespace kalvar {
+
+inline constexpr const char* msgConnectionTestOk = "Test připojení proběhl úspěšně.";
+inline constexpr const char* msgConnectionTestFailed = "Test připojení selhal.";
+inline constexpr const char* msgConnectFailed =
+    "Připojení na datový zdroj selhalo, zkontrolujte prosím nastavení.";
+inline constexpr const char* msgTablesDropped = "Testovací tabulky byly smazány.";
+inline constexpr const char* msgTablesCreated = "Testovací tabulky byly vytvořeny.";
+inline constexpr const char* msgTablesFilled = "Testovací tabulky byly naplněny zkušebními daty.";
+inline constexpr const char* msgTablesCleared = "Testovací tabulky byly vyprázdněny.";
+inline constexpr const char* msgLockTestDescription1 =
+    "Bude proveden výběr dvou množin dat, kde obě budou obsahovat stejný řádek a ten se pokusíme "
+    "změnit v obou množinách.";
+inline constexpr const char* msgLockTestDescription2 =
+    "Bude proveden výběr dvou množin dat, z nichž jedna bude obsahovat několik řádků a druhá bude "
+    "obsahovat jen jeden řádek, který je i v druhé množině. Tento společný řádek se pokusíme se "
+    "změnit v obou množinách.";
+inline constexpr const char* msgTestFinished = "Test byl dokončen";
+inline constexpr const char* msgNoTestData =
+    "Tabulky jsou prázdné nebo neexistují. Pro běh tohoto testu je potřeba nejprve tabulky "
+    "naplnit zkušebními daty.";
+inline constexpr const char* msgNotConnected = "Komunikátor není připojen k datovému zdroji.";
+inline constexpr const char* msgUnprepareFailed = "Chyba funkce unprepareTableForBrowsing.";
+
+// Operation names: what each operation writes into the duration log.
+inline constexpr const char* opConnect = "Připojení k datovému zdroji";
+inline constexpr const char* opDisconnect = "Odpojení od datového zdroje";
+inline constexpr const char* opCanCreateTables = "Test na schopnost vytvoření testovacích tabulek";
+inline constexpr const char* opCanDropTables = "Test na schopnost zrušení testovacích tabulek";
+inline constexpr const char* opIsReadOnly = "Testování, zda je datový zdroj pouze pro čtení";
+inline constexpr const char* opCreateTables = "Vytvoření testovacích tabulek";
+inline constexpr const char* opDropTables = "Zrušení testovacích tabulek";
+inline constexpr const char* opTablesExist = "Test na existenci testovacích tabulek";
+inline constexpr const char* opGenerateData = "Generování zkušebních dat";
+inline constexpr const char* opClearData = "Mazání dat z tabulek";
+inline constexpr const char* opDataExist = "Test na existenci dat v testovacích tabulkách";
+inline constexpr const char* opRecordLockTest = "Test konfliktu současné editace z více vláken";
+inline constexpr const char* opReportErrors = "Výpis chybových hlášení";
+inline constexpr const char* opPrepareTableForBrowsing = "Předpřipravení tabulky pro prohlížení";
+inline constexpr const char* opGetCellData = "Získání dat pro buňku";
+inline constexpr const char* opUnprepareTableForBrowsing =
+    "Uvolnění zdrojů použitých na předpřipravení tabulky";
+inline constexpr const char* opGetInfo = "Získání informací o použité databázové vrstvě a ovladači";
+
+// Text of a grid cell whose data cannot be had.
+inline constexpr const char* cellErrorText = "Error";
+
+}  // namespace kalvar

@@ -1,0 +1,17 @@
+// Byte-buffer text helpers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kalvar {
+
+// Length of the longest prefix of text[0, length) that does not end inside a UTF-8 sequence:
+// a value cut by a fixed byte buffer must not show a broken character.
+std::size_t completeUtf8Length(const char* text, std::size_t length) noexcept;
+
+// The zero-terminated text in a byte buffer of the given capacity, with a cut trailing UTF-8
+// sequence dropped.
+std::string textFromBuffer(const unsigned char* buffer, std::size_t capacity);
+
+}  // namespace kalvar

@@ -1,0 +1,218 @@
+// Connection, driver list, capability probes, driver facts and diagnostics.
+#include <cstdio>
+#include <cstring>
+
+#include "connectionstring.h"
+#include "odbccommunicator.h"
+#include "text.h"
+
+namespace kalvar {
+
+namespace {
+
+struct InfoItem {
+  SQLUSMALLINT type;
+  const char* label;
+};
+
+constexpr InfoItem infoItems[] = {
+    {SQL_DM_VER, "Verze Správce ovladačů ODBC"},
+    {SQL_ODBC_VER, "Verze ODBC podporovaná Správcem ovladačů"},
+    {SQL_DRIVER_NAME, "Jméno použitého ovladače"},
+    {SQL_DRIVER_VER, "Verze použitého ovladače"},
+    {SQL_DRIVER_ODBC_VER, "Verze ODBC podporovaná ovladačem"},
+    {SQL_DATA_SOURCE_NAME, "Jméno datového zdroje"},
+    {SQL_DATA_SOURCE_READ_ONLY, "Je datový zdroj pouze pro čtení"},
+    {SQL_DBMS_NAME, "Jméno DBMS produktu, ke kterému přistupujeme"},
+    {SQL_DBMS_VER, "Verze DBMS produktu"},
+    {SQL_SERVER_NAME, "Jméno serveru, ke kterému jsme připojeni"},
+    {SQL_DATABASE_NAME, "Jméno databáze"},
+};
+
+constexpr SQLSMALLINT connectionStringCapacity = 1023;
+constexpr SQLSMALLINT infoCapacity = 50;
+constexpr SQLSMALLINT messageCapacity = 513;
+
+}  // namespace
+
+TODBCCommunicator::TODBCCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog,
+                                     std::string connectionString)
+    : TCommunicator(ownerWindow, durationLog), connectionString_(std::move(connectionString)) {}
+
+TODBCCommunicator::~TODBCCommunicator() {
+  if (!connected_) return;
+  try {
+    disconnect();
+  } catch (...) {
+    // Only the duration log's append can throw here; the handles go with the members anyway.
+  }
+}
+
+bool TODBCCommunicator::listDataSources(std::vector<std::string>& drivers) {
+  OdbcHandle environment{SQL_HANDLE_ENV};
+  environment.allocate(SQL_NULL_HANDLE);
+  SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  drivers.clear();
+  SQLCHAR description[1024];
+  SQLCHAR attributes[1024];
+  SQLSMALLINT descriptionLength = 0;
+  SQLSMALLINT attributesLength = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  SQLRETURN rc;
+  while (succeeded(rc = SQLDrivers(environment.get(), direction, description, 1023,
+                                   &descriptionLength, attributes, 1023, &attributesLength))) {
+    drivers.push_back(textFromBuffer(description, sizeof description));
+    direction = SQL_FETCH_NEXT;
+  }
+  return rc != SQL_ERROR && rc != SQL_INVALID_HANDLE;
+}
+
+bool TODBCCommunicator::connect() {
+  TCommunicator::connect();
+  startMeasure();
+  henv_.allocate(SQL_NULL_HANDLE);
+  SQLSetEnvAttr(henv_.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  hdbc_.allocate(henv_.get());
+
+  // The window handle stays null: unixODBC reads a non-null one as its own prompt structure.
+  // Completion is the owner window's step instead, asked each time the driver refuses.
+  std::string attempt = connectionString_;
+  SQLCHAR completed[1024] = {};
+  SQLSMALLINT completedLength = 0;
+  for (;;) {
+    std::vector<SQLCHAR> input(attempt.begin(), attempt.end());
+    input.push_back(0);
+    SQLRETURN rc =
+        SQLDriverConnect(hdbc_.get(), nullptr, input.data(), SQL_NTS, completed,
+                         connectionStringCapacity, &completedLength, SQL_DRIVER_COMPLETE);
+    std::string state;
+    std::string message;
+    if (!succeeded(rc) && rc != SQL_NO_DATA) {
+      readConnectionDiagnostics(state, message);
+      if (state == "IM008") {
+        // MariaDB Connector/ODBC 3.1 answers any refusal under completion with IM008 "Dialog
+        // failed", having no dialog here; asked without a prompt it gives its real reason.
+        rc = SQLDriverConnect(hdbc_.get(), nullptr, input.data(), SQL_NTS, completed,
+                              connectionStringCapacity, &completedLength, SQL_DRIVER_NOPROMPT);
+        if (!succeeded(rc)) readConnectionDiagnostics(state, message);
+      }
+    }
+    if (succeeded(rc)) break;
+    std::optional<std::string> next;
+    if (rc != SQL_NO_DATA) next = ownerWindow_.completeConnectionString(attempt, message);
+    if (!next) {
+      hdbc_.reset();
+      henv_.reset();
+      return false;
+    }
+    attempt = std::move(*next);
+  }
+
+  // A completed string longer than the buffer arrives cut, and a cut string would be stored and
+  // fail the next connect: keep the string that connected instead.
+  std::string result =
+      completedLength >= connectionStringCapacity
+          ? attempt
+          : keepDriverAttribute(attempt, textFromBuffer(completed, sizeof completed));
+  connectionStringChanged_ = result != connectionString_;
+  if (connectionStringChanged_) connectionString_ = std::move(result);
+  hstmt_.allocate(hdbc_.get());
+  connected_ = true;
+  stopMeasure();
+  return true;
+}
+
+void TODBCCommunicator::readConnectionDiagnostics(std::string& firstState, std::string& messages) {
+  firstState.clear();
+  messages.clear();
+  SQLCHAR state[6];
+  SQLINTEGER nativeError = 0;
+  SQLCHAR message[messageCapacity];
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT record = 1;; ++record) {
+    std::memset(state, 0, sizeof state);
+    std::memset(message, 0, sizeof message);
+    if (!succeeded(SQLGetDiagRec(SQL_HANDLE_DBC, hdbc_.get(), record, state, &nativeError, message,
+                                 messageCapacity, &length)))
+      break;
+    if (record == 1) firstState = textFromBuffer(state, sizeof state);
+    if (!messages.empty()) messages += '\n';
+    messages += textFromBuffer(message, sizeof message);
+  }
+}
+
+void TODBCCommunicator::disconnect() {
+  TCommunicator::disconnect();
+  startMeasure();
+  hstmt_.reset();
+  SQLDisconnect(hdbc_.get());
+  hdbc_.reset();
+  henv_.reset();
+  connected_ = false;
+  stopMeasure();
+}
+
+bool TODBCCommunicator::canCreateTables() {
+  TCommunicator::canCreateTables();
+  SQLUINTEGER mask = 0;
+  return succeeded(SQLGetInfo(hdbc_.get(), SQL_CREATE_TABLE, &mask, sizeof mask, nullptr)) &&
+         mask != 0;
+}
+
+bool TODBCCommunicator::canDropTables() {
+  TCommunicator::canDropTables();
+  SQLUINTEGER mask = 0;
+  return succeeded(SQLGetInfo(hdbc_.get(), SQL_DROP_TABLE, &mask, sizeof mask, nullptr)) &&
+         mask != 0;
+}
+
+bool TODBCCommunicator::isReadOnly() {
+  TCommunicator::isReadOnly();
+  char answer[2] = {};
+  return succeeded(
+             SQLGetInfo(hdbc_.get(), SQL_DATA_SOURCE_READ_ONLY, answer, sizeof answer, nullptr)) &&
+         answer[0] == 'Y' && answer[1] == 0;
+}
+
+bool TODBCCommunicator::getInfo(TMemo& memo) {
+  TCommunicator::getInfo(memo);
+  startMeasure();
+  memo.clearLines();
+  for (const InfoItem& item : infoItems) {
+    // Zeroed each time: a failed call leaves an empty value, not the previous fact.
+    SQLCHAR value[infoCapacity] = {};
+    SQLSMALLINT length = 0;
+    SQLGetInfo(hdbc_.get(), item.type, value, infoCapacity, &length);
+    memo.appendLine(std::string(item.label) + ": " + textFromBuffer(value, sizeof value));
+  }
+  stopMeasure();
+  return true;
+}
+
+void TODBCCommunicator::reportErrors() {
+  TCommunicator::reportErrors();
+  reportStatementErrors(hstmt_.get());
+}
+
+void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
+  SQLCHAR state[6];
+  SQLINTEGER nativeError = 0;
+  SQLCHAR message[messageCapacity];
+  SQLSMALLINT length = 0;
+  for (;;) {
+    std::memset(state, 0, sizeof state);
+    std::memset(message, 0, sizeof message);
+    const SQLRETURN rc = SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, statement, state, &nativeError,
+                                  message, messageCapacity, &length);
+    // A message longer than the buffer comes with SQL_SUCCESS_WITH_INFO; it is shown cut rather
+    // than dropped together with every record after it.
+    if (!succeeded(rc)) break;
+    const std::string text = "Error:\nSQLSTATE=" + textFromBuffer(state, sizeof state) +
+                             ",Native error=" + std::to_string(static_cast<long>(nativeError)) +
+                             ",msg='" + textFromBuffer(message, sizeof message) + "'";
+    ownerWindow_.showOdbcError(text);
+  }
+}
+
+}  // namespace kalvar

@@ -1,0 +1,86 @@
+// The communicator over the ODBC call interface (narrow entry points). One source file per
+// concern: connection.cpp, tables.cpp, browsing.cpp, conflicttest.cpp.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "communicator.h"
+#include "odbchandle.h"
+
+namespace kalvar {
+
+class TODBCCommunicator : public TCommunicator {
+ public:
+  // Rows per block fetched for the grid.
+  static constexpr int browseRowsetSize = 20;
+
+  TODBCCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog, std::string connectionString);
+  ~TODBCCommunicator() override;
+
+  // Fills drivers with the installed ODBC drivers in the driver manager's order. False when the
+  // driver manager failed part way; the names listed before the failure stay.
+  static bool listDataSources(std::vector<std::string>& drivers);
+
+  std::string fetchCellData(int column, int row) override;
+  bool connect() override;
+  void disconnect() override;
+  bool canCreateTables() override;
+  bool canDropTables() override;
+  bool isReadOnly() override;
+  bool createTables() override;
+  bool dropTables() override;
+  bool tablesExist() override;
+  bool generateData() override;
+  bool clearData() override;
+  bool dataExist() override;
+  bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) override;
+  bool unprepareTableForBrowsing(std::uint8_t table) override;
+  bool getInfo(TMemo& memo) override;
+  bool recordLockTest(std::uint8_t testType, TMemo& progress) override;
+  void reportErrors() override;
+
+  // Shows every pending diagnostic record of statement, one "ODBC Error" box each.
+  void reportStatementErrors(SQLHSTMT statement);
+
+  const std::string& connectionString() const noexcept { return connectionString_; }
+  bool connectionStringChanged() const noexcept { return connectionStringChanged_; }
+
+  // The block of the grid's result set held in the buffers: rows rowsetStart() + 1 to
+  // rowsetStart() + rowsFetched().
+  std::uint32_t rowsetStart() const noexcept { return rowsetStart_; }
+  std::uint32_t rowsFetched() const noexcept { return static_cast<std::uint32_t>(rowsFetched_); }
+  bool rowsetStale() const noexcept { return rowsetStale_; }
+
+ private:
+  // The diagnostic records of the connection handle: the first one's SQLSTATE and every
+  // message, one per line. What a refused connect said.
+  void readConnectionDiagnostics(std::string& firstState, std::string& messages);
+
+  // Members are destroyed in reverse order: statements before the connection before the
+  // environment.
+  OdbcHandle henv_{SQL_HANDLE_ENV};
+  OdbcHandle hdbc_{SQL_HANDLE_DBC};
+  OdbcHandle hstmt_{SQL_HANDLE_STMT};
+  std::string connectionString_;
+  bool connectionStringChanged_ = false;
+
+  // Browsing state, sized for the widest table and reused for every table. Indicators and the
+  // fetched-row count are SQLLEN/SQLULEN: 64-bit with unixODBC on 64-bit Linux.
+  OdbcHandle browseStmt_{SQL_HANDLE_STMT};
+  std::array<std::array<SQLUINTEGER, browseRowsetSize>, 4> intBuffers_{};
+  std::array<std::array<SQLCHAR, 100>, browseRowsetSize> remarkBuffer_{};
+  std::array<SQL_TIMESTAMP_STRUCT, browseRowsetSize> timeBuffer_{};
+  std::array<std::array<SQLLEN, browseRowsetSize>, 6> indicatorBuffers_{};
+  std::array<SQLUSMALLINT, browseRowsetSize> rowStatus_{};
+  std::uint32_t rowsetStart_ = 0;
+  SQLULEN rowsFetched_ = 0;
+  bool rowsetStale_ = true;
+};
+
+}  // namespace kalvar

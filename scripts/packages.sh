@@ -1,0 +1,21 @@
+# Debian packages of the build, the tests and the program; sourced by the scripts beside it.
+build_packages=(cmake ninja-build g++ qt6-base-dev unixodbc unixodbc-dev)
+run_packages=(libsqliteodbc)
+test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb postgresql mariadb-server
+  googletest libgtest-dev libgmock-dev clang-format xvfb xauth)
+
+# Installs the packages that are missing, with sudo when not root.
+install_packages() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "installing: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+}

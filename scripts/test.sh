@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, builds the suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer, starts the PostgreSQL and MariaDB test servers, runs every test
+# and stops the servers. Exits non-zero on any failure.
+#
+#   KALVAR_TEST_DRIVERS="SQLite3"  runs only the driver-free tests and those of the named drivers
+#                                  (SQLite3 PostgreSQLANSI PostgreSQLUnicode MariaDB); servers
+#                                  are started only when a server's driver is named.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+install_packages "${build_packages[@]}" "${test_packages[@]}"
+
+drivers=${KALVAR_TEST_DRIVERS:-SQLite3 PostgreSQLANSI PostgreSQLUnicode MariaDB}
+build=build-test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVAR_SANITIZE=ON >/dev/null
+cmake --build "$build" --parallel
+
+echo "test: checking the format of the sources" >&2
+git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+servers=""
+stop_servers() {
+  if [ -n "$servers" ]; then
+    bash tests/servers.sh stop "$servers" || true
+    rm -rf "$servers"
+  fi
+}
+trap stop_servers EXIT
+case " $drivers " in
+  *" PostgreSQL"* | *" MariaDB "*)
+    servers=$(mktemp -d)
+    bash tests/servers.sh start "$servers"
+    # shellcheck disable=SC1091
+    source "$servers/env.sh"
+    ;;
+esac
+# Only the drivers asked for: an unset connection string makes a server's suite skip.
+case " $drivers " in *" PostgreSQLANSI "*) ;; *) unset KALVAR_TEST_CONN_PGANSI ;; esac
+case " $drivers " in *" PostgreSQLUnicode "*) ;; *) unset KALVAR_TEST_CONN_PGUNICODE ;; esac
+case " $drivers " in *" MariaDB "*) ;; *) unset KALVAR_TEST_CONN_MARIADB ;; esac
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+
+selected="core|$(echo "$drivers" | tr ' ' '|')"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "\.(${selected})\$"

@@ -1,0 +1,268 @@
+// The ODBC connection: driver list, connect and its completion step, disconnect, the probes,
+// the driver facts and the diagnostics boxes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "drivertest.h"
+#include "messages.h"
+
+namespace kalvar::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
+
+TEST(DriverList, ListsTheInstalledDrivers) {
+  std::vector<std::string> drivers{"left over"};
+  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers));
+  for (const DriverCase& driverCase : driverCases())
+    EXPECT_THAT(drivers, ::testing::Contains(driverCase.driver));
+  EXPECT_THAT(drivers, ::testing::Not(::testing::Contains("left over")));
+}
+
+// unixODBC reads ODBCSYSINI once per process, so each file is listed by a child process.
+TEST(DriverList, FollowsTheDriverManagersFile) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> drivers;
+  };
+  for (const Case& c : {
+           Case{"", {}},
+           Case{"[Zeta]\nDriver=libzeta.so\n\n[alpha driver]\nDriver=/nowhere/libalpha.so\n\n"
+                "[Ovladač č. 3]\nDriver=libx.so\n",
+                {"Zeta", "alpha driver", "Ovladač č. 3"}},
+       }) {
+    const auto listed = driversListedWith(c.file);
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->drivers, c.drivers);
+    EXPECT_TRUE(listed->result);
+  }
+}
+
+TEST(Connect, RefusedStringFailsWithoutTrace) {
+  TestOwnerWindow owner;
+  TestMemo log;
+  for (const char* connection : {"Driver={No Such Driver}", ""}) {
+    TODBCCommunicator communicator(owner, log, connection);
+    EXPECT_FALSE(communicator.connect()) << connection;
+    EXPECT_FALSE(communicator.isConnected());
+    EXPECT_EQ(communicator.connectionString(), connection);
+    EXPECT_FALSE(communicator.connectionStringChanged());
+  }
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(owner.odbcErrors.empty());
+  ASSERT_EQ(owner.completionRequests.size(), 2u);  // each refusal offered completion, cancelled
+  EXPECT_THAT(owner.completionRequests[0].driverMessage, HasSubstr("No Such Driver"));
+  EXPECT_THAT(owner.completionRequests[1].driverMessage, HasSubstr("Data source name not found"));
+}
+
+TEST(Connect, MissingDriverLibraryFails) {
+  TestOwnerWindow owner;
+  TestMemo log;
+  TODBCCommunicator communicator(owner, log, "Driver=/nowhere/libbroken.so");
+  EXPECT_FALSE(communicator.connect());
+  ASSERT_EQ(owner.completionRequests.size(), 1u);
+  EXPECT_THAT(owner.completionRequests[0].driverMessage, HasSubstr("Can't open lib"));
+}
+
+TEST(Connect, EveryOtherOperationRequiresAConnection) {
+  TestOwnerWindow owner;
+  TestMemo log;
+  TestMemo memo;
+  TODBCCommunicator communicator(owner, log, "Driver={SQLite3}");
+  using Operation = std::function<void(TODBCCommunicator&)>;
+  int columns, rows;
+  const std::vector<std::pair<const char*, Operation>> operations{
+      {"disconnect", [](auto& c) { c.disconnect(); }},
+      {"canCreateTables", [](auto& c) { c.canCreateTables(); }},
+      {"canDropTables", [](auto& c) { c.canDropTables(); }},
+      {"isReadOnly", [](auto& c) { c.isReadOnly(); }},
+      {"createTables", [](auto& c) { c.createTables(); }},
+      {"dropTables", [](auto& c) { c.dropTables(); }},
+      {"tablesExist", [](auto& c) { c.tablesExist(); }},
+      {"generateData", [](auto& c) { c.generateData(); }},
+      {"clearData", [](auto& c) { c.clearData(); }},
+      {"dataExist", [](auto& c) { c.dataExist(); }},
+      {"prepareTableForBrowsing", [&](auto& c) { c.prepareTableForBrowsing(0, columns, rows); }},
+      {"getCellData", [](auto& c) { c.getCellData(0, 0); }},
+      {"unprepareTableForBrowsing", [](auto& c) { c.unprepareTableForBrowsing(0); }},
+      {"getInfo", [&](auto& c) { c.getInfo(memo); }},
+      {"recordLockTest", [&](auto& c) { c.recordLockTest(0, memo); }},
+      {"reportErrors", [](auto& c) { c.reportErrors(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    try {
+      operation(communicator);
+      ADD_FAILURE() << name << " raised nothing";
+    } catch (const ECommunicator& e) {
+      EXPECT_EQ(e.message(), msgNotConnected) << name;
+    }
+  }
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(memo.lines.empty());
+}
+
+class Connection : public DriverTest {};
+
+TEST_P(Connection, ConnectsTimesAndDisconnects) {
+  auto communicator = makeCommunicator(connectionString);
+  ASSERT_TRUE(communicator->connect()) << owner.completionRequests.size();
+  EXPECT_TRUE(communicator->isConnected());
+  EXPECT_TRUE(owner.completionRequests.empty());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_THAT(log.lines[0], MatchesRegex(std::string(opConnect) + durationPattern));
+
+  communicator->disconnect();
+  EXPECT_FALSE(communicator->isConnected());
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_THAT(log.lines[1], MatchesRegex(std::string(opDisconnect) + durationPattern));
+  EXPECT_THROW(communicator->disconnect(), ECommunicator);
+}
+
+TEST_P(Connection, TakesOverTheStringTheDriverCompleted) {
+  auto communicator = connected();
+  // SQLite3 ODBC adds every option and psqlODBC rewrites the keys; MariaDB's connector hands
+  // the string back as given.
+  const bool driverRewrites = backend() != Backend::MariaDB;
+  EXPECT_EQ(communicator->connectionStringChanged(), driverRewrites);
+  if (driverRewrites) {
+    EXPECT_NE(communicator->connectionString(), connectionString);
+    // The completed string names its driver and connects again.
+    EXPECT_THAT(communicator->connectionString(), HasSubstr(GetParam().driver));
+    auto again = makeCommunicator(communicator->connectionString());
+    EXPECT_TRUE(again->connect());
+  } else {
+    EXPECT_EQ(communicator->connectionString(), connectionString);
+  }
+}
+
+TEST_P(Connection, AnswersTheProbes) {
+  auto communicator = connected();
+  const auto linesBefore = log.lines.size();
+  EXPECT_TRUE(communicator->canCreateTables());
+  EXPECT_TRUE(communicator->canDropTables());
+  EXPECT_FALSE(communicator->isReadOnly());
+  EXPECT_EQ(log.lines.size(), linesBefore);  // untimed
+  EXPECT_STREQ(communicator->operationName(), opIsReadOnly);
+}
+
+TEST_P(Connection, ListsElevenDriverFacts) {
+  auto communicator = connected();
+  TestMemo memo;
+  memo.lines = {"stale"};
+  EXPECT_TRUE(communicator->getInfo(memo));
+  const char* labels[] = {"Verze Správce ovladačů ODBC",
+                          "Verze ODBC podporovaná Správcem ovladačů",
+                          "Jméno použitého ovladače",
+                          "Verze použitého ovladače",
+                          "Verze ODBC podporovaná ovladačem",
+                          "Jméno datového zdroje",
+                          "Je datový zdroj pouze pro čtení",
+                          "Jméno DBMS produktu, ke kterému přistupujeme",
+                          "Verze DBMS produktu",
+                          "Jméno serveru, ke kterému jsme připojeni",
+                          "Jméno databáze"};
+  ASSERT_EQ(memo.lines.size(), 11u);
+  for (std::size_t i = 0; i < 11; ++i) {
+    EXPECT_THAT(memo.lines[i], StartsWith(std::string(labels[i]) + ": "));
+    EXPECT_LE(memo.lines[i].size() - std::strlen(labels[i]) - 2, 49u) << memo.lines[i];
+  }
+  EXPECT_EQ(memo.lines[6], std::string(labels[6]) + ": N");
+  const char* driverLibrary = backend() == Backend::SQLite       ? "sqlite3odbc"
+                              : backend() == Backend::PostgreSQL ? "psqlodbc"
+                                                                 : "maodbc";
+  EXPECT_THAT(memo.lines[2], HasSubstr(driverLibrary));
+  const char* dbms = backend() == Backend::SQLite       ? "SQLite"
+                     : backend() == Backend::PostgreSQL ? "PostgreSQL"
+                                                        : "MariaDB";
+  EXPECT_THAT(memo.lines[7], HasSubstr(dbms));
+  EXPECT_THAT(log.lines.back(), MatchesRegex(std::string(opGetInfo) + durationPattern));
+}
+
+TEST_P(Connection, ShowsEveryPendingDiagnosticOnce) {
+  auto communicator = connected();
+  communicator->reportErrors();  // nothing pending on the shared statement
+  EXPECT_TRUE(owner.odbcErrors.empty());
+
+  RawConnection raw(connectionString);
+  ASSERT_TRUE(raw.connected()) << raw.lastError;
+  SQLHSTMT failed = raw.failedStatement("SELECT * FROM no_such_table_here");
+  communicator->reportStatementErrors(failed);
+  ASSERT_GE(owner.odbcErrors.size(), 1u);
+  EXPECT_THAT(owner.odbcErrors[0],
+              MatchesRegex("Error:\nSQLSTATE=[0-9A-Z]{5},Native error=-?[0-9]+,msg='.+'"));
+  EXPECT_THAT(owner.odbcErrors[0], HasSubstr("no_such_table_here"));
+  const auto shown = owner.odbcErrors.size();
+  communicator->reportStatementErrors(failed);  // the records were handed over
+  EXPECT_EQ(owner.odbcErrors.size(), shown);
+}
+
+TEST_P(Connection, DeletingAConnectedCommunicatorDisconnects) {
+  RawConnection raw(connectionString);
+  ASSERT_TRUE(raw.connected()) << raw.lastError;
+  const std::string sessions =
+      backend() == Backend::PostgreSQL
+          ? "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
+          : "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'kalvar'";
+  const auto before = backend() == Backend::SQLite ? std::nullopt : raw.queryValue(sessions);
+  {
+    auto communicator = connected();
+    if (before) {
+      EXPECT_EQ(std::stoi(*raw.queryValue(sessions)), std::stoi(*before) + 1);
+    }
+  }
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_THAT(log.lines.back(), MatchesRegex(std::string(opDisconnect) + durationPattern));
+  if (before) {
+    EXPECT_EQ(raw.queryValue(sessions), before);
+  }
+}
+
+// What a driver's dialog does elsewhere: the user completes a refused string, or cancels.
+TEST_P(Connection, CompletionStepSuppliesWhatTheStringLacks) {
+  if (backend() == Backend::SQLite) GTEST_SKIP() << "SQLite3 ODBC refuses no string";
+  const std::string bare = withAttribute(connectionString, "Pwd", std::nullopt);
+
+  owner.completionAnswers = {std::nullopt};
+  auto cancelled = makeCommunicator(bare);
+  EXPECT_FALSE(cancelled->connect());
+  EXPECT_TRUE(log.lines.empty());
+  ASSERT_EQ(owner.completionRequests.size(), 1u);
+  EXPECT_EQ(owner.completionRequests[0].connectionString, bare);
+  EXPECT_FALSE(owner.completionRequests[0].driverMessage.empty());
+
+  owner.completionRequests.clear();
+  owner.completionAnswers = {withAttribute(bare, "Pwd", "wrong"), connectionString};
+  auto completed = makeCommunicator(bare);
+  ASSERT_TRUE(completed->connect());
+  ASSERT_EQ(owner.completionRequests.size(), 2u);  // asked again after the wrong password
+  // The driver's own reason, not MariaDB's IM008 "Dialog failed".
+  EXPECT_THAT(
+      owner.completionRequests[1].driverMessage,
+      ::testing::AnyOf(HasSubstr("password authentication failed"), HasSubstr("Access denied")));
+  EXPECT_TRUE(completed->connectionStringChanged());
+  EXPECT_NE(completed->connectionString(), bare);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_P(Connection, UnreachableServerFails) {
+  if (backend() == Backend::SQLite) GTEST_SKIP() << "no server";
+  auto communicator = makeCommunicator(withAttribute(connectionString, "Port", "1"));
+  EXPECT_FALSE(communicator->connect());
+  EXPECT_FALSE(communicator->isConnected());
+  EXPECT_TRUE(log.lines.empty());
+}
+
+KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Connection);
+
+}  // namespace
+}  // namespace kalvar::test

@@ -1,0 +1,264 @@
+// The schema look-ups, the duration format and the base communicator's own rules.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "communicator.h"
+#include "connectionstring.h"
+#include "dbconst.h"
+#include "duration.h"
+#include "messages.h"
+#include "testsupport.h"
+#include "text.h"
+
+namespace kalvar {
+namespace {
+
+using test::TestMemo;
+using test::TestOwnerWindow;
+
+TEST(Schema, TableNamesAndColumnCounts) {
+  struct Case {
+    std::uint8_t table;
+    const char* name;
+    int columns;
+  };
+  for (const Case& c : {Case{0, "branches", 3}, Case{1, "tellers", 4}, Case{2, "accounts", 4},
+                        Case{3, "history", 6}}) {
+    EXPECT_EQ(tableName(c.table), c.name);
+    EXPECT_EQ(tableColumnCount(c.table), c.columns);
+  }
+  EXPECT_EQ(tableName(4), "");
+  EXPECT_EQ(tableName(255), "");
+}
+
+TEST(Duration, FormatsAsTimeOfDay) {
+  constexpr double millisecond = 1.0 / 86'400'000;
+  struct Case {
+    double milliseconds;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{0, "0:00:00:000"}, Case{1250, "0:00:01:250"}, Case{7, "0:00:00:007"},
+           Case{59'999, "0:00:59:999"}, Case{(10 * 3600 + 5 * 60 + 3) * 1000.0 + 7, "10:05:03:007"},
+           Case{25 * 3'600'000.0, "1:00:00:000"},  // whole days drop out
+           Case{-1250, "0:00:01:250"},             // clock set back: the magnitude
+       })
+    EXPECT_EQ(formatDuration(c.milliseconds * millisecond), c.text) << c.milliseconds;
+}
+
+TEST(Duration, LocalClockCountsDaysFrom1899) {
+  const double now = localNowInDays();
+  EXPECT_GT(now, 46'000.0);  // after 2025-12-09
+  EXPECT_LT(now, 60'000.0);
+}
+
+TEST(Text, CutUtf8SequencesAreDropped) {
+  struct Case {
+    const char* text;
+    std::size_t kept;
+  };
+  for (const Case& c : {
+           Case{"abc", 3}, Case{"\xc4\x8d", 2},  // č whole
+           Case{"a\xc4", 1},                     // č cut after its lead byte
+           Case{"a\xe2\x82", 1},                 // € cut after two of three bytes
+           Case{"a\xe2\x82\xac", 4},             // € whole
+           Case{"a\xf0\x9f\x98", 1},             // 4-byte sequence cut
+           Case{"\x80\x80", 2},                  // no lead byte: not ours to judge
+       })
+    EXPECT_EQ(completeUtf8Length(c.text, std::strlen(c.text)), c.kept) << c.text;
+}
+
+TEST(ConnectionString, ReadsAttributesWithAndWithoutBraces) {
+  struct Case {
+    const char* text;
+    const char* keyword;
+    std::optional<std::string> value;
+  };
+  for (const Case& c : {
+           Case{"Driver={SQLite3};Database=/tmp/a.db", "driver", "SQLite3"},
+           Case{"Driver={SQLite3};Database=/tmp/a.db", "DATABASE", "/tmp/a.db"},
+           Case{"DSN=x; UID = me ;PWD=", "uid", " me "},
+           Case{"PWD={a;b=c}};d};UID=u", "PWD", "a;b=c};d"},
+           Case{"PWD={a;b=c}};d};UID=u", "UID", "u"},
+           Case{"junk;UID=u", "UID", "u"},
+           Case{"UID=u", "PWD", std::nullopt},
+           Case{"", "DRIVER", std::nullopt},
+       })
+    EXPECT_EQ(connectionAttribute(c.text, c.keyword), c.value) << c.text << " " << c.keyword;
+}
+
+TEST(ConnectionString, DriverNameCannotAddAttributes) {
+  EXPECT_EQ(driverConnectionString("SQLite3"), "Driver={SQLite3}");
+  EXPECT_EQ(driverConnectionString(""), "Driver={}");
+  const std::string hostile = driverConnectionString("x};PWD=stolen;Driver={y");
+  EXPECT_EQ(connectionAttribute(hostile, "Driver"), "x};PWD=stolen;Driver={y");
+  EXPECT_EQ(connectionAttribute(hostile, "PWD"), std::nullopt);
+  EXPECT_EQ(parseConnectionString(hostile).size(), 1u);
+}
+
+TEST(ConnectionString, MasksEveryPassword) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  for (const Case& c : {
+           Case{"Driver={PostgreSQL};Uid=me;Pwd=secret", "Driver={PostgreSQL};Uid=me;Pwd=********"},
+           Case{"PASSWORD={se;cret}};x};UID=me", "PASSWORD=********;UID=me"},
+           Case{"pwd=a;password=b", "pwd=********;password=********"},
+           Case{"PWD=;UID=me", "PWD=;UID=me"},  // nothing to hide
+           Case{"UID=me", "UID=me"},
+       })
+    EXPECT_EQ(maskPasswords(c.text), c.shown) << c.text;
+}
+
+TEST(ConnectionString, CompletedStringKeepsItsDriver) {
+  struct Case {
+    const char* given;
+    const char* completed;
+    const char* kept;
+  };
+  for (const Case& c : {
+           Case{"Driver={SQLite3};Database=a.db",
+                "DSN=;Database=a.db;Timeout=", "Driver={SQLite3};DSN=;Database=a.db;Timeout="},
+           Case{"Driver={SQLite3}", "DSN=SQLite;Database=x",
+                "Driver={SQLite3};DSN=SQLite;Database=x"},
+           Case{"Driver={P}", "DRIVER={P};UID=u", "DRIVER={P};UID=u"},
+           Case{"DSN=mine", "DSN=mine;UID=u", "DSN=mine;UID=u"},
+       })
+    EXPECT_EQ(keepDriverAttribute(c.given, c.completed), c.kept) << c.given;
+}
+
+// A layer whose release can be made to fail: no real driver's release ever does.
+class ScriptedCommunicator : public TCommunicator {
+ public:
+  using TCommunicator::TCommunicator;
+  std::string fetchCellData(int column, int row) override {
+    ++fetches;
+    return "cell " + std::to_string(column) + "," + std::to_string(row);
+  }
+  bool connect() override {
+    TCommunicator::connect();
+    connected_ = true;
+    return true;
+  }
+  bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) override {
+    TCommunicator::prepareTableForBrowsing(table, columnCount, rowCount);
+    preparedRowCount_ = records;
+    return true;
+  }
+  bool unprepareTableForBrowsing(std::uint8_t table) override {
+    TCommunicator::unprepareTableForBrowsing(table);
+    released.push_back(table);
+    return releaseSucceeds;
+  }
+  std::int32_t records = 10;
+  bool releaseSucceeds = true;
+  int fetches = 0;
+  std::vector<int> released;
+};
+
+class BaseCommunicator : public ::testing::Test {
+ protected:
+  TestOwnerWindow owner;
+  TestMemo log;
+  ScriptedCommunicator communicator{owner, log};
+};
+
+TEST_F(BaseCommunicator, GridProtocolAnswersHeadersAndRowNumbersItself) {
+  communicator.connect();
+  int columns = -1, rows = -1;
+  communicator.prepareTableForBrowsing(tableBranches, columns, rows);
+  EXPECT_EQ(columns, 0);  // the base clears both; the concrete layer sets them
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(communicator.getCellData(0, 0), "");
+  EXPECT_EQ(communicator.getCellData(0, 5), "5");
+  EXPECT_EQ(communicator.getCellData(0, 500), "500");  // whatever the record count
+  EXPECT_EQ(communicator.getCellData(1, 0), "Bid");
+  EXPECT_EQ(communicator.getCellData(2, 0), "Bbalance");
+  EXPECT_EQ(communicator.getCellData(3, 0), "Remark");
+  EXPECT_EQ(communicator.getCellData(4, 0), "Unknown");
+  EXPECT_EQ(communicator.getCellData(1, 11), "");  // past the 10 records
+  EXPECT_EQ(communicator.fetches, 0);
+  EXPECT_EQ(communicator.getCellData(2, 10), "cell 2,10");
+  EXPECT_EQ(communicator.fetches, 1);
+  EXPECT_STREQ(communicator.operationName(), opGetCellData);
+
+  communicator.prepareTableForBrowsing(tableHistory, columns, rows);
+  const char* historyHeaders[] = {"Tid", "Bid", "Aid", "Delta", "Time", "Remark", "Unknown"};
+  for (int column = 1; column <= 7; ++column)
+    EXPECT_EQ(communicator.getCellData(column, 0), historyHeaders[column - 1]);
+}
+
+TEST_F(BaseCommunicator, EmptyTableShowsOnlyItsRowNumber) {
+  communicator.records = 0;
+  communicator.connect();
+  int columns, rows;
+  communicator.prepareTableForBrowsing(tableTellers, columns, rows);
+  EXPECT_EQ(communicator.getCellData(0, 1), "1");
+  for (int column = 1; column <= 4; ++column) EXPECT_EQ(communicator.getCellData(column, 1), "");
+  EXPECT_EQ(communicator.fetches, 0);
+}
+
+TEST_F(BaseCommunicator, PreparingAnotherTableReleasesTheFirst) {
+  communicator.connect();
+  int columns, rows;
+  communicator.prepareTableForBrowsing(tableBranches, columns, rows);
+  communicator.prepareTableForBrowsing(tableAccounts, columns, rows);
+  EXPECT_EQ(communicator.released, std::vector<int>{tableBranches});
+  EXPECT_EQ(communicator.preparedTable(), tableAccounts);
+  EXPECT_STREQ(communicator.operationName(), opPrepareTableForBrowsing);
+}
+
+TEST_F(BaseCommunicator, FailedReleaseRaisesBeforeTheOperationRuns) {
+  communicator.connect();
+  using Operation = void (*)(TCommunicator&);
+  for (Operation operation : {
+           +[](TCommunicator& c) { c.dropTables(); },
+           +[](TCommunicator& c) { c.clearData(); },
+           +[](TCommunicator& c) {
+             int columns, rows;
+             c.prepareTableForBrowsing(tableTellers, columns, rows);
+           },
+       }) {
+    communicator.releaseSucceeds = true;
+    int columns, rows;
+    communicator.prepareTableForBrowsing(tableBranches, columns, rows);
+    communicator.releaseSucceeds = false;
+    const auto linesBefore = log.lines.size();
+    try {
+      operation(communicator);
+      ADD_FAILURE() << "no exception";
+    } catch (const ECommunicator& e) {
+      EXPECT_EQ(e.message(), msgUnprepareFailed);
+    }
+    EXPECT_STREQ(communicator.operationName(), opUnprepareTableForBrowsing);
+    EXPECT_EQ(log.lines.size(), linesBefore);
+  }
+}
+
+TEST_F(BaseCommunicator, DisconnectGoesOnWhenTheReleaseFails) {
+  communicator.connect();
+  int columns, rows;
+  communicator.prepareTableForBrowsing(tableBranches, columns, rows);
+  communicator.releaseSucceeds = false;
+  EXPECT_NO_THROW(communicator.disconnect());
+  EXPECT_FALSE(communicator.isTablePrepared());
+  EXPECT_STREQ(communicator.operationName(), opDisconnect);
+}
+
+TEST_F(BaseCommunicator, StopMeasureAppendsNameAndDuration) {
+  communicator.connect();
+  communicator.startMeasure();
+  EXPECT_EQ(communicator.lastDuration(), 0.0);
+  communicator.stopMeasure();
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_TRUE(::testing::Matches(::testing::MatchesRegex(
+      std::string(opConnect) + ": 0:00:0[0-9]:[0-9][0-9][0-9]"))(log.lines[0]))
+      << log.lines[0];
+  EXPECT_GE(communicator.lastDuration(), 0.0);
+}
+
+}  // namespace
+}  // namespace kalvar

@@ -1,0 +1,46 @@
+// One body of tests, run once per driver under test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "odbccommunicator.h"
+#include "testsupport.h"
+
+namespace kalvar::test {
+
+class DriverTest : public ::testing::TestWithParam<DriverCase> {
+ protected:
+  void SetUp() override {
+    connectionString = connectionStringFor(GetParam());
+    if (connectionString.empty())
+      GTEST_SKIP() << GetParam().environmentVariable << " is not set: its server is not running";
+  }
+
+  std::unique_ptr<TODBCCommunicator> makeCommunicator(const std::string& connection) {
+    return std::make_unique<TODBCCommunicator>(owner, log, connection);
+  }
+  // A connected communicator on the driver's data source; fails the test when it cannot connect.
+  std::unique_ptr<TODBCCommunicator> connected() {
+    auto communicator = makeCommunicator(connectionString);
+    EXPECT_TRUE(communicator->connect()) << "cannot connect with " << GetParam().driver;
+    return communicator;
+  }
+  Backend backend() const { return GetParam().backend; }
+
+  std::string connectionString;
+  TestOwnerWindow owner;
+  TestMemo log;
+};
+
+inline void PrintTo(const DriverCase& driverCase, std::ostream* out) { *out << driverCase.name; }
+
+inline std::string driverCaseName(const ::testing::TestParamInfo<DriverCase>& info) {
+  return info.param.name;
+}
+
+#define KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::ValuesIn(driverCases()), driverCaseName)
+
+}  // namespace kalvar::test

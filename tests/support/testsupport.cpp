@@ -1,0 +1,235 @@
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "odbccommunicator.h"
+
+namespace kalvar::test {
+
+std::optional<std::string> TestOwnerWindow::completeConnectionString(
+    const std::string& connectionString, const std::string& driverMessage) {
+  completionRequests.push_back({connectionString, driverMessage});
+  if (completionAnswers.empty()) return std::nullopt;
+  auto answer = completionAnswers.front();
+  completionAnswers.pop_front();
+  return answer;
+}
+
+const std::vector<DriverCase>& driverCases() {
+  static const std::vector<DriverCase> cases{
+      {"SQLite3", "SQLite3", Backend::SQLite, "KALVAR_TEST_CONN_SQLITE3"},
+      {"PostgreSQLANSI", "PostgreSQL ANSI", Backend::PostgreSQL, "KALVAR_TEST_CONN_PGANSI"},
+      {"PostgreSQLUnicode", "PostgreSQL Unicode", Backend::PostgreSQL,
+       "KALVAR_TEST_CONN_PGUNICODE"},
+      {"MariaDB", "MariaDB Unicode", Backend::MariaDB, "KALVAR_TEST_CONN_MARIADB"},
+  };
+  return cases;
+}
+
+namespace {
+
+struct ScratchFolder {
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kalvar-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+  std::string text;
+  SQLCHAR state[6];
+  SQLINTEGER native = 0;
+  SQLCHAR message[1024];
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT record = 1; SQLGetDiagRec(type, handle, record, state, &native, message,
+                                             sizeof message, &length) == SQL_SUCCESS;
+       ++record) {
+    text += reinterpret_cast<char*>(state);
+    text += ' ';
+    text += reinterpret_cast<char*>(message);
+    text += '\n';
+  }
+  return text;
+}
+
+bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+}  // namespace
+
+const std::string& scratchFolder() {
+  static ScratchFolder folder;
+  return folder.path;
+}
+
+std::string connectionStringFor(const DriverCase& driverCase) {
+  if (const char* value = std::getenv(driverCase.environmentVariable); value && *value)
+    return value;
+  if (driverCase.backend == Backend::SQLite)
+    return std::string("Driver={SQLite3};Database=") + scratchFolder() + "/kalvar-" +
+           std::to_string(getpid()) + ".db";
+  return {};
+}
+
+std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstContent) {
+  static int count = 0;
+  const std::string folder = scratchFolder() + "/odbcinst-" + std::to_string(++count);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/odbcinst.ini") << odbcinstContent;
+  const std::string output = folder + "/listed.txt";
+  const std::string command = "ODBCSYSINI='" + folder + "' KALVAR_TEST_LIST_DRIVERS_TO='" + output +
+                              "' /proc/" + std::to_string(getpid()) +
+                              "/exe --gtest_filter=DriverListChild.* >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::ifstream in(output);
+  ListedDrivers listed;
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  listed.result = line == "true";
+  while (std::getline(in, line)) listed.drivers.push_back(line);
+  return listed;
+}
+
+// The child's side of driversListedWith.
+TEST(DriverListChild, WritesTheList) {
+  const char* output = std::getenv("KALVAR_TEST_LIST_DRIVERS_TO");
+  if (!output) GTEST_SKIP() << "runs only as the child of driversListedWith";
+  std::vector<std::string> drivers;
+  const bool result = TODBCCommunicator::listDataSources(drivers);
+  std::ofstream out(output);
+  out << (result ? "true" : "false") << "\n";
+  for (const auto& driver : drivers) out << driver << "\n";
+}
+
+std::string withAttribute(const std::string& connectionString, const std::string& keyword,
+                          const std::optional<std::string>& value) {
+  std::string result;
+  std::size_t start = 0;
+  bool replaced = false;
+  while (start < connectionString.size()) {
+    std::size_t end = connectionString.find(';', start);
+    if (end == std::string::npos) end = connectionString.size();
+    const std::string attribute = connectionString.substr(start, end - start);
+    const auto equals = attribute.find('=');
+    const bool matches =
+        equals != std::string::npos && lower(trim(attribute.substr(0, equals))) == lower(keyword);
+    if (!matches) {
+      if (!attribute.empty()) result += attribute + ";";
+    } else if (value) {
+      result += keyword + "=" + *value + ";";
+      replaced = true;
+    }
+    start = end + 1;
+  }
+  if (value && !replaced) result += keyword + "=" + *value + ";";
+  if (!result.empty() && result.back() == ';') result.pop_back();
+  return result;
+}
+
+RawConnection::RawConnection(const std::string& connectionString) {
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv_);
+  SQLSetEnvAttr(henv_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_DBC, henv_, &dbc);
+  std::vector<SQLCHAR> input(connectionString.begin(), connectionString.end());
+  input.push_back(0);
+  if (ok(SQLDriverConnect(dbc, nullptr, input.data(), SQL_NTS, nullptr, 0, nullptr,
+                          SQL_DRIVER_NOPROMPT))) {
+    hdbc_ = dbc;
+  } else {
+    lastError = diagnostics(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  }
+}
+
+RawConnection::~RawConnection() {
+  for (SQLHSTMT statement : keptStatements_) SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  if (hdbc_ != SQL_NULL_HDBC) {
+    SQLDisconnect(hdbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, hdbc_);
+  }
+  SQLFreeHandle(SQL_HANDLE_ENV, henv_);
+}
+
+bool RawConnection::execute(const std::string& sql) {
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &statement);
+  const SQLRETURN rc =
+      SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+  const bool success = ok(rc) || rc == SQL_NO_DATA;
+  lastError = success ? std::string() : diagnostics(SQL_HANDLE_STMT, statement);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return success;
+}
+
+std::vector<std::vector<std::string>> RawConnection::queryRows(const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &statement);
+  if (!ok(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                        SQL_NTS))) {
+    lastError = diagnostics(SQL_HANDLE_STMT, statement);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return rows;
+  }
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(statement, &columns);
+  while (ok(SQLFetch(statement))) {
+    std::vector<std::string> row;
+    for (SQLUSMALLINT column = 1; column <= columns; ++column) {
+      char value[4096];
+      SQLLEN indicator = 0;
+      SQLGetData(statement, column, SQL_C_CHAR, value, sizeof value, &indicator);
+      row.push_back(indicator == SQL_NULL_DATA ? "NULL" : value);
+    }
+    rows.push_back(std::move(row));
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return rows;
+}
+
+std::optional<std::string> RawConnection::queryValue(const std::string& sql) {
+  const auto rows = queryRows(sql);
+  if (rows.empty() || rows.front().empty()) return std::nullopt;
+  return rows.front().front();
+}
+
+SQLHSTMT RawConnection::failedStatement(const std::string& sql) {
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &statement);
+  SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+  keptStatements_.push_back(statement);
+  return statement;
+}
+
+void RawConnection::dropTestTables() {
+  for (const char* table : {"history", "accounts", "tellers", "branches"})
+    execute(std::string("DROP TABLE ") + table);
+}
+
+}  // namespace kalvar::test

@@ -1,0 +1,105 @@
+// Shared pieces of the test suite: in-memory memos and owner window, the drivers under test,
+// and a raw ODBC connection for setting up and checking the data source behind the program's
+// back.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "communicator.h"
+
+namespace kalvar::test {
+
+class TestMemo : public TMemo {
+ public:
+  void clearLines() override { lines.clear(); }
+  void appendLine(const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+// Records the boxes the communicator would show and answers completion requests from a queue.
+class TestOwnerWindow : public TOwnerWindow {
+ public:
+  void showOdbcError(const std::string& text) override { odbcErrors.push_back(text); }
+  std::optional<std::string> completeConnectionString(const std::string& connectionString,
+                                                      const std::string& driverMessage) override;
+
+  std::vector<std::string> odbcErrors;
+  // Each request takes the front answer; an empty queue cancels.
+  std::deque<std::optional<std::string>> completionAnswers;
+  struct CompletionRequest {
+    std::string connectionString;
+    std::string driverMessage;
+  };
+  std::vector<CompletionRequest> completionRequests;
+};
+
+enum class Backend { SQLite, PostgreSQL, MariaDB };
+
+struct DriverCase {
+  const char* name;  // test-name suffix, also what the test command filters on
+  const char* driver;
+  Backend backend;
+  const char*
+      environmentVariable;  // the connection string; servers' ones come from the test command
+};
+
+// The drivers under test, in a stable order.
+const std::vector<DriverCase>& driverCases();
+
+// The connection string for a driver case: the environment variable's value, or for SQLite3 a
+// database file in this process's temporary folder when the variable is unset. Empty when the
+// case cannot run here (its server was not started by the test command).
+std::string connectionStringFor(const DriverCase& driverCase);
+
+// A temporary folder for this test process, removed at exit.
+const std::string& scratchFolder();
+
+struct ListedDrivers {
+  bool result = false;
+  std::vector<std::string> drivers;
+};
+// What listDataSources answers when the driver manager reads odbcinstContent as its
+// odbcinst.ini. Runs in a child process of the test binary: unixODBC reads ODBCSYSINI once per
+// process. nullopt when the child failed.
+std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstContent);
+
+// Replaces the value of keyword (case-insensitive) in a connection string, or removes the
+// attribute when value is nullopt.
+std::string withAttribute(const std::string& connectionString, const std::string& keyword,
+                          const std::optional<std::string>& value);
+
+// A connection of the test's own, beside the program's.
+class RawConnection {
+ public:
+  explicit RawConnection(const std::string& connectionString);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return hdbc_ != SQL_NULL_HDBC; }
+  // Runs a statement; false (and the driver's message in lastError) when it fails.
+  bool execute(const std::string& sql);
+  // First column of the first row as text, or nullopt when the query fails or has no row.
+  std::optional<std::string> queryValue(const std::string& sql);
+  // Every row's columns as text ("NULL" for a null).
+  std::vector<std::vector<std::string>> queryRows(const std::string& sql);
+  // A statement left with pending diagnostics: executes sql, which is expected to fail.
+  SQLHSTMT failedStatement(const std::string& sql);
+  // Drops the four test tables, ignoring which of them exist.
+  void dropTestTables();
+
+  std::string lastError;
+
+ private:
+  SQLHENV henv_ = SQL_NULL_HENV;
+  SQLHDBC hdbc_ = SQL_NULL_HDBC;
+  std::vector<SQLHSTMT> keptStatements_;
+};
+
+}  // namespace kalvar::test
