@@ -11,6 +11,7 @@
 
 #include "drivertest.h"
 #include "messages.h"
+#include "text.h"
 
 namespace kalvar::test {
 namespace {
@@ -204,6 +205,24 @@ TEST_P(Connection, ShowsEveryPendingDiagnosticOnce) {
   const auto shown = owner.odbcErrors.size();
   communicator->reportStatementErrors(failed);  // the records were handed over
   EXPECT_EQ(owner.odbcErrors.size(), shown);
+}
+
+// A message longer than the 512-byte buffer is shown cut, not dropped with every later record.
+TEST_P(Connection, LongDiagnosticIsShownCut) {
+  if (backend() != Backend::PostgreSQL) GTEST_SKIP() << "needs a server that raises long texts";
+  auto communicator = connected();
+  RawConnection raw(connectionString);
+  ASSERT_TRUE(raw.connected()) << raw.lastError;
+  // "č" is two bytes: the cut must not leave half of one.
+  SQLHSTMT failed = raw.failedStatement("DO $$BEGIN RAISE EXCEPTION '%', repeat('č', 600); END$$");
+  communicator->reportStatementErrors(failed);
+  // psqlODBC 13.02 follows the cut record with further records of its own.
+  ASSERT_GE(owner.odbcErrors.size(), 1u);
+  const std::string& box = owner.odbcErrors[0];
+  const auto message = box.substr(box.find("msg='") + 5);
+  EXPECT_THAT(message, HasSubstr("čččč"));
+  EXPECT_LE(message.size(), 512u + 1);  // the text and the closing quote
+  EXPECT_EQ(completeUtf8Length(message.data(), message.size()), message.size());
 }
 
 TEST_P(Connection, DeletingAConnectedCommunicatorDisconnects) {
