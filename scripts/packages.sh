@@ -2,7 +2,7 @@
 build_packages=(cmake ninja-build g++ qt6-base-dev unixodbc unixodbc-dev)
 run_packages=(libsqliteodbc)
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb postgresql mariadb-server
-  googletest libgtest-dev libgmock-dev clang-format xvfb xauth)
+  googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev xvfb xauth)
 
 # Installs the packages that are missing, with sudo when not root.
 install_packages() {

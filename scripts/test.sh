@@ -45,5 +45,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
+bash tests/fuzz/run.sh build-fuzz "${KALVAR_FUZZ_SECONDS:-30}"
+
 selected="core|$(echo "$drivers" | tr ' ' '|')"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "\.(${selected})\$"
