@@ -1,11 +1,165 @@
 // Concurrent edit conflict test: two cursors and two positioned updates on one row.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dbconst.h"
 #include "odbccommunicator.h"
+#include "text.h"
 
 namespace kalvar {
 
+namespace {
+
+constexpr SQLSMALLINT diagnosticMessageCapacity = 254;
+// Where the driver states no maximum cursor name length.
+constexpr SQLSMALLINT defaultCursorNameCapacity = 32;
+
+SQLRETURN executeDirect(SQLHSTMT statement, const std::string& text) {
+  std::vector<SQLCHAR> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  return SQLExecDirect(statement, buffer.data(), SQL_NTS);
+}
+
+// The driver's whole name for the statement's cursor. The buffer is sized from the driver's
+// maximum and read again larger when the name filled it: SQLite3 ODBC 0.9998 answers a buffer
+// one byte short of its 20-character names with SQL_SUCCESS and the name cut, psqlODBC 13.02
+// with SQL_SUCCESS_WITH_INFO and the full length.
+SQLRETURN readCursorName(SQLHDBC connection, SQLHSTMT statement, std::string& name) {
+  SQLUSMALLINT maximum = 0;
+  SQLGetInfo(connection, SQL_MAX_CURSOR_NAME_LEN, &maximum, sizeof maximum, nullptr);
+  SQLSMALLINT capacity = maximum > 0 && maximum < 0x7FFF ? static_cast<SQLSMALLINT>(maximum + 1)
+                                                         : defaultCursorNameCapacity;
+  for (;;) {
+    std::vector<SQLCHAR> buffer(static_cast<std::size_t>(capacity), 0);
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetCursorName(statement, buffer.data(), capacity, &length);
+    if (!succeeded(rc)) return rc;
+    name = textFromBuffer(buffer.data(), buffer.size());
+    const bool cut = length >= capacity || name.size() + 1 >= buffer.size();
+    if (!cut || capacity == 0x7FFF) return rc;
+    capacity = static_cast<SQLSMALLINT>(
+        std::min<int>(0x7FFF, std::max<int>(length + 1, 2 * static_cast<int>(capacity))));
+  }
+}
+
+// Message text of the statement's first diagnostic record; empty when the driver left none.
+std::string firstDiagnosticMessage(SQLHSTMT statement) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER nativeError = 0;
+  SQLCHAR message[diagnosticMessageCapacity] = {};
+  SQLSMALLINT length = 0;
+  SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &nativeError, message,
+                diagnosticMessageCapacity, &length);
+  return textFromBuffer(message, sizeof message);
+}
+
+}  // namespace
+
 bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   TCommunicator::recordLockTest(testType, progress);
-  return false;
+  progress.clearLines();
+  startMeasure();
+  progress.appendLine("Vytváření příkazů");
+
+  // Local to the run: an early end frees them, closing their cursors, rather than leaving them
+  // allocated until the connection closes.
+  OdbcHandle cursor1{SQL_HANDLE_STMT};
+  OdbcHandle cursor2{SQL_HANDLE_STMT};
+  OdbcHandle update1{SQL_HANDLE_STMT};
+  OdbcHandle update2{SQL_HANDLE_STMT};
+  const auto sensitive = reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_SENSITIVE));
+  cursor1.allocate(hdbc_.get());
+  SQLSetStmtAttr(cursor1.get(), SQL_ATTR_CURSOR_SENSITIVITY, sensitive, 0);
+  cursor2.allocate(hdbc_.get());
+  SQLSetStmtAttr(cursor2.get(), SQL_ATTR_CURSOR_SENSITIVITY, sensitive, 0);
+  update1.allocate(hdbc_.get());
+  update2.allocate(hdbc_.get());
+
+  const std::string table = tellersTableName;
+  const std::string key = tellersTid;
+  const std::string column = tellersRemark;
+  const std::string singleRowSelection =
+      "SELECT " + column + " FROM " + table + " WHERE " + key + "=1";
+  const std::string singleRowLine = ": Vybrání řádku tabulky " + table + " kde " + key + "=1";
+  std::string text1;
+  std::string text2;
+  if (testType == 0) {
+    progress.appendLine("1" + singleRowLine);
+    progress.appendLine("2" + singleRowLine);
+    text1 = singleRowSelection;
+    text2 = singleRowSelection;
+  } else if (testType == 1) {
+    progress.appendLine("1: Vybrání všech řádků tabulky " + table);
+    progress.appendLine("2" + singleRowLine);
+    text1 = "SELECT " + column + " FROM " + table + " ORDER BY " + key;
+    text2 = singleRowSelection;
+  }
+
+  // Stops the run with the statement's diagnostics shown.
+  auto stop = [this](const OdbcHandle& statement) {
+    reportStatementErrors(statement.get());
+    return false;
+  };
+
+  if (!succeeded(executeDirect(cursor1.get(), text1))) return stop(cursor1);
+  if (!succeeded(executeDirect(cursor2.get(), text2))) return stop(cursor2);
+
+  if (testType == 0 || testType == 1) {
+    const std::string positioningLine = ": Přemístění kurzoru na řádek s " + key + "=1";
+    progress.appendLine("1" + positioningLine);
+    progress.appendLine("2" + positioningLine);
+    // Type 1 passes the row with the smallest key, which in the sample data is Tid 0.
+    if (testType == 1) SQLFetch(cursor1.get());
+    if (!succeeded(SQLFetch(cursor1.get()))) return stop(cursor1);
+    if (!succeeded(SQLFetch(cursor2.get()))) return stop(cursor2);
+  }
+
+  progress.appendLine("Zjištění jmen kurzorů");
+  std::string cursorName1;
+  std::string cursorName2;
+  if (!succeeded(readCursorName(hdbc_.get(), cursor1.get(), cursorName1))) return stop(cursor1);
+  if (!succeeded(readCursorName(hdbc_.get(), cursor2.get(), cursorName2))) return stop(cursor2);
+
+  const std::string positionedUpdate =
+      "UPDATE " + table + " SET " + column + "=11111111 WHERE CURRENT OF ";
+  text1 = positionedUpdate + cursorName1;
+  text2 = positionedUpdate + cursorName2;
+
+  // The outcome of a positioned update is the test's finding: it goes to the memo only.
+  auto changeRow = [&progress](const char* editor, const OdbcHandle& statement,
+                               const std::string& text) {
+    progress.appendLine(std::string(editor) + ": Měním řádek ...");
+    const SQLRETURN rc = executeDirect(statement.get(), text);
+    if (rc == SQL_SUCCESS) {
+      progress.appendLine(std::string(editor) + ": Řádek změněn");
+      return true;
+    }
+    const std::string message = firstDiagnosticMessage(statement.get());
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      progress.appendLine(std::string(editor) + ": Řádek změněn - " + message);
+      return true;
+    }
+    progress.appendLine(std::string(editor) + ": Při změně řádku došlo k chybě - " + message);
+    return false;
+  };
+  if (!changeRow("1", update1, text1)) return false;
+  if (!changeRow("2", update2, text2)) return false;
+
+  progress.appendLine("Zavření kurzorů a uvolnění příkazů");
+  if (!succeeded(SQLCloseCursor(cursor1.get()))) return stop(cursor1);
+  if (!succeeded(SQLCloseCursor(cursor2.get()))) return stop(cursor2);
+
+  // Only a clean SQL_SUCCESS counts for the reset.
+  text1 = "UPDATE " + table + " SET " + column + "='filler' WHERE " + key + "=1";
+  if (executeDirect(cursor1.get(), text1) != SQL_SUCCESS) return stop(cursor1);
+
+  cursor1.reset();
+  cursor2.reset();
+  update1.reset();
+  update2.reset();
+  stopMeasure();
+  return true;
 }
 
 }  // namespace kalvar

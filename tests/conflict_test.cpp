@@ -1,0 +1,212 @@
+// The concurrent edit conflict test: what each driver answers to two cursors and two positioned
+// updates on tellers row 1, and how a run ends early.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drivertest.h"
+#include "messages.h"
+
+namespace kalvar::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ContainsRegex;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Matcher;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+using Lines = std::vector<Matcher<const std::string&>>;
+
+const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
+
+std::string trimmed(const std::string& text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+class ConflictTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    if (IsSkipped()) return;
+    raw = std::make_unique<RawConnection>(connectionString);
+    ASSERT_TRUE(raw->connected()) << raw->lastError;
+  }
+  void TearDown() override {
+    if (raw) raw->dropTestTables();
+  }
+
+  // A fresh tellers table holding the given keys, every Remark "filler".
+  void createTellers(const std::vector<int>& keys) {
+    raw->dropTestTables();
+    ASSERT_TRUE(
+        raw->execute("CREATE TABLE tellers (Tid INTEGER NOT NULL, Bid INTEGER NOT NULL, Tbalance "
+                     "INTEGER NOT NULL, Remark CHAR(87), PRIMARY KEY(Tid))"))
+        << raw->lastError;
+    for (int key : keys)
+      ASSERT_TRUE(
+          raw->execute("INSERT INTO tellers VALUES (" + std::to_string(key) + ", 0, 0, 'filler')"))
+          << raw->lastError;
+  }
+  void createSampleTellers() { createTellers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}); }
+
+  // Remark of every row in Tid order, blank padding of CHAR(87) dropped.
+  std::vector<std::string> remarks() {
+    std::vector<std::string> result;
+    for (const auto& row : raw->queryRows("SELECT Remark FROM tellers ORDER BY Tid"))
+      result.push_back(trimmed(row.at(0)));
+    return result;
+  }
+
+  // Duration lines the conflict test wrote.
+  std::size_t durationLines() const {
+    return std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+      return line.starts_with(std::string(opRecordLockTest) + ": ");
+    });
+  }
+
+  static Lines linesUpToTheUpdates(std::uint8_t testType) {
+    return {"Vytváření příkazů",
+            testType == 0 ? "1: Vybrání řádku tabulky tellers kde Tid=1"
+                          : "1: Vybrání všech řádků tabulky tellers",
+            "2: Vybrání řádku tabulky tellers kde Tid=1",
+            "1: Přemístění kurzoru na řádek s Tid=1",
+            "2: Přemístění kurzoru na řádek s Tid=1",
+            "Zjištění jmen kurzorů",
+            "1: Měním řádek ..."};
+  }
+
+  std::unique_ptr<RawConnection> raw;
+};
+
+TEST(ConflictTestUnconnected, RaisesBeforeTheMemoIsCleared) {
+  TestOwnerWindow owner;
+  TestMemo log;
+  TestMemo progress;
+  progress.lines = {"previous run"};
+  TODBCCommunicator communicator(owner, log, "Driver={SQLite3}");
+  for (std::uint8_t testType : {0, 1}) {
+    try {
+      communicator.recordLockTest(testType, progress);
+      ADD_FAILURE() << "type " << int(testType) << " raised nothing";
+    } catch (const ECommunicator& e) {
+      EXPECT_EQ(e.message(), msgNotConnected);
+    }
+  }
+  EXPECT_EQ(progress.lines, std::vector<std::string>{"previous run"});
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
+  auto communicator = connected();
+  // Both types on one connection: a run that ended early must leave nothing in the next one's
+  // way.
+  for (std::uint8_t testType : {0, 1}) {
+    SCOPED_TRACE("test type " + std::to_string(testType));
+    createSampleTellers();
+    TestMemo progress;
+    progress.lines = {"previous run"};
+    log.lines.clear();
+    const bool result = communicator->recordLockTest(testType, progress);
+
+    Lines expected = linesUpToTheUpdates(testType);
+    const std::string failed = "1: Při změně řádku došlo k chybě - ";
+    std::vector<std::string> remarksAfter(10, "filler");
+    bool completed = false;
+    switch (backend()) {
+      case Backend::SQLite:
+        // SQLite3 ODBC 0.9998 passes WHERE CURRENT OF to SQLite, which has no positioned update.
+        expected.push_back(AllOf(StartsWith(failed), HasSubstr("near \"OF\": syntax error")));
+        break;
+      case Backend::PostgreSQL:
+        // psqlODBC 13.02 keeps the result client-side, so the server knows no cursor of that
+        // name. It names cursors "SQL_CUR" and the statement's address, 21 characters here: the
+        // message names the whole name (a 20-byte buffer would leave 10 hex digits).
+        expected.push_back(AllOf(StartsWith(failed),
+                                 ContainsRegex("cursor \"sql_cur0x[0-9a-f]{12}\" does not exist")));
+        break;
+      case Backend::MariaDB:
+        // MariaDB Connector/ODBC 3.1.15, given a selection without the key column, sends the
+        // update with WHERE CURRENT OF dropped and no condition in its place (the server's
+        // general log shows "UPDATE tellers SET Remark=11111111"): each editor's update changes
+        // every row, and the reset puts back row 1 only.
+        expected.insert(expected.end(), {"1: Řádek změněn", "2: Měním řádek ...", "2: Řádek změněn",
+                                         "Zavření kurzorů a uvolnění příkazů"});
+        remarksAfter.assign(10, "11111111");
+        remarksAfter[1] = "filler";
+        completed = true;
+        break;
+    }
+    EXPECT_THAT(progress.lines, ElementsAreArray(expected));
+    EXPECT_EQ(result, completed);
+    EXPECT_EQ(remarks(), remarksAfter);
+    EXPECT_TRUE(owner.odbcErrors.empty());  // positioned update failures go to the memo only
+    if (completed) {
+      ASSERT_EQ(log.lines.size(), 1u);
+      EXPECT_THAT(log.lines[0], MatchesRegex(std::string(opRecordLockTest) + durationPattern));
+    } else {
+      EXPECT_TRUE(log.lines.empty());
+    }
+  }
+}
+
+TEST_P(ConflictTest, EndsAfterPositioningWhenACursorFindsNoRow) {
+  struct Case {
+    std::vector<int> keys;
+    std::uint8_t testType;
+    const char* why;
+  };
+  auto communicator = connected();
+  for (const Case& c : {
+           Case{{0, 2, 3}, 0, "no row 1 for either cursor"},
+           Case{{0, 2, 3}, 1, "editor 1 stands on Tid 2, editor 2 finds nothing"},
+           Case{{1}, 1, "editor 1's second fetch runs past the only row"},
+       }) {
+    SCOPED_TRACE(c.why);
+    createTellers(c.keys);
+    TestMemo progress;
+    EXPECT_FALSE(communicator->recordLockTest(c.testType, progress));
+    Lines expected = linesUpToTheUpdates(c.testType);
+    expected.resize(5);
+    EXPECT_THAT(progress.lines, ElementsAreArray(expected));
+    EXPECT_TRUE(owner.odbcErrors.empty());  // SQL_NO_DATA leaves no diagnostic record
+    EXPECT_EQ(durationLines(), 0u);
+    EXPECT_EQ(remarks(), std::vector<std::string>(c.keys.size(), "filler"));
+  }
+}
+
+TEST_P(ConflictTest, OtherTestTypeFailsOnTheEmptyStatement) {
+  createSampleTellers();
+  auto communicator = connected();
+  for (std::uint8_t testType : {2, 255}) {
+    SCOPED_TRACE("test type " + std::to_string(testType));
+    TestMemo progress;
+    owner.odbcErrors.clear();
+    EXPECT_FALSE(communicator->recordLockTest(testType, progress));
+    EXPECT_EQ(progress.lines, std::vector<std::string>{"Vytváření příkazů"});
+    EXPECT_EQ(durationLines(), 0u);
+    // The driver's own answer to the empty text, one box: SQLite3 ODBC 0.9998 calls it "out of
+    // memory", psqlODBC 13.02 a failed query, MariaDB Connector/ODBC 3.1.15 a syntax error.
+    const auto [state, message] = backend() == Backend::SQLite ? std::pair("HY000", "out of memory")
+                                  : backend() == Backend::PostgreSQL
+                                      ? std::pair("HY000", "Error while executing the query")
+                                      : std::pair("42000", "Syntax error or access violation");
+    ASSERT_EQ(owner.odbcErrors.size(), 1u) << ::testing::PrintToString(owner.odbcErrors);
+    EXPECT_THAT(owner.odbcErrors[0],
+                AllOf(StartsWith(std::string("Error:\nSQLSTATE=") + state), HasSubstr(message)));
+  }
+  EXPECT_EQ(remarks(), std::vector<std::string>(10, "filler"));
+}
+
+KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(ConflictTest);
+
+}  // namespace
+}  // namespace kalvar::test
