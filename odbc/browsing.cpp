@@ -66,26 +66,24 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
   if (!succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_SCROLLABLE,
                                 reinterpret_cast<SQLPOINTER>(SQL_SCROLLABLE), 0))) {
     // psqlODBC 13.02 refuses the scrollable attribute (HYC00) and stays forward-only, so every
-    // absolute fetch would fail (HY106); a static cursor scrolls there. The boxes only when
-    // neither way is open: the fallback's call has replaced the refusal's records by its own.
+    // absolute fetch would fail (HY106); a static cursor scrolls there. Boxes only when neither
+    // way works; by then the fallback's call has replaced the refusal's records with its own.
     if (!succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
                                   reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0)))
       reportStatementErrors(statement);
   }
 
-  if (table < noTable) {
-    for (int column = 1; column <= tableColumnCount(table); ++column) {
-      const Slot slot = slotOf(table, column);
-      const auto number = static_cast<SQLUSMALLINT>(column);
-      SQLLEN* indicators = indicatorBuffers_[slot].data();
-      if (slot == remarkSlot)
-        SQLBindCol(statement, number, SQL_C_CHAR, remarkBuffer_.data(), remarkCapacity, indicators);
-      else if (slot == timeSlot)
-        SQLBindCol(statement, number, SQL_C_TYPE_TIMESTAMP, timeBuffer_.data(),
-                   sizeof(SQL_TIMESTAMP_STRUCT), indicators);
-      else
-        SQLBindCol(statement, number, SQL_C_ULONG, intBuffers_[slot].data(), 0, indicators);
-    }
+  for (int column = 1; column <= tableColumnCount(table); ++column) {
+    const Slot slot = slotOf(table, column);
+    const auto number = static_cast<SQLUSMALLINT>(column);
+    SQLLEN* indicators = indicatorBuffers_[slot].data();
+    if (slot == remarkSlot)
+      SQLBindCol(statement, number, SQL_C_CHAR, remarkBuffer_.data(), remarkCapacity, indicators);
+    else if (slot == timeSlot)
+      SQLBindCol(statement, number, SQL_C_TYPE_TIMESTAMP, timeBuffer_.data(),
+                 sizeof(SQL_TIMESTAMP_STRUCT), indicators);
+    else
+      SQLBindCol(statement, number, SQL_C_ULONG, intBuffers_[slot].data(), 0, indicators);
   }
 
   std::string selectSql = "SELECT * FROM " + name;
@@ -112,13 +110,15 @@ std::string TODBCCommunicator::fetchCellData(int column, int row) {
     rowsetStart_ = r - 1;
   }
   const std::size_t i = r - rowsetStart_ - 1;
-  if (i >= browseRowsetSize) return cellErrorText;
+  if (i >= browseRowsetSize) return cellErrorText;  // a driver counting more rows than the block
 
   const Slot slot = slotOf(preparedTable_, column);
   if (slot == noSlot) return cellErrorText;
   if (indicatorBuffers_[slot][i] == SQL_NULL_DATA) return {};
   switch (slot) {
     case remarkSlot:
+      // MariaDB Connector/ODBC 3.1.15 fills all 100 bytes of a cut value and writes no
+      // terminating zero: read no further than the element.
       return textFromBuffer(remarkBuffer_[i].data(), remarkBuffer_[i].size());
     case timeSlot:
       return std::to_string(timeBuffer_[i].year);

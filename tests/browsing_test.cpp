@@ -110,8 +110,8 @@ TEST_P(Browsing, FetchesOneBlockPerTwentyNewRows) {
   ASSERT_EQ(log.lines.size(), linesBefore + 1);
   EXPECT_THAT(log.lines.back(),
               MatchesRegex(std::string(opPrepareTableForBrowsing) + durationPattern));
-  EXPECT_TRUE(
-      owner.odbcErrors.empty());  // psqlODBC's refusal of the scrollable attribute is mended
+  // psqlODBC's refusal of the scrollable attribute shows nothing: its static cursor scrolls.
+  EXPECT_TRUE(owner.odbcErrors.empty());
   EXPECT_TRUE(communicator->rowsetStale());
   EXPECT_EQ(blockFetches, 0);
 
@@ -412,6 +412,7 @@ TEST_P(Browsing, FailedFetchShowsItsDiagnosticsOncePerPrepare) {
   // The grid asks again and again, for the rows of the failed block and for others.
   communicator->getCellData(1, firstRow);
   ASSERT_EQ(failedBlockFetches, 1);
+  EXPECT_EQ(communicator->rowsetStart(), static_cast<std::uint32_t>(firstRow - 1));
   ASSERT_FALSE(owner.odbcErrors.empty());
   EXPECT_THAT(owner.odbcErrors[0], MatchesRegex("Error:\nSQLSTATE=[0-9A-Z]{5},Native error=.*"));
   if (backend() == Backend::MariaDB) {
