@@ -1,20 +1,137 @@
 // Table browsing: a scrollable cursor read in blocks for the grid.
+#include "dbconst.h"
 #include "messages.h"
 #include "odbccommunicator.h"
+#include "text.h"
 
 namespace kalvar {
+
+namespace {
+
+// Where a column of a test table is bound: one of the four integer buffers, the remark buffer
+// or the time buffer. Indexes the indicator arrays too.
+enum Slot : std::uint8_t { int1, int2, int3, int4, remarkSlot, timeSlot, noSlot };
+
+constexpr int maxColumns = 6;
+
+// By table number and column (from 1), in the tables' column order.
+constexpr Slot columnSlots[4][maxColumns] = {
+    {int1, int2, remarkSlot, noSlot, noSlot, noSlot},  // branches
+    {int1, int2, int3, remarkSlot, noSlot, noSlot},    // tellers
+    {int1, int2, int3, remarkSlot, noSlot, noSlot},    // accounts
+    {int1, int2, int3, int4, timeSlot, remarkSlot},    // history
+};
+
+constexpr SQLLEN remarkCapacity = 100;
+
+Slot slotOf(std::uint8_t table, int column) {
+  if (table >= noTable || column < 1 || column > maxColumns) return noSlot;
+  return columnSlots[table][column - 1];
+}
+
+}  // namespace
 
 bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnCount,
                                                 int& rowCount) {
   TCommunicator::prepareTableForBrowsing(table, columnCount, rowCount);
-  return false;
+  startMeasure();
+  columnCount = tableColumnCount(table) + 1;
+  const std::string name = tableName(table);
+
+  // The shared statement is left with no cursor and no bound column for the other operations.
+  // A failed count leaves 0: nothing of the table is asked for then.
+  std::string countSql = "SELECT COUNT(*) FROM " + name;
+  SQLUINTEGER count = 0;
+  SQLLEN countIndicator = 0;
+  SQLExecDirect(hstmt_.get(), reinterpret_cast<SQLCHAR*>(countSql.data()),
+                static_cast<SQLINTEGER>(countSql.size()));
+  SQLBindCol(hstmt_.get(), 1, SQL_C_ULONG, &count, 0, &countIndicator);
+  SQLFetch(hstmt_.get());
+  SQLCloseCursor(hstmt_.get());
+  SQLFreeStmt(hstmt_.get(), SQL_UNBIND);
+  preparedRowCount_ = static_cast<std::int32_t>(count);
+  rowCount = preparedRowCount_ + 1;
+
+  browseStmt_.allocate(hdbc_.get());
+  const SQLHSTMT statement = browseStmt_.get();
+  rowsetStart_ = 0;
+  rowsFetched_ = 0;
+  fetchFailureReported_ = false;
+  SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
+                 reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+  SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(browseRowsetSize)), 0);
+  SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0);
+  SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0);
+  if (!succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_SCROLLABLE,
+                                reinterpret_cast<SQLPOINTER>(SQL_SCROLLABLE), 0))) {
+    // psqlODBC 13.02 refuses the scrollable attribute (HYC00) and stays forward-only, so every
+    // absolute fetch would fail (HY106); a static cursor scrolls there. Boxes only when neither
+    // way works; by then the fallback's call has replaced the refusal's records with its own.
+    if (!succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
+                                  reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0)))
+      reportStatementErrors(statement);
+  }
+
+  for (int column = 1; column <= tableColumnCount(table); ++column) {
+    const Slot slot = slotOf(table, column);
+    const auto number = static_cast<SQLUSMALLINT>(column);
+    SQLLEN* indicators = indicatorBuffers_[slot].data();
+    if (slot == remarkSlot)
+      SQLBindCol(statement, number, SQL_C_CHAR, remarkBuffer_.data(), remarkCapacity, indicators);
+    else if (slot == timeSlot)
+      SQLBindCol(statement, number, SQL_C_TYPE_TIMESTAMP, timeBuffer_.data(),
+                 sizeof(SQL_TIMESTAMP_STRUCT), indicators);
+    else
+      SQLBindCol(statement, number, SQL_C_ULONG, intBuffers_[slot].data(), 0, indicators);
+  }
+
+  std::string selectSql = "SELECT * FROM " + name;
+  const SQLRETURN rc =
+      SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(selectSql.data()), SQL_NTS);
+  rowsetStale_ = true;
+  stopMeasure();
+  return succeeded(rc);
 }
 
-std::string TODBCCommunicator::fetchCellData(int, int) { return cellErrorText; }
+std::string TODBCCommunicator::fetchCellData(int column, int row) {
+  if (!isTablePrepared() || !browseStmt_) return cellErrorText;
+  if (column < 1 || row < 1 || row > preparedRowCount_) return cellErrorText;
+  const auto r = static_cast<std::uint32_t>(row);
+  const bool inBlock = !rowsetStale_ && r - 1 >= rowsetStart_ && rowsetStart_ + rowsFetched_ >= r;
+  if (!inBlock) {
+    rowsetStale_ = false;
+    const SQLRETURN rc = SQLFetchScroll(browseStmt_.get(), SQL_FETCH_ABSOLUTE, row);
+    // The grid asks again on every repaint: one set of boxes per prepared table is enough.
+    if (rc == SQL_ERROR && !fetchFailureReported_) {
+      fetchFailureReported_ = true;
+      reportStatementErrors(browseStmt_.get());
+    }
+    rowsetStart_ = r - 1;
+  }
+  const std::size_t i = r - rowsetStart_ - 1;
+  if (i >= browseRowsetSize) return cellErrorText;  // a driver counting more rows than the block
+
+  const Slot slot = slotOf(preparedTable_, column);
+  if (slot == noSlot) return cellErrorText;
+  if (indicatorBuffers_[slot][i] == SQL_NULL_DATA) return {};
+  switch (slot) {
+    case remarkSlot:
+      // MariaDB Connector/ODBC 3.1.15 fills all 100 bytes of a cut value and writes no
+      // terminating zero: read no further than the element.
+      return textFromBuffer(remarkBuffer_[i].data(), remarkBuffer_[i].size());
+    case timeSlot:
+      return std::to_string(timeBuffer_[i].year);
+    default:
+      return std::to_string(static_cast<std::int32_t>(intBuffers_[slot][i]));
+  }
+}
 
 bool TODBCCommunicator::unprepareTableForBrowsing(std::uint8_t table) {
   TCommunicator::unprepareTableForBrowsing(table);
+  if (browseStmt_) SQLCloseCursor(browseStmt_.get());
   browseStmt_.reset();
+  rowsetStale_ = true;
   return true;
 }
 

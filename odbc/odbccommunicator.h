@@ -81,6 +81,9 @@ class TODBCCommunicator : public TCommunicator {
   std::uint32_t rowsetStart_ = 0;
   SQLULEN rowsFetched_ = 0;
   bool rowsetStale_ = true;
+  // A failed block fetch has shown its diagnostics for the prepared table; the grid asks again
+  // on every repaint.
+  bool fetchFailureReported_ = false;
 };
 
 }  // namespace kalvar
