@@ -23,8 +23,10 @@ bool isPasswordKeyword(const QString& keyword) {
 }  // namespace
 
 std::string connectionStringAttribute(const std::string& keyword, const std::string& value) {
+  // A driver name stands in braces as ODBC writes it, whatever it holds.
   const bool braced =
-      value.find_first_of(";}") != std::string::npos || (!value.empty() && value.front() == '{');
+      value.find_first_of(";}") != std::string::npos || (!value.empty() && value.front() == '{') ||
+      QString::fromStdString(keyword).compare(QLatin1String("DRIVER"), Qt::CaseInsensitive) == 0;
   if (!braced) return keyword + "=" + value;
   std::string result = keyword + "={";
   for (char c : value) {

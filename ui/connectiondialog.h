@@ -13,6 +13,8 @@ class QLineEdit;
 namespace kalvar {
 
 class TConnectionDialog : public QDialog {
+  Q_OBJECT
+
  public:
   TConnectionDialog(QWidget* parent, const std::string& connectionString,
                     const std::string& driverMessage);
@@ -36,8 +38,8 @@ class TConnectionDialog : public QDialog {
   std::vector<Row> rows_;
 };
 
-// keyword=value, the value in braces when it holds ";" or "}" or starts with "{", a "}" in it
-// doubled.
+// keyword=value, the value in braces when it holds ";" or "}" or starts with "{", or names the
+// driver; a "}" in it doubled.
 std::string connectionStringAttribute(const std::string& keyword, const std::string& value);
 
 }  // namespace kalvar

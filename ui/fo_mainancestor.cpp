@@ -38,6 +38,7 @@ QPlainTextEdit* memo(QWidget* parent, const char* name) {
   edit->setObjectName(QString::fromLatin1(name));
   edit->setReadOnly(true);
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit->setTabChangesFocus(true);
   return edit;
 }
 
@@ -72,11 +73,14 @@ TFoMainAncestor::TFoMainAncestor(QWidget* parent) : QWidget(parent) {
           [this] { showingExceptions([this] { BtnTestConnectivityClick(); }); });
   connect(CBType, &QComboBox::activated, this,
           [this] { showingExceptions([this] { CBTypeChange(); }); });
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget* from, QWidget* to) { showingExceptions([&] { focusMoved(from, to); }); });
+  focusConnection_ = connect(
+      qApp, &QApplication::focusChanged, this,
+      [this](QWidget* from, QWidget* to) { showingExceptions([&] { focusMoved(from, to); }); });
 }
 
 TFoMainAncestor::~TFoMainAncestor() {
+  // The base destructor hides the window and so moves the focus: this part is gone by then.
+  disconnect(focusConnection_);
   showingExceptions([this] { FormDestroy(); });
 }
 

@@ -119,6 +119,7 @@ class TFoMainAncestor : public QWidget {
 
   // Set while choosing an item moves the focus itself and runs the enter handler directly.
   bool choosingItem_ = false;
+  QMetaObject::Connection focusConnection_;
 };
 
 }  // namespace kalvar
