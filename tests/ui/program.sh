@@ -6,12 +6,13 @@ program=$1
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder"
-xvfb-run -a -s "-screen 0 1024x768x24" "$program" >output.txt 2>&1 &
+# The inner shell tells the program's own process id and returns the program's status.
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash -c '"$1" & echo $! >pid; wait $!' program "$program" >output.txt 2>&1 &
 runner=$!
 sleep 5
-# xvfb-run runs the program as its own child.
-pid=$(pgrep -P "$runner" -x "$(basename "$program")" || true)
-if [ -z "$pid" ]; then
+pid=$(cat pid 2>/dev/null || true)
+if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
   echo "program: not running after 5 s" >&2
   cat output.txt >&2
   exit 1
