@@ -60,6 +60,7 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
 
   auto* rowsArea = new QScrollArea(this);
   rowsArea->setWidgetResizable(true);
+  rowsArea->setFocusPolicy(Qt::NoFocus);
   auto* rows = new QWidget(rowsArea);
   rowsLayout_ = new QGridLayout(rows);
   rowsLayout_->addWidget(new QLabel(QStringLiteral("Klíčové slovo"), rows), 0, 0);
@@ -71,7 +72,8 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
 
   for (const auto& attribute : parseConnectionString(connectionString))
     appendRow(QString::fromStdString(attribute.keyword), QString::fromStdString(attribute.value));
-  if (rows_.empty()) appendRow({}, {});
+  // An empty row ready for what the driver asks for next.
+  appendRow({}, {});
 
   auto* buttons = new QDialogButtonBox(this);
   auto* add = buttons->addButton(QStringLiteral("&Přidat položku"), QDialogButtonBox::ActionRole);
@@ -86,6 +88,7 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  rows_.back().keyword->setFocus();
   resize(520, 360);
 }
 

@@ -46,7 +46,8 @@ TEST(ConnectionDialog, QuotesValuesThatNeedIt) {
 TEST(ConnectionDialog, RowsRebuildTheStringAndMaskPasswords) {
   const std::string given = "Driver={PostgreSQL Unicode};PWD={a;b}}c};Uid=u";
   TConnectionDialog dialog(nullptr, given, "FATAL: password authentication failed");
-  ASSERT_EQ(dialog.rowCount(), 3);
+  ASSERT_EQ(dialog.rowCount(), 4);  // the string's three and an empty one
+  EXPECT_TRUE(rowEdit(dialog, "Keyword", 3)->text().isEmpty());
   EXPECT_EQ(dialog.findChild<QLabel*>("LblDriverMessage")->text(),
             "FATAL: password authentication failed");
   EXPECT_EQ(rowEdit(dialog, "Value", 1)->text(), "a;b}c");
@@ -54,11 +55,11 @@ TEST(ConnectionDialog, RowsRebuildTheStringAndMaskPasswords) {
   EXPECT_EQ(rowEdit(dialog, "Value", 1)->echoMode(), QLineEdit::Password);
   EXPECT_EQ(dialog.connectionString(), given);
 
-  dialog.addRow();
   rowEdit(dialog, "Keyword", 3)->setText(" password ");
   EXPECT_EQ(rowEdit(dialog, "Value", 3)->echoMode(), QLineEdit::Password);
   rowEdit(dialog, "Value", 3)->setText("p");
   dialog.addRow();  // left without a keyword: not part of the string
+  ASSERT_EQ(dialog.rowCount(), 5);
   rowEdit(dialog, "Keyword", 0)->clear();
   EXPECT_EQ(dialog.connectionString(), "PWD={a;b}}c};Uid=u;password=p");
 }
