@@ -304,5 +304,24 @@ TEST_F(WindowTest, SettingsFileThatCannotBeWrittenIsReported) {
   EXPECT_EQ(control<QLineEdit>("EdConnStr")->text(), "Driver={PostgreSQL Unicode}");
 }
 
+TEST_F(WindowTest, SettingsWriteFailingInADatabaseHandlerLeavesNoHourglass) {
+  useSqlite();
+  openWindow();
+  // The file goes away behind the window's back, and a folder takes its place.
+  std::filesystem::remove(folder / "Options.ini");
+  std::filesystem::create_directory(folder / "Options.ini");
+  // SQLite3 ODBC completes the string at connect, so the window saves it: the write fails
+  // while the hourglass is up.
+  clickItem(1);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "Unable to write to ./Options.ini.");
+  EXPECT_FALSE(dialogs.boxes[0].hourglass);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // The connection itself was made; the program carries on where it was.
+  ASSERT_NE(window().workingCommunicator(), nullptr);
+  EXPECT_TRUE(window().workingCommunicator()->isConnected());
+  EXPECT_EQ(shownPage(), 1);
+}
+
 }  // namespace
 }  // namespace kalvar::test
