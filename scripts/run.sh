@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing (sudo only for apt-get), builds the program in build/ and runs it in
+# the per-user data folder, where it keeps its Options.ini. The first run there gets settings
+# that select the SQLite3 driver on a database file in that folder.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+source scripts/packages.sh
+install_packages "${build_packages[@]}" "${run_packages[@]}"
+
+build=$repo/build
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVAR_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target kalvar
+
+data=${XDG_DATA_HOME:-$HOME/.local/share}/kalvar
+mkdir -p "$data"
+if [ ! -e "$data/Options.ini" ]; then
+  database=$data/kalvar.db
+  # A value with ";" or "}" or a leading "{" goes in braces, a "}" in it doubled.
+  case $database in
+    *[\;\}]* | \{*) database="{${database//\}/\}\}}}" ;;
+  esac
+  (
+    umask 077
+    printf '[General]\nDriver=SQLite3\nConnectionString=Driver={SQLite3};Database=%s\n' \
+      "$database" >"$data/Options.ini"
+  )
+fi
+cd "$data"
+exec "$build/app/kalvar"

@@ -1,0 +1,128 @@
+// The application's exception display and the boxes asked for during a paint.
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <stdexcept>
+
+#include "application.h"
+#include "communicator.h"
+#include "qtownerwindow.h"
+#include "windowtest.h"
+
+namespace kalvar::test {
+namespace {
+
+// Throws from its event handler whatever it is told to.
+class Thrower : public QObject {
+ public:
+  std::function<void()> toThrow;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) toThrow();
+    return QObject::event(event);
+  }
+};
+
+// Runs its action inside its own paint.
+class PaintingWidget : public QWidget {
+ public:
+  std::function<void()> whilePainting;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (whilePainting) whilePainting();
+  }
+};
+
+class ExceptionDisplay : public WindowTest {};
+
+TEST_F(ExceptionDisplay, ShowsTheMessageWithAFullStopAfterALetterOrDigit) {
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Kalvar"));
+  struct Case {
+    std::function<void()> raise;
+    const char* shown;
+  };
+  const auto raiseMessage = [](const char* message) {
+    return [message] { throw Exception(message); };
+  };
+  const std::vector<Case> cases{
+      {raiseMessage("Unable to write to ./Options.ini"), "Unable to write to ./Options.ini."},
+      {raiseMessage("Komunikátor není připojen k datovému zdroji."),
+       "Komunikátor není připojen k datovému zdroji."},
+      {raiseMessage("Chyba 42"), "Chyba 42."},
+      {raiseMessage("Chyba č"), "Chyba č."},  // beyond ASCII sorts after the full stop
+      {raiseMessage("Opravdu?"), "Opravdu?."},
+      {raiseMessage("cesta/"), "cesta/."},
+      {raiseMessage("Pozor!"), "Pozor!"},
+      {raiseMessage("seznam,"), "seznam,"},
+      {raiseMessage("(závorka)"), "(závorka)"},
+      {raiseMessage("mezera "), "mezera "},
+      {raiseMessage(""), ""},
+      {[] { throw ECommunicator("Chyba funkce unprepareTableForBrowsing."); },
+       "Chyba funkce unprepareTableForBrowsing."},
+      {[] { throw std::runtime_error("toolkit error"); }, "toolkit error."},
+      {[] { throw 42; }, ""},  // not an exception: an empty message
+  };
+  Thrower thrower;
+  for (const Case& c : cases) {
+    dialogs.boxes.clear();
+    thrower.toThrow = c.raise;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << c.shown;
+    EXPECT_EQ(dialogs.boxes[0].caption, "Kalvar");
+    EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(dialogs.boxes[0].icon, QMessageBox::Critical);
+  }
+}
+
+TEST_F(ExceptionDisplay, BoxesAskedForDuringAPaintOpenAfterIt) {
+  PaintingWidget widget;
+  TQtOwnerWindow owner(widget);
+  widget.resize(50, 50);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  struct Case {
+    const char* name;
+    std::function<void()> duringPaint;
+    QString caption;
+    QMessageBox::Icon icon;
+    std::size_t boxes;
+  };
+  for (const Case& c : {
+           Case{"database diagnostics",
+                [&] {
+                  owner.showOdbcError("Error:\nSQLSTATE=HY000");
+                  owner.showOdbcError("second");
+                },
+                "ODBC Error", QMessageBox::NoIcon, 2},
+           Case{"an exception", [] { throw Exception("Chyba"); }, "Kalvar", QMessageBox::Critical,
+                1},
+       }) {
+    SCOPED_TRACE(c.name);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Kalvar"));
+    dialogs.boxes.clear();
+    widget.whilePainting = c.duringPaint;
+    widget.repaint();
+    widget.whilePainting = nullptr;
+    EXPECT_TRUE(dialogs.boxes.empty()) << "a box opened inside the paint";
+    QTRY_COMPARE(dialogs.boxes.size(), c.boxes);
+    for (const ShownBox& box : dialogs.boxes) {
+      EXPECT_FALSE(box.painting);
+      EXPECT_EQ(box.caption, c.caption);
+      EXPECT_EQ(box.icon, c.icon);
+      EXPECT_EQ(box.parent, nullptr);
+    }
+  }
+  // Outside a paint the diagnostics box opens at once.
+  dialogs.boxes.clear();
+  owner.showOdbcError("now");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "now");
+}
+
+}  // namespace
+}  // namespace kalvar::test

@@ -1,0 +1,120 @@
+// The settings file layer: private-profile reads and writes on a real file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "settingsfile.h"
+#include "windowtest.h"
+
+namespace kalvar::test {
+namespace {
+
+class SettingsFile : public WindowTest {
+ protected:
+  std::string path() const { return (folder / "Options.ini").string(); }
+  unsigned mode() const {
+    struct stat status {};
+    return stat(path().c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
+  }
+};
+
+TEST_F(SettingsFile, ReadsTheRawValue) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::string expected;
+  };
+  const std::string cut(2047, 'x');
+  const std::vector<Case> cases{
+      {"plain", "[General]\nDriver=SQLite3\n", "SQLite3"},
+      {"CRLF lines", "[General]\r\nDriver=SQLite3\r\nConnectionString=DSN=a\r\n", "SQLite3"},
+      {"names in other case, blanks around", "[ general ]\n  DRIVER = SQLite3 \t\n", "SQLite3"},
+      {"first occurrence wins", "[General]\nDriver=A\nDriver=B\n[general]\nDriver=C\n", "A"},
+      {"only in its own section", "[Other]\nDriver=X\n[General]\nDriverX=Y\n", "default"},
+      {"a comment is no key", "[General]\n;Driver=X\nDriver=Y\n", "Y"},
+      {"no trailing newline, garbage around", "\x01\xff\xfe junk\n[General]\nnoise\nDriver=SQLite3",
+       "SQLite3"},
+      {"connection string kept whole", "[General]\nDriver=Driver={SQLite3};Database=a=b;x\n",
+       "Driver={SQLite3};Database=a=b;x"},
+      {"empty value", "[General]\nDriver=\n", ""},
+      {"missing key", "[General]\nConnectionString=x\n", "default"},
+      {"missing file", std::nullopt, "default"},
+      {"longer than the buffer", "[General]\nDriver=" + std::string(3000, 'x') + "\n", cut},
+      // The 2047th byte starts "č": the character is dropped rather than shown broken.
+      {"cut inside a character", "[General]\nDriver=" + std::string(2046, 'x') + "čx\n",
+       std::string(2046, 'x')},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path());
+    if (c.file) writeSettings(*c.file);
+    EXPECT_EQ(TSettingsFile(path()).readString("General", "Driver", "default"), c.expected)
+        << c.name;
+  }
+}
+
+TEST_F(SettingsFile, WritesItsKeyAndLeavesEveryOtherLine) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::string expected;  // after General/ConnectionString := "DSN=new;PWD=x"
+  };
+  const std::vector<Case> cases{
+      {"new file", std::nullopt, "[General]\nConnectionString=DSN=new;PWD=x\n"},
+      {"replaces the value in place",
+       "; comment\n[Other]\nA=1\n\n[General]\nDriver=SQLite3\nConnectionString=old\nB=2\n",
+       "; comment\n[Other]\nA=1\n\n[General]\nDriver=SQLite3\nConnectionString=DSN=new;PWD=x\n"
+       "B=2\n"},
+      {"adds to the end of its section", "[General]\nDriver=SQLite3\n\n[Other]\nA=1\n",
+       "[General]\nDriver=SQLite3\nConnectionString=DSN=new;PWD=x\n\n[Other]\nA=1\n"},
+      {"names in other case", "[GENERAL]\n  connectionstring = old\n",
+       "[GENERAL]\n  connectionstring=DSN=new;PWD=x\n"},
+      {"first occurrence only", "[General]\nConnectionString=a\nConnectionString=b\n",
+       "[General]\nConnectionString=DSN=new;PWD=x\nConnectionString=b\n"},
+      {"CRLF kept", "[General]\r\nDriver=SQLite3\r\n",
+       "[General]\r\nDriver=SQLite3\r\nConnectionString=DSN=new;PWD=x\r\n"},
+      {"no trailing newline", "[General]\nDriver=SQLite3",
+       "[General]\nDriver=SQLite3\nConnectionString=DSN=new;PWD=x\n"},
+      {"section missing", "[Other]\nA=1",
+       "[Other]\nA=1\n[General]\nConnectionString=DSN=new;PWD=x\n"},
+      {"garbage kept", "\x01\xff\n[General]\nzzz\n",
+       "\x01\xff\n[General]\nzzz\nConnectionString=DSN=new;PWD=x\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path());
+    if (c.file) writeSettings(*c.file);
+    TSettingsFile file(path());
+    file.writeString("General", "ConnectionString", "DSN=new;PWD=x");
+    EXPECT_EQ(settings(), c.expected) << c.name;
+    EXPECT_EQ(file.readString("general", "CONNECTIONSTRING", ""), "DSN=new;PWD=x") << c.name;
+  }
+}
+
+TEST_F(SettingsFile, IsReadableByItsOwnerOnly) {
+  TSettingsFile file(path());
+  file.writeString("General", "Driver", "SQLite3");
+  EXPECT_EQ(mode(), 0600u);
+  // A file that others could read is narrowed by the next write.
+  ASSERT_EQ(chmod(path().c_str(), 0644), 0);
+  file.writeString("General", "Driver", "MariaDB Unicode");
+  EXPECT_EQ(mode(), 0600u);
+}
+
+TEST_F(SettingsFile, FailedWriteRaisesWithThePath) {
+  for (const std::string& target :
+       {(folder / "missing" / "Options.ini").string(), folder.string()}) {
+    TSettingsFile file(target);
+    try {
+      file.writeString("General", "Driver", "SQLite3");
+      ADD_FAILURE() << "no exception for " << target;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.message(), "Unable to write to " + target);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalvar::test

@@ -1,0 +1,99 @@
+#include "windowtest.h"
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "application.h"
+#include "navigationbar.h"
+
+namespace kalvar::test {
+
+void RecordingDialogs::show(const TMessageBox& box) {
+  const QCursor* cursor = QApplication::overrideCursor();
+  boxes.push_back({box.caption, box.text, box.icon, box.parent,
+                   cursor && cursor->shape() == Qt::WaitCursor, TApplication::isPainting()});
+}
+
+std::optional<std::string> RecordingDialogs::completeConnectionString(
+    QWidget* parent, const std::string& connectionString, const std::string& driverMessage) {
+  requests.push_back({connectionString, driverMessage});
+  if (!answer) return std::nullopt;
+  return answer(parent, connectionString, driverMessage);
+}
+
+void WindowTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kalvar-window-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  folder = pattern;
+  previousFolder_ = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  installMessageDialogs(&dialogs);
+}
+
+void WindowTest::TearDown() {
+  window_.reset();
+  installMessageDialogs(nullptr);
+  std::filesystem::current_path(previousFolder_);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "an hourglass was left up";
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void WindowTest::writeSettings(const std::string& content) const {
+  std::ofstream(folder / "Options.ini", std::ios::binary) << content;
+}
+
+std::optional<std::string> WindowTest::settings() const {
+  std::ifstream in(folder / "Options.ini", std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string WindowTest::sqliteConnectionString() const {
+  return "Driver={SQLite3};Database=" + (folder / "kalvar.db").string();
+}
+
+void WindowTest::useSqlite() {
+  writeSettings("[General]\nDriver=SQLite3\nConnectionString=" + sqliteConnectionString() + "\n");
+}
+
+TFoMain& WindowTest::openWindow() {
+  window_ = std::make_unique<TFoMain>();
+  window_->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  return *window_;
+}
+
+void WindowTest::clickItem(int index) {
+  auto* bar = control<TNavigationBar>("InBMain");
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(index).center());
+}
+
+void WindowTest::pressKeyOnBar(int key) {
+  QTest::keyClick(control<TNavigationBar>("InBMain"), static_cast<Qt::Key>(key));
+}
+
+int WindowTest::highlightedItem() { return control<TNavigationBar>("InBMain")->currentIndex(); }
+
+int WindowTest::shownPage() { return control<QStackedWidget>("PCMain")->currentIndex(); }
+
+QStringList WindowTest::lines(QPlainTextEdit* edit) {
+  const QString text = edit->toPlainText();
+  return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QStringList WindowTest::loggedOperations() {
+  QStringList operations;
+  for (const QString& line : lines(control<QPlainTextEdit>("MeOpDuration")))
+    operations.append(line.left(line.lastIndexOf(QLatin1String(": "))));
+  return operations;
+}
+
+}  // namespace kalvar::test

@@ -1,0 +1,97 @@
+// What the window tests share: dialogs that record and answer the boxes, a fresh current
+// directory per test (the settings file is ./Options.ini), and ways into the window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fo_main.h"
+#include "messagedialogs.h"
+
+class QPlainTextEdit;
+
+// Failure messages show a QString as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
+namespace kalvar::test {
+
+struct ShownBox {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon;
+  QWidget* parent;
+  bool hourglass;  // the wait cursor was up when the box was asked for
+  bool painting;   // a paint was in progress when the box opened
+};
+
+class RecordingDialogs : public TMessageDialogs {
+ public:
+  using Answer = std::function<std::optional<std::string>(QWidget* parent, const std::string&,
+                                                          const std::string&)>;
+  void show(const TMessageBox& box) override;
+  std::optional<std::string> completeConnectionString(QWidget* parent,
+                                                      const std::string& connectionString,
+                                                      const std::string& driverMessage) override;
+
+  std::vector<ShownBox> boxes;
+  struct Request {
+    std::string connectionString;
+    std::string driverMessage;
+  };
+  std::vector<Request> requests;
+  // Answers each completion request; none cancels.
+  Answer answer;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The settings file of the current directory.
+  void writeSettings(const std::string& content) const;
+  std::optional<std::string> settings() const;
+  // Settings that select SQLite3 on a database file in the current directory.
+  void useSqlite();
+  std::string sqliteConnectionString() const;
+
+  // A new window, shown.
+  TFoMain& openWindow();
+  void closeWindow() { window_.reset(); }
+  TFoMain& window() { return *window_; }
+
+  template <typename Widget>
+  Widget* control(const char* name) {
+    auto* widget = window_->findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  // Clicks navigation item index with the mouse.
+  void clickItem(int index);
+  void pressKeyOnBar(int key);
+  int highlightedItem();
+  int shownPage();
+  // The duration log's lines, each cut before its ": " and the duration.
+  QStringList loggedOperations();
+  static QStringList lines(QPlainTextEdit* edit);
+
+  RecordingDialogs dialogs;
+  std::filesystem::path folder;
+
+ private:
+  std::filesystem::path previousFolder_;
+  std::unique_ptr<TFoMain> window_;
+};
+
+}  // namespace kalvar::test

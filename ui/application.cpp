@@ -1,0 +1,112 @@
+#include "application.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "messagedialogs.h"
+
+namespace kalvar {
+
+namespace {
+
+// The signal handler's end of the pipe to the event loop; -1 until the application exists.
+int terminationPipe[2] = {-1, -1};
+
+void onTermination(int) {
+  const char byte = 1;
+  // Nothing else is safe inside a signal handler.
+  [[maybe_unused]] const auto ignored = ::write(terminationPipe[0], &byte, 1);
+}
+
+QString messageOf(const std::exception_ptr& exception) {
+  try {
+    if (exception) std::rethrow_exception(exception);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return {};
+}
+
+}  // namespace
+
+int TApplication::paintDepth_ = 0;
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  closeOnTermination();
+}
+
+TApplication::~TApplication() {
+  if (terminationPipe[0] >= 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    terminationNotifier_.reset();
+    ::close(terminationPipe[0]);
+    ::close(terminationPipe[1]);
+    terminationPipe[0] = terminationPipe[1] = -1;
+  }
+}
+
+// SIGTERM (a session that ends, a test that is done) closes the windows as the user would, so
+// the window disconnects and the program returns from its event loop.
+void TApplication::closeOnTermination() {
+  if (terminationPipe[0] >= 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0)
+    return;
+  terminationNotifier_ =
+      std::make_unique<QSocketNotifier>(terminationPipe[1], QSocketNotifier::Read);
+  QObject::connect(terminationNotifier_.get(), &QSocketNotifier::activated, this, [] {
+    char byte;
+    [[maybe_unused]] const auto ignored = ::read(terminationPipe[1], &byte, 1);
+    closeAllWindows();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTermination;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  struct PaintDepth {
+    explicit PaintDepth(bool painting) : painting(painting) { paintDepth_ += painting; }
+    ~PaintDepth() { paintDepth_ -= painting; }
+    bool painting;
+  } depth(event->type() == QEvent::Paint);
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    showException(std::current_exception());
+    return false;
+  }
+}
+
+QString TApplication::displayedMessage(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+void TApplication::showException(const std::exception_ptr& exception) noexcept {
+  try {
+    const QString text = displayedMessage(messageOf(exception));
+    const auto show = [text]() noexcept {
+      try {
+        messageDialogs().show(
+            {nullptr, QGuiApplication::applicationDisplayName(), text, QMessageBox::Critical});
+      } catch (...) {
+        // A box that cannot be shown is not shown again: that would loop.
+      }
+    };
+    if (isPainting())
+      QTimer::singleShot(0, qApp, show);
+    else
+      show();
+  } catch (...) {
+    // Not even the box could be made (out of memory): carry on where the program was.
+  }
+}
+
+}  // namespace kalvar

@@ -1,0 +1,153 @@
+#include "fo_main.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "application.h"
+#include "connectionstring.h"
+#include "designpage.h"
+#include "hourglass.h"
+#include "images.h"
+#include "messagedialogs.h"
+#include "messages.h"
+#include "odbccommunicator.h"
+
+namespace kalvar {
+
+namespace {
+
+constexpr const char* settingsSection = "General";
+constexpr const char* driverKey = "Driver";
+constexpr const char* connectionStringKey = "ConnectionString";
+
+}  // namespace
+
+TFoMain::TFoMain(QWidget* parent) : TFoMainAncestor(parent) {
+  setObjectName(QStringLiteral("FoMain"));
+  setWindowTitle(QStringLiteral("Kalvar"));
+  setWindowIcon(QIcon(projectImage(QStringLiteral("kalvar"))));
+
+  Label5->setText(QStringLiteral(
+      "Zvolte datový zdroj, který bude použit při testování databázové metavrstvy ODBC. "
+      "Doporučujeme také vyzkoušet funkčnost připojení k tomuto datovému zdroji. Zvolené "
+      "nastavení datového zdroje bude uloženo pro příští použití."));
+  Label6->setText(QStringLiteral(
+      "Tlačítkem Start testu se provede test na vznik konfliktu při současné editaci množiny dat "
+      "z více vláken. Můžeme si vybrat z několika typů testů a uvidíme, jak jednotlivé databázové "
+      "vrstvy (v tomto případě ODBC) tyto konflikty řeší."));
+  Label10->setText(QStringLiteral(
+      "Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném ovladači, "
+      "které by mohly být užitečné při implementaci reálné aplikace. Tyto a mnoho dalších "
+      "informací lze získat pomocí funkce SQLGetInfo v ODBC."));
+  Label3->setText(QStringLiteral("Kalvar v.1.0"));
+  Label1->setText(QStringLiteral("Program pro testování databázové metavrstvy ODBC"));
+
+  Label9 = new QLabel(
+      QStringLiteral(
+          "Otestováno pouze na datových zdrojích \"SQL Server\" a \"MySQL ODBC 3.51 Driver\""),
+      TSMain);
+  Label9->setObjectName(QStringLiteral("Label9"));
+  QPalette red = Label9->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  Label9->setPalette(red);
+  TSMain->place(Label9, {56, 352, 457, 13});
+
+  LblNote = new QLabel(
+      QStringLiteral("Poznámka: Výsledek testu plně závisí na ovladači, který je použit pro "
+                     "připojení k datovému zdroji. Některé ovladače záznamy zamykají pro editaci, "
+                     "jiné používají optimistický přístup."),
+      TSRecordLock);
+  LblNote->setObjectName(QStringLiteral("LblNote"));
+  LblNote->setWordWrap(true);
+  LblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Four lines of this font need 52 pixels.
+  TSRecordLock->place(LblNote, {256, 144, 321, 52});
+
+  connect(CBDrivers, &QComboBox::activated, this,
+          [this] { showingExceptions([this] { CBDriversChange(); }); });
+  connect(BtnStartCR, &QPushButton::clicked, this,
+          [this] { showingExceptions([this] { BtnStartCRClick(); }); });
+
+  // The window-created handler runs on the finished window; what it raises is shown, and the
+  // window goes on.
+  showingExceptions([this] { FormCreate(); });
+}
+
+void TFoMain::FormCreate() {
+  TFoMainAncestor::FormCreate();
+  std::vector<std::string> drivers;
+  TODBCCommunicator::listDataSources(drivers);
+  QStringList names;
+  for (const auto& driver : drivers) names.append(QString::fromStdString(driver));
+  // The sorted combo: without regard to case first, so "sqlite" and "SQLite3" stand together.
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+  });
+  CBDrivers->clear();
+  CBDrivers->addItems(names);
+  loadSettings();
+}
+
+std::unique_ptr<TCommunicator> TFoMain::createCommunicator() {
+  return std::make_unique<TODBCCommunicator>(ownerWindow_, *durationLog_,
+                                             EdConnStr->text().toStdString());
+}
+
+void TFoMain::loadSettings() {
+  const QString driver = QString::fromStdString(
+      settingsFile_->readString(settingsSection, driverKey, std::string_view()));
+  int found = -1;
+  if (!driver.isEmpty())
+    for (int i = 0; i < CBDrivers->count() && found < 0; ++i)
+      if (CBDrivers->itemText(i).compare(driver, Qt::CaseInsensitive) == 0) found = i;
+  if (found < 0) {
+    CBDrivers->setCurrentIndex(0);
+    CBDriversChange();
+    return;
+  }
+  CBDrivers->setCurrentIndex(found);
+  // Used as stored, even when it names another driver.
+  EdConnStr->setText(QString::fromStdString(
+      settingsFile_->readString(settingsSection, connectionStringKey, std::string_view())));
+  showConnectionString();
+}
+
+void TFoMain::CBDriversChange() {
+  EdConnStr->setText(
+      QString::fromStdString(driverConnectionString(CBDrivers->currentText().toStdString())));
+  showConnectionString();
+  saveSettings();
+}
+
+void TFoMain::saveSettings() {
+  if (!settingsFile_) return;
+  settingsFile_->writeString(settingsSection, driverKey, CBDrivers->currentText().toStdString());
+  settingsFile_->writeString(settingsSection, connectionStringKey, EdConnStr->text().toStdString());
+}
+
+void TFoMain::updateConnectionSettings(TCommunicator* communicator) {
+  const auto* odbc = dynamic_cast<const TODBCCommunicator*>(communicator);
+  if (!odbc || !odbc->connectionStringChanged()) return;
+  EdConnStr->setText(QString::fromStdString(odbc->connectionString()));
+  showConnectionString();
+  saveSettings();
+}
+
+void TFoMain::BtnStartCRClick() {
+  THourglass hourglass;
+  // The page stays shown only with a connected working communicator.
+  if (!communicator_) return;
+  if (!communicator_->dataExist()) {
+    showInformation(this, QString::fromUtf8(msgNoTestData));
+    return;
+  }
+  if (communicator_->recordLockTest(static_cast<std::uint8_t>(CBType->currentIndex()),
+                                    *progressMemo_))
+    showInformation(this, QString::fromUtf8(msgTestFinished));
+}
+
+}  // namespace kalvar

@@ -1,0 +1,394 @@
+#include "fo_mainancestor.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "application.h"
+#include "connectionstring.h"
+#include "designpage.h"
+#include "hourglass.h"
+#include "images.h"
+#include "messagedialogs.h"
+#include "messages.h"
+#include "navigationbar.h"
+
+namespace kalvar {
+
+namespace {
+
+QLabel* wrappedLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+QPlainTextEdit* memo(QWidget* parent, const char* name) {
+  auto* edit = new QPlainTextEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setReadOnly(true);
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit->setTabChangesFocus(true);
+  return edit;
+}
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+}  // namespace
+
+TFoMainAncestor::TFoMainAncestor(QWidget* parent) : QWidget(parent) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(11);
+  setFont(font);
+  createControls();
+  durationLog_ = std::make_unique<TPlainTextMemo>(*MeOpDuration);
+  progressMemo_ = std::make_unique<TPlainTextMemo>(*MeCRProgress);
+  infoMemo_ = std::make_unique<TPlainTextMemo>(*MeInfo);
+
+  resize(800, 600);
+  if (const QScreen* display = screen())
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    display->availableGeometry()));
+
+  connect(InBMain, &TNavigationBar::itemClicked, this, [this](int panel, int item) {
+    showingExceptions([&] { InBMainItemClick(panel, item); });
+  });
+  connect(InBMain, &TNavigationBar::keyDown, this,
+          [this](int key) { showingExceptions([&] { InBMainKeyDown(key); }); });
+  connect(BtnTestConnectivity, &QPushButton::clicked, this,
+          [this] { showingExceptions([this] { BtnTestConnectivityClick(); }); });
+  connect(CBType, &QComboBox::activated, this,
+          [this] { showingExceptions([this] { CBTypeChange(); }); });
+  focusConnection_ = connect(
+      qApp, &QApplication::focusChanged, this,
+      [this](QWidget* from, QWidget* to) { showingExceptions([&] { focusMoved(from, to); }); });
+}
+
+TFoMainAncestor::~TFoMainAncestor() {
+  // The base destructor hides the window and so moves the focus: this part is gone by then.
+  disconnect(focusConnection_);
+  showingExceptions([this] { FormDestroy(); });
+}
+
+void TFoMainAncestor::createControls() {
+  InBMain = named(new TNavigationBar(this), "InBMain");
+  InBMain->setFixedWidth(175);
+  InBMain->setPanelCaption(QStringLiteral("Seznam akcí"));
+  InBMain->setImages({projectImage(QStringLiteral("datasource")),
+                      projectImage(QStringLiteral("data")),
+                      projectImage(QStringLiteral("conflict")),
+                      projectImage(QStringLiteral("info")), projectImage(QStringLiteral("about"))});
+  InBMain->addItem(QStringLiteral("Volba datového zdroje"), 0, pageMain);
+  InBMain->addItem(QStringLiteral("Generování a prohlížení dat"), 1, pageData);
+  InBMain->addItem(QStringLiteral("Test konfliktu současné editace"), 2, pageRecordLock);
+  InBMain->addItem(QStringLiteral("Informace o metavrstvě"), 3, pageInfo);
+  InBMain->addItem(QStringLiteral("O programu"), 4, pageAbout);
+
+  PnlMain = named(new QWidget(this), "PnlMain");
+  auto* window = new QHBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->setSpacing(0);
+  window->addWidget(InBMain);
+  window->addWidget(PnlMain, 1);
+
+  Splitter1 = named(new QSplitter(Qt::Vertical, PnlMain), "Splitter1");
+  Splitter1->setHandleWidth(3);
+  Splitter1->setOpaqueResize(true);
+  Splitter1->setChildrenCollapsible(false);
+  auto* panel = new QVBoxLayout(PnlMain);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->addWidget(Splitter1);
+
+  PCMain = named(new QStackedWidget(Splitter1), "PCMain");
+  PCMain->setMinimumHeight(440);
+  PCMain->setFrameShape(QFrame::StyledPanel);
+  MeOpDuration = memo(Splitter1, "MeOpDuration");
+  MeOpDuration->setFrameShape(QFrame::Box);
+  Splitter1->addWidget(PCMain);
+  Splitter1->addWidget(MeOpDuration);
+  // The pages keep their height when the window grows; the log takes the rest.
+  Splitter1->setStretchFactor(0, 0);
+  Splitter1->setStretchFactor(1, 1);
+  Splitter1->setSizes({440, 157});
+
+  createMainPage();
+  createDataPage();
+  createRecordLockPage();
+  createInfoPage();
+  createAboutPage();
+  setTabOrder();
+}
+
+void TFoMainAncestor::createMainPage() {
+  TSMain = named(new TDesignPage(PCMain), "TSMain");
+  PCMain->addWidget(TSMain);
+  Label5 = wrappedLabel(TSMain, "Label5", {});
+  TSMain->place(Label5, {8, 8, 593, 41});
+  Label8 = wrappedLabel(
+      TSMain, "Label8",
+      QStringLiteral("POZOR: Z důvodu jednoduchosti tohoto příkladu nejsou nijak šifrována "
+                     "zadávaná hesla. Proto se může stát, že bude vaše heslo pro přístup k "
+                     "datovému zdroji zobrazeno na obrazovce a uloženo v konfiguračním souboru."));
+  // Three lines of this font's 13-pixel leading under the three of Label5: the controls below
+  // stand 8 pixels lower than designed so that nothing overlaps.
+  TSMain->place(Label8, {8, 50, 593, 39});
+
+  CBDrivers = named(new QComboBox(TSMain), "CBDrivers");
+  TSMain->place(CBDrivers, {168, 96, 361, 21});
+  LblDriver =
+      named(new QLabel(QStringLiteral("&Datový zdroj pro připojení:"), TSMain), "LblDriver");
+  LblDriver->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  LblDriver->setBuddy(CBDrivers);
+  // Right-aligned: grown to the left to hold its text.
+  TSMain->place(LblDriver, {15, 100, 148, 13});
+
+  BtnTestConnectivity =
+      named(new QPushButton(QStringLiteral("&Test připojení k datovému zdroji"), TSMain),
+            "BtnTestConnectivity");
+  TSMain->place(BtnTestConnectivity, {168, 136, 200, 35});
+
+  MeConnStr = memo(TSMain, "MeConnStr");
+  QPalette buttonFace = MeConnStr->palette();
+  buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
+  MeConnStr->setPalette(buttonFace);
+  TSMain->place(MeConnStr, {168, 192, 425, 81});
+  LblConnStr = named(new QLabel(QStringLiteral("&Přihlašovací řetězec:"), TSMain), "LblConnStr");
+  LblConnStr->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  LblConnStr->setBuddy(MeConnStr);
+  TSMain->place(LblConnStr, {50, 196, 115, 13});
+
+  EdConnStr = named(new QLineEdit(TSMain), "EdConnStr");
+  EdConnStr->setReadOnly(true);
+  TSMain->place(EdConnStr, {168, 288, 289, 21});
+  EdConnStr->hide();
+}
+
+void TFoMainAncestor::createRecordLockPage() {
+  TSRecordLock = named(new TDesignPage(PCMain), "TSRecordLock");
+  PCMain->addWidget(TSRecordLock);
+  Label6 = wrappedLabel(TSRecordLock, "Label6", {});
+  TSRecordLock->place(Label6, {8, 8, 593, 57});
+
+  CBType = named(new QComboBox(TSRecordLock), "CBType");
+  CBType->addItem(QStringLiteral("1. výběr řádku, editace - 2. výběr řádku, editace"));
+  CBType->addItem(
+      QStringLiteral("1. výběr řádku, editace - 2. výběr několika řádků, editace stejného"));
+  CBType->setCurrentIndex(0);
+  TSRecordLock->place(CBType, {96, 72, 481, 21});
+  LblType = named(new QLabel(QStringLiteral("&Typ testu:"), TSRecordLock), "LblType");
+  LblType->setBuddy(CBType);
+  TSRecordLock->place(LblType, QRect(QPoint(40, 76), LblType->sizeHint()));
+
+  LblTypeDescr = wrappedLabel(TSRecordLock, "LblTypeDescr", {});
+  TSRecordLock->place(LblTypeDescr, {96, 96, 481, 41});
+  BtnStartCR = named(new QPushButton(QStringLiteral("&Start testu"), TSRecordLock), "BtnStartCR");
+  TSRecordLock->place(BtnStartCR, {96, 144, 144, 35});
+
+  MeCRProgress = memo(TSRecordLock, "MeCRProgress");
+  TSRecordLock->place(MeCRProgress, {8, 208, 593, 216}, Qt::RightEdge | Qt::BottomEdge);
+  Label7 = named(new QLabel(QStringLiteral("&Průběh testu:"), TSRecordLock), "Label7");
+  Label7->setBuddy(MeCRProgress);
+  TSRecordLock->place(Label7, QRect(QPoint(8, 192), Label7->sizeHint()));
+}
+
+void TFoMainAncestor::createInfoPage() {
+  TSInfo = named(new TDesignPage(PCMain), "TSInfo");
+  PCMain->addWidget(TSInfo);
+  Label10 = wrappedLabel(
+      TSInfo, "Label10",
+      QStringLiteral("Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném "
+                     "ovladači, které by mohly být užitečné při implementaci reálné aplikace."));
+  TSInfo->place(Label10, {8, 8, 593, 49});
+  MeInfo = memo(TSInfo, "MeInfo");
+  MeInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MeInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  TSInfo->place(MeInfo, {0, 64, 609, 366}, Qt::RightEdge | Qt::BottomEdge);
+}
+
+void TFoMainAncestor::createAboutPage() {
+  TSAbout = named(new TDesignPage(PCMain), "TSAbout");
+  PCMain->addWidget(TSAbout);
+  const auto centred = [this](const char* name, const QString& text, int top, int height,
+                              int pixelSize, bool bold) {
+    auto* label = named(new QLabel(text, TSAbout), name);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    TSAbout->place(label, {0, top, TDesignPage::designSize.width(), height}, Qt::RightEdge);
+    return label;
+  };
+  Label3 = centred("Label3", {}, 82, 23, 16, false);
+  Label1 = centred("Label1", QStringLiteral("Program pro testování databázové metavrstvy"), 110, 27,
+                   19, true);
+  Label2 =
+      centred("Label2", QStringLiteral("Napsali vývojáři projektu Kalvar"), 142, 19, 13, false);
+}
+
+void TFoMainAncestor::setTabOrder() {
+  QWidget::setTabOrder(InBMain, CBDrivers);
+  QWidget::setTabOrder(CBDrivers, BtnTestConnectivity);
+  QWidget::setTabOrder(BtnTestConnectivity, MeConnStr);
+  QWidget::setTabOrder(MeConnStr, EdConnStr);
+  QWidget::setTabOrder(EdConnStr, CBType);
+  QWidget::setTabOrder(CBType, BtnStartCR);
+  QWidget::setTabOrder(BtnStartCR, MeCRProgress);
+  QWidget::setTabOrder(MeCRProgress, MeInfo);
+  QWidget::setTabOrder(MeInfo, MeOpDuration);
+}
+
+void TFoMainAncestor::showConnectionString() {
+  MeConnStr->setPlainText(QString::fromStdString(maskPasswords(EdConnStr->text().toStdString())));
+}
+
+void TFoMainAncestor::FormCreate() {
+  communicator_.reset();
+  settingsFile_.reset();
+  QGuiApplication::setApplicationDisplayName(windowTitle());
+  PCMain->setCurrentIndex(pageMain);
+  settingsFile_ = std::make_unique<TSettingsFile>("./Options.ini");
+}
+
+void TFoMainAncestor::FormDestroy() {
+  if (communicator_) {
+    auto communicator = std::move(communicator_);
+    if (communicator->isConnected()) communicator->disconnect();
+  }
+  settingsFile_.reset();
+}
+
+void TFoMainAncestor::InBMainItemClick(int, int item) {
+  const int tag = InBMain->item(item).tag;
+  InBMain->setCurrentIndex(tag);
+  {
+    // Hiding the page that had the focus moves it too; neither move is the user's.
+    const QScopedValueRollback choosing(choosingItem_, true);
+    PCMain->setCurrentIndex(tag);
+    PCMain->currentWidget()->setFocus(Qt::OtherFocusReason);
+  }
+  // The bar had the focus, so the focus always enters the page anew: its enter handler runs
+  // also when the page was shown already.
+  enterPage(tag);
+}
+
+void TFoMainAncestor::InBMainKeyDown(int key) {
+  const int current = InBMain->currentIndex();
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (current >= 0) InBMainItemClick(0, current);
+      break;
+    case Qt::Key_Up:
+      if (current != 0) InBMain->setCurrentIndex(current - 1);
+      break;
+    case Qt::Key_Down:
+      if (current < InBMain->count() - 1) InBMain->setCurrentIndex(current + 1);
+      break;
+    default:
+      break;
+  }
+}
+
+void TFoMainAncestor::enterPage(int index) {
+  switch (index) {
+    case pageMain:
+      TSMainEnter();
+      break;
+    case pageData:
+      TSDataEnter();
+      break;
+    case pageRecordLock:
+      TSRecordLockEnter();
+      break;
+    case pageInfo:
+      TSInfoEnter();
+      break;
+    default:
+      break;
+  }
+}
+
+void TFoMainAncestor::focusMoved(QWidget* from, QWidget* to) {
+  if (choosingItem_ || !from || !to || from->window() != this || to->window() != this) return;
+  QWidget* page = PCMain->currentWidget();
+  const auto inPage = [page](QWidget* widget) {
+    return widget == page || page->isAncestorOf(widget);
+  };
+  if (inPage(to) && !inPage(from)) enterPage(PCMain->currentIndex());
+}
+
+void TFoMainAncestor::TSMainEnter() {
+  if (!communicator_) return;
+  THourglass hourglass;
+  // Destroyed on the way out, whatever disconnect does.
+  const auto communicator = std::move(communicator_);
+  if (communicator->isConnected()) communicator->disconnect();
+}
+
+void TFoMainAncestor::TSCommunicatorEnter() {
+  if (communicator_) return;
+  THourglass hourglass;
+  communicator_ = createCommunicator();
+  if (communicator_->connect()) {
+    updateConnectionSettings(communicator_.get());
+  } else {
+    // Page 0's enter handler destroys the failed communicator.
+    InBMainItemClick(0, pageMain);
+    showError(this, QString::fromUtf8(msgConnectFailed));
+  }
+}
+
+void TFoMainAncestor::BtnTestConnectivityClick() {
+  THourglass hourglass;
+  // The working communicator is neither used nor changed.
+  const auto temporary = createCommunicator();
+  if (temporary->connect()) {
+    updateConnectionSettings(temporary.get());
+    temporary->disconnect();
+    showInformation(this, QString::fromUtf8(msgConnectionTestOk));
+  } else {
+    showError(this, QString::fromUtf8(msgConnectionTestFailed));
+  }
+}
+
+void TFoMainAncestor::TSRecordLockEnter() {
+  TSCommunicatorEnter();
+  if (communicator_ && communicator_->isConnected()) CBTypeChange();
+}
+
+void TFoMainAncestor::CBTypeChange() {
+  switch (CBType->currentIndex()) {
+    case 0:
+      LblTypeDescr->setText(QString::fromUtf8(msgLockTestDescription1));
+      break;
+    case 1:
+      LblTypeDescr->setText(QString::fromUtf8(msgLockTestDescription2));
+      break;
+    default:
+      break;
+  }
+}
+
+void TFoMainAncestor::TSInfoEnter() {
+  TSCommunicatorEnter();
+  if (!communicator_ || !communicator_->isConnected()) return;
+  THourglass hourglass;
+  communicator_->getInfo(*infoMemo_);
+}
+
+}  // namespace kalvar

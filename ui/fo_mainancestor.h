@@ -1,0 +1,125 @@
+// The main window, knowing no particular database layer: the navigation bar, five pages, the
+// duration log, the settings file, and the working communicator that is made, connected,
+// disconnected and destroyed as the user moves from page to page.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "communicator.h"
+#include "plaintextmemo.h"
+#include "qtownerwindow.h"
+#include "settingsfile.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+
+namespace kalvar {
+
+class TDesignPage;
+class TNavigationBar;
+
+class TFoMainAncestor : public QWidget {
+ public:
+  // Page indexes, also the tags of the navigation items.
+  enum Page { pageMain = 0, pageData = 1, pageRecordLock = 2, pageInfo = 3, pageAbout = 4 };
+
+  explicit TFoMainAncestor(QWidget* parent = nullptr);
+  ~TFoMainAncestor() override;
+
+  // The communicator the window works with between page visits; null when there is none.
+  const TCommunicator* workingCommunicator() const noexcept { return communicator_.get(); }
+
+ protected:
+  // A new communicator, not yet connected; the caller owns it.
+  virtual std::unique_ptr<TCommunicator> createCommunicator() = 0;
+  virtual void loadSettings() = 0;
+  virtual void saveSettings() = 0;
+  // Takes over what a communicator that has just connected changed in the connection.
+  virtual void updateConnectionSettings(TCommunicator* communicator) = 0;
+
+  // The window-created handler; the derived window runs its own once it is constructed.
+  virtual void FormCreate();
+  void FormDestroy();
+  void InBMainItemClick(int panel, int item);
+  void InBMainKeyDown(int key);
+  void TSMainEnter();
+  void TSCommunicatorEnter();
+  void TSDataEnter();
+  void BtnTestConnectivityClick();
+  void TSRecordLockEnter();
+  void CBTypeChange();
+  void TSInfoEnter();
+
+  TNavigationBar* InBMain;
+  QWidget* PnlMain;
+  QStackedWidget* PCMain;
+  QSplitter* Splitter1;
+  QPlainTextEdit* MeOpDuration;
+
+  TDesignPage* TSMain;
+  QLabel* Label5;
+  QLabel* Label8;
+  QLabel* LblDriver;
+  QComboBox* CBDrivers;
+  QPushButton* BtnTestConnectivity;
+  QLabel* LblConnStr;
+  QPlainTextEdit* MeConnStr;
+  QLineEdit* EdConnStr;
+
+  TDesignPage* TSData;
+
+  TDesignPage* TSRecordLock;
+  QLabel* Label6;
+  QLabel* LblType;
+  QComboBox* CBType;
+  QLabel* LblTypeDescr;
+  QPushButton* BtnStartCR;
+  QLabel* Label7;
+  QPlainTextEdit* MeCRProgress;
+
+  TDesignPage* TSInfo;
+  QLabel* Label10;
+  QPlainTextEdit* MeInfo;
+
+  TDesignPage* TSAbout;
+  QLabel* Label3;
+  QLabel* Label1;
+  QLabel* Label2;
+
+  TQtOwnerWindow ownerWindow_{*this};
+  std::unique_ptr<TPlainTextMemo> durationLog_;
+  std::unique_ptr<TPlainTextMemo> progressMemo_;
+  std::unique_ptr<TPlainTextMemo> infoMemo_;
+  std::unique_ptr<TSettingsFile> settingsFile_;
+  // Declared last, so destroyed first: a communicator writes into the memos until it is gone.
+  std::unique_ptr<TCommunicator> communicator_;
+
+  // Shows the text of EdConnStr in MeConnStr, every password masked.
+  void showConnectionString();
+
+ private:
+  void createControls();
+  void createMainPage();
+  void createDataPage();
+  void createRecordLockPage();
+  void createInfoPage();
+  void createAboutPage();
+  void setTabOrder();
+
+  void enterPage(int index);
+  // Runs the enter handler of the page shown when the focus moves into it from elsewhere in the
+  // window (the bar, the log) by the keyboard or the mouse.
+  void focusMoved(QWidget* from, QWidget* to);
+
+  // Set while choosing an item moves the focus itself and runs the enter handler directly.
+  bool choosingItem_ = false;
+  QMetaObject::Connection focusConnection_;
+};
+
+}  // namespace kalvar

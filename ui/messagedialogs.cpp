@@ -1,0 +1,55 @@
+#include "messagedialogs.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "connectiondialog.h"
+
+namespace kalvar {
+
+namespace {
+
+TMessageDialogs* installed = nullptr;
+
+// A box opened by a handler that shows the hourglass still wants the user's click: the arrow
+// comes back for as long as the box is open.
+class ArrowWhileOpen {
+ public:
+  ArrowWhileOpen() { QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
+  ~ArrowWhileOpen() { QApplication::restoreOverrideCursor(); }
+  ArrowWhileOpen(const ArrowWhileOpen&) = delete;
+  ArrowWhileOpen& operator=(const ArrowWhileOpen&) = delete;
+};
+
+}  // namespace
+
+void TQtMessageDialogs::show(const TMessageBox& box) {
+  ArrowWhileOpen arrow;
+  QMessageBox dialog(box.icon, box.caption, box.text, QMessageBox::Ok, box.parent);
+  dialog.exec();
+}
+
+std::optional<std::string> TQtMessageDialogs::completeConnectionString(
+    QWidget* parent, const std::string& connectionString, const std::string& driverMessage) {
+  ArrowWhileOpen arrow;
+  TConnectionDialog dialog(parent, connectionString, driverMessage);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.connectionString();
+}
+
+TMessageDialogs& messageDialogs() {
+  static TQtMessageDialogs real;
+  return installed ? *installed : real;
+}
+
+void installMessageDialogs(TMessageDialogs* dialogs) noexcept { installed = dialogs; }
+
+void showInformation(QWidget* parent, const QString& text) {
+  messageDialogs().show({parent, QStringLiteral("Information"), text, QMessageBox::Information});
+}
+
+void showError(QWidget* parent, const QString& text) {
+  messageDialogs().show({parent, QStringLiteral("Error"), text, QMessageBox::Critical});
+}
+
+}  // namespace kalvar

@@ -1,0 +1,52 @@
+// Every modal box of the program goes through one small interface, so that tests can answer the
+// boxes instead of a user.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace kalvar {
+
+// One box as the program composes it; it always has a single OK button.
+struct TMessageBox {
+  QWidget* parent = nullptr;  // the owner window; none for database diagnostics
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+class TMessageDialogs {
+ public:
+  virtual ~TMessageDialogs() = default;
+  virtual void show(const TMessageBox& box) = 0;
+  // The connection-completion dialog: the string as the user completed it, or nullopt when the
+  // user cancelled.
+  virtual std::optional<std::string> completeConnectionString(QWidget* parent,
+                                                              const std::string& connectionString,
+                                                              const std::string& driverMessage) = 0;
+};
+
+// The real dialogs: QMessageBox and TConnectionDialog.
+class TQtMessageDialogs : public TMessageDialogs {
+ public:
+  void show(const TMessageBox& box) override;
+  std::optional<std::string> completeConnectionString(QWidget* parent,
+                                                      const std::string& connectionString,
+                                                      const std::string& driverMessage) override;
+};
+
+// The dialogs in use: the real ones unless a test installed its own.
+TMessageDialogs& messageDialogs();
+// Puts dialogs (not owned) in place of the real ones; nullptr brings the real ones back.
+void installMessageDialogs(TMessageDialogs* dialogs) noexcept;
+
+// An "Information" box with the information icon.
+void showInformation(QWidget* parent, const QString& text);
+// An "Error" box with the error icon.
+void showError(QWidget* parent, const QString& text);
+
+}  // namespace kalvar

@@ -1,0 +1,23 @@
+// A QPlainTextEdit as the memo a communicator writes: the duration log, the progress and the
+// info memos.
+#pragma once
+
+#include <string>
+
+#include "communicator.h"
+
+class QPlainTextEdit;
+
+namespace kalvar {
+
+class TPlainTextMemo : public TMemo {
+ public:
+  explicit TPlainTextMemo(QPlainTextEdit& edit) noexcept : edit_(edit) {}
+  void clearLines() override;
+  void appendLine(const std::string& line) override;
+
+ private:
+  QPlainTextEdit& edit_;
+};
+
+}  // namespace kalvar

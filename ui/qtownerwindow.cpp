@@ -1,0 +1,42 @@
+#include "qtownerwindow.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include "application.h"
+#include "messagedialogs.h"
+
+namespace kalvar {
+
+namespace {
+
+void showBox(const QString& text) {
+  messageDialogs().show({nullptr, QStringLiteral("ODBC Error"), text, QMessageBox::NoIcon});
+}
+
+}  // namespace
+
+void TQtOwnerWindow::showOdbcError(const std::string& text) {
+  const QString message = QString::fromStdString(text);
+  if (!TApplication::isPainting()) {
+    showBox(message);
+    return;
+  }
+  if (pending_.empty())
+    QTimer::singleShot(0, &window_, [this] { showingExceptions([this] { showPendingErrors(); }); });
+  pending_.push_back(message);
+}
+
+void TQtOwnerWindow::showPendingErrors() {
+  // Boxes asked for while these are open queue anew.
+  std::vector<QString> errors;
+  errors.swap(pending_);
+  for (const QString& error : errors) showBox(error);
+}
+
+std::optional<std::string> TQtOwnerWindow::completeConnectionString(
+    const std::string& connectionString, const std::string& driverMessage) {
+  return messageDialogs().completeConnectionString(&window_, connectionString, driverMessage);
+}
+
+}  // namespace kalvar

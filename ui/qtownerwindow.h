@@ -1,0 +1,32 @@
+// What a communicator asks of the main window: diagnostics boxes and the completion dialog, both
+// through the message dialogs.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "communicator.h"
+
+class QWidget;
+
+namespace kalvar {
+
+class TQtOwnerWindow : public TOwnerWindow {
+ public:
+  explicit TQtOwnerWindow(QWidget& window) noexcept : window_(window) {}
+
+  // Opens the "ODBC Error" box, without owner window or icon. Asked during a paint (a grid cell
+  // whose fetch failed), the box waits until the paint is over: a modal loop inside a paint
+  // would paint again into the painter in use.
+  void showOdbcError(const std::string& text) override;
+  std::optional<std::string> completeConnectionString(const std::string& connectionString,
+                                                      const std::string& driverMessage) override;
+
+ private:
+  void showPendingErrors();
+
+  QWidget& window_;
+  std::vector<QString> pending_;
+};
+
+}  // namespace kalvar

@@ -1,0 +1,185 @@
+#include "settingsfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "text.h"
+
+namespace kalvar {
+
+namespace {
+
+struct Line {
+  std::string text;    // without its line ending
+  std::string ending;  // "\n", "\r\n" or empty for a last line without one
+};
+
+std::vector<Line> splitLines(const std::string& content) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    const std::size_t newline = content.find('\n', start);
+    if (newline == std::string::npos) {
+      lines.push_back({content.substr(start), ""});
+      break;
+    }
+    std::size_t end = newline;
+    if (end > start && content[end - 1] == '\r') --end;
+    lines.push_back({content.substr(start, end - start), content.substr(end, newline + 1 - end)});
+    start = newline + 1;
+  }
+  return lines;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+  });
+}
+
+// The section a line opens, or nullopt when it opens none.
+std::optional<std::string_view> sectionName(std::string_view line) {
+  line = trimmed(line);
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  line.remove_prefix(1);
+  return trimmed(line.substr(0, line.find(']')));
+}
+
+struct KeyLine {
+  std::string_view key;
+  std::string_view value;
+};
+
+std::optional<KeyLine> keyLine(std::string_view line) {
+  const std::string_view content = trimmed(line);
+  if (content.empty() || content.front() == ';') return std::nullopt;
+  const auto equals = content.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return KeyLine{trimmed(content.substr(0, equals)), trimmed(content.substr(equals + 1))};
+}
+
+// Where a key stands in the file: the first section of that name and, in it, the first line of
+// that key and the last line that is not blank.
+struct Place {
+  std::optional<std::size_t> section;
+  std::optional<std::size_t> key;
+  std::size_t lastContent = 0;
+};
+
+Place find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Place place;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto name = sectionName(lines[i].text)) {
+      if (place.section) break;
+      if (sameName(*name, section)) place.section = place.lastContent = i;
+      continue;
+    }
+    if (!place.section) continue;
+    if (!trimmed(lines[i].text).empty()) place.lastContent = i;
+    if (!place.key)
+      if (const auto entry = keyLine(lines[i].text); entry && sameName(entry->key, key))
+        place.key = i;
+  }
+  return place;
+}
+
+// The file's bytes; nullopt when there is no readable file (a folder in its place included).
+std::optional<std::string> readFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+bool writeFile(const std::string& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // An older file made readable by others is narrowed again: it holds passwords. A file of
+  // another owner that we may write keeps its mode; fchmod fails there and that is fine.
+  (void)::fchmod(fd, S_IRUSR | S_IWUSR);
+  std::size_t written = 0;
+  bool ok = true;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+TSettingsFile::TSettingsFile(std::string path) : path_(std::move(path)) {}
+
+std::string TSettingsFile::readString(std::string_view section, std::string_view key,
+                                      std::string_view defaultValue) const {
+  std::string_view value = defaultValue;
+  const auto content = readFile(path_);
+  std::vector<Line> lines;
+  if (content) {
+    lines = splitLines(*content);
+    if (const Place place = find(lines, section, key); place.key)
+      value = keyLine(lines[*place.key].text)->value;
+  }
+  const std::size_t length =
+      completeUtf8Length(value.data(), std::min(value.size(), valueCapacity - 1));
+  return std::string(value.substr(0, length));
+}
+
+void TSettingsFile::writeString(std::string_view section, std::string_view key,
+                                std::string_view value) {
+  const std::string content = readFile(path_).value_or(std::string());
+  std::vector<Line> lines = splitLines(content);
+  const std::string newline = content.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const std::string entry = std::string(key) + "=" + std::string(value);
+  const Place place = find(lines, section, key);
+  if (place.key) {
+    Line& line = lines[*place.key];
+    // The key keeps the spelling and indentation the file gave it.
+    const auto equals = line.text.find('=');
+    line.text = line.text.substr(0, line.text.find_last_not_of(" \t", equals - 1) + 1) + "=" +
+                std::string(value);
+  } else if (place.section) {
+    if (lines[place.lastContent].ending.empty()) lines[place.lastContent].ending = newline;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.lastContent) + 1,
+                 Line{entry, newline});
+  } else {
+    if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = newline;
+    lines.push_back({"[" + std::string(section) + "]", newline});
+    lines.push_back({entry, newline});
+  }
+  std::string result;
+  for (const Line& line : lines) result += line.text + line.ending;
+  if (!writeFile(path_, result)) throw Exception("Unable to write to " + path_);
+}
+
+}  // namespace kalvar
