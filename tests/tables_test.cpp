@@ -331,11 +331,11 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   ASSERT_EQ(log.lines.size(), linesBefore + 1);
   EXPECT_THAT(log.lines.back(), MatchesRegex(std::string(opGenerateData) + durationPattern));
   EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
-  EXPECT_EQ(raw->queryRows("SELECT Bid, Bbalance, Remark FROM branches").size(), 1u);
-  const auto branch = raw->queryRows("SELECT Bid, Bbalance, Remark FROM branches").at(0);
-  EXPECT_EQ(branch.at(0), "0");
-  EXPECT_EQ(branch.at(1), "0");
-  EXPECT_EQ(trimmed(branch.at(2)), "filler");  // PostgreSQL and MariaDB may pad CHAR
+  const auto branches = raw->queryRows("SELECT Bid, Bbalance, Remark FROM branches");
+  ASSERT_EQ(branches.size(), 1u);
+  EXPECT_EQ(branches[0].at(0), "0");
+  EXPECT_EQ(branches[0].at(1), "0");
+  EXPECT_EQ(trimmed(branches[0].at(2)), "filler");  // a CHAR column may come back padded
   const auto tellers =
       raw->queryRows("SELECT Tid, Bid, Tbalance, Remark FROM tellers ORDER BY Tid");
   ASSERT_EQ(tellers.size(), 10u);
