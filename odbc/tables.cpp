@@ -1,36 +1,324 @@
 // Test tables and sample data.
+#include <array>
+#include <span>
+#include <string>
+
+#include "dbconst.h"
 #include "odbccommunicator.h"
+#include "text.h"
 
 namespace kalvar {
 
+namespace {
+
+// The three type names createTables asks the driver for.
+enum TypeKind { integerType, characterType, timestampType, typeKindCount };
+
+struct TypeQuery {
+  SQLSMALLINT sqlType;
+  SQLLEN capacity;        // what SQLBindCol is told: longer names arrive cut by the driver
+  const char* onNoData;   // the driver lists no such type
+  const char* onFailure;  // the query or its fetch failed
+};
+
+constexpr std::array<TypeQuery, typeKindCount> typeQueries{{
+    {SQL_INTEGER, 19, "NUMBER(10)", "INTEGER"},
+    {SQL_CHAR, 20, "CHAR", "CHAR"},
+    {SQL_TYPE_TIMESTAMP, 20, "TIMESTAMP", "TIMESTAMP"},
+}};
+
+struct ColumnDef {
+  const char* name;
+  TypeKind type;
+  int width;  // written after a character type's name; 0 for none
+  bool notNull;
+};
+
+struct TableDef {
+  const char* name;
+  std::span<const ColumnDef> columns;
+  const char* primaryKey;  // nullptr for none
+};
+
+constexpr ColumnDef branchesColumns[] = {
+    {branchesBid, integerType, 0, true},
+    {branchesBbalance, integerType, 0, true},
+    {branchesRemark, characterType, 91, false},
+};
+constexpr ColumnDef tellersColumns[] = {
+    {tellersTid, integerType, 0, true},
+    {tellersBid, integerType, 0, true},
+    {tellersTbalance, integerType, 0, true},
+    {tellersRemark, characterType, 87, false},
+};
+constexpr ColumnDef accountsColumns[] = {
+    {accountsAid, integerType, 0, true},
+    {accountsBid, integerType, 0, true},
+    {accountsAbalance, integerType, 0, true},
+    {accountsRemark, characterType, 87, false},
+};
+constexpr ColumnDef historyColumns[] = {
+    {historyTid, integerType, 0, true},     {historyBid, integerType, 0, true},
+    {historyAid, integerType, 0, true},     {historyDelta, integerType, 0, true},
+    {historyTime, timestampType, 0, false}, {historyRemark, characterType, 75, false},
+};
+
+// In creation order.
+constexpr TableDef schema[] = {
+    {branchesTableName, branchesColumns, branchesBid},
+    {tellersTableName, tellersColumns, tellersTid},
+    {accountsTableName, accountsColumns, accountsAid},
+    {historyTableName, historyColumns, nullptr},
+};
+
+// Dropping and emptying go from history back to branches; history first.
+constexpr const char* tablesInRemovalOrder[] = {historyTableName, accountsTableName,
+                                                tellersTableName, branchesTableName};
+
+// The tables generateData fills. Each row i gets id i, branch i / rowsPerBranch and balance 0;
+// branches has no branch column of its own, its id is the branch.
+struct FillDef {
+  const char* table;
+  const char* id;
+  const char* branch;  // nullptr for none
+  const char* balance;
+  const char* remark;
+  SQLUINTEGER rows;
+  SQLUINTEGER rowsPerBranch;
+};
+
+constexpr FillDef fills[] = {
+    {branchesTableName, branchesBid, nullptr, branchesBbalance, branchesRemark, 1, 1},
+    {tellersTableName, tellersTid, tellersBid, tellersTbalance, tellersRemark, 10, 10},
+    {accountsTableName, accountsAid, accountsBid, accountsAbalance, accountsRemark, 100000, 100000},
+};
+
+constexpr SQLUINTEGER totalFillRows = [] {
+  SQLUINTEGER total = 0;
+  for (const FillDef& fill : fills) total += fill.rows;
+  return total;
+}();
+
+constexpr SQLUINTEGER progressStep = 1000;
+
+// Remark's value: "filler" and four zero bytes.
+constexpr std::array<SQLCHAR, 10> fillerRemark{'f', 'i', 'l', 'l', 'e', 'r'};
+constexpr SQLULEN remarkColumnSize = 10;
+
+std::string createStatement(const TableDef& table,
+                            const std::array<std::string, typeKindCount>& typeNames) {
+  std::string sql = "CREATE TABLE ";
+  sql += table.name;
+  sql += " (";
+  const char* separator = "";
+  for (const ColumnDef& column : table.columns) {
+    sql += separator;
+    sql += column.name;
+    sql += ' ';
+    sql += typeNames[column.type];
+    if (column.width != 0) {
+      sql += '(';
+      sql += std::to_string(column.width);
+      sql += ')';
+    }
+    if (column.notNull) sql += " NOT NULL";
+    separator = ", ";
+  }
+  // Last in the list: SQLite 3.40 takes a table constraint only after every column definition.
+  if (table.primaryKey) {
+    sql += ", PRIMARY KEY(";
+    sql += table.primaryKey;
+    sql += ')';
+  }
+  sql += ");";
+  return sql;
+}
+
+std::string insertStatement(const FillDef& fill) {
+  std::string sql = "INSERT INTO ";
+  sql += fill.table;
+  sql += " (";
+  sql += fill.id;
+  if (fill.branch) {
+    sql += ", ";
+    sql += fill.branch;
+  }
+  sql += ", ";
+  sql += fill.balance;
+  sql += ", ";
+  sql += fill.remark;
+  sql += fill.branch ? ") VALUES (?, ?, ?, ?)" : ") VALUES (?, ?, ?)";
+  return sql;
+}
+
+// Statement texts go with their length in bytes.
+SQLRETURN execDirect(SQLHSTMT statement, const std::string& sql) {
+  return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.data())),
+                       static_cast<SQLINTEGER>(sql.size()));
+}
+
+SQLRETURN prepare(SQLHSTMT statement, const std::string& sql) {
+  return SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.data())),
+                    static_cast<SQLINTEGER>(sql.size()));
+}
+
+std::string countStatement() { return std::string("SELECT COUNT(*) FROM ") + branchesTableName; }
+
+// The first TYPE_NAME the driver lists for query.sqlType.
+std::string discoverTypeName(SQLHSTMT statement, const TypeQuery& query) {
+  std::array<SQLCHAR, 20> name{};
+  SQLLEN indicator = 0;
+  const SQLRETURN listed = SQLGetTypeInfo(statement, query.sqlType);
+  SQLBindCol(statement, 1, SQL_C_CHAR, name.data(), query.capacity, &indicator);
+  const SQLRETURN fetched = SQLFetch(statement);
+  SQLCloseCursor(statement);
+  SQLFreeStmt(statement, SQL_UNBIND);
+  if (!succeeded(listed)) return query.onFailure;
+  if (fetched == SQL_NO_DATA) return query.onNoData;
+  if (!succeeded(fetched)) return query.onFailure;
+  return textFromBuffer(name.data(), name.size());
+}
+
+// Manual commit for the fill; on every way out the parameters are reset and automatic commit
+// comes back, in that order.
+class ManualCommit {
+ public:
+  ManualCommit(SQLHDBC connection, SQLHSTMT statement)
+      : connection_(connection), statement_(statement) {
+    SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+  }
+  ~ManualCommit() {
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+    SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  }
+  ManualCommit(const ManualCommit&) = delete;
+  ManualCommit& operator=(const ManualCommit&) = delete;
+
+ private:
+  SQLHDBC connection_;
+  SQLHSTMT statement_;
+};
+
+}  // namespace
+
 bool TODBCCommunicator::createTables() {
   TCommunicator::createTables();
-  return false;
+  startMeasure();
+  std::array<std::string, typeKindCount> typeNames;
+  for (int kind = 0; kind < typeKindCount; ++kind)
+    typeNames[kind] = discoverTypeName(hstmt_.get(), typeQueries[kind]);
+  bool allCreated = true;
+  for (const TableDef& table : schema)
+    allCreated =
+        succeeded(execDirect(hstmt_.get(), createStatement(table, typeNames))) && allCreated;
+  stopMeasure();
+  return allCreated;
 }
 
 bool TODBCCommunicator::dropTables() {
   TCommunicator::dropTables();
-  return false;
+  startMeasure();
+  bool allDropped = true;
+  for (const char* table : tablesInRemovalOrder)
+    allDropped =
+        succeeded(execDirect(hstmt_.get(), std::string("DROP TABLE ") + table + ";")) && allDropped;
+  stopMeasure();
+  return allDropped;
 }
 
 bool TODBCCommunicator::tablesExist() {
   TCommunicator::tablesExist();
-  return false;
+  const SQLRETURN rc = execDirect(hstmt_.get(), countStatement());
+  // A failed query opens no cursor, and closing none would replace the driver's reason with
+  // unixODBC 2.3.11's own 24000 "Invalid cursor state".
+  if (succeeded(rc)) SQLCloseCursor(hstmt_.get());
+  return succeeded(rc);
 }
 
 bool TODBCCommunicator::generateData() {
   TCommunicator::generateData();
-  return false;
+  startMeasure();
+  std::array<std::string, std::size(fills)> inserts;
+  for (std::size_t table = 0; table < std::size(fills); ++table)
+    inserts[table] = insertStatement(fills[table]);
+
+  // Bound once per table; the loop only rewrites the integers.
+  SQLUINTEGER id = 0;
+  SQLUINTEGER branch = 0;
+  SQLUINTEGER balance = 0;
+  std::array<SQLLEN, 3> integerIndicators{};
+  std::array<SQLCHAR, 10> remark = fillerRemark;
+  SQLLEN remarkIndicator = SQL_NTS;
+  SQLUINTEGER written = 0;
+  SQLUINTEGER nextReport = progressStep;
+  bool allFilled = true;
+  {
+    const ManualCommit transaction(hdbc_.get(), hstmt_.get());
+    for (std::size_t table = 0; table < std::size(fills); ++table) {
+      const FillDef& fill = fills[table];
+      SQLRETURN outcome = prepare(hstmt_.get(), inserts[table]);
+      if (succeeded(outcome)) {
+        SQLUSMALLINT parameter = 0;
+        const auto bindInteger = [&](SQLUINTEGER& variable) {
+          SQLLEN& indicator = integerIndicators[parameter];
+          SQLBindParameter(hstmt_.get(), ++parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0,
+                           0, &variable, 0, &indicator);
+        };
+        bindInteger(id);
+        if (fill.branch) bindInteger(branch);
+        bindInteger(balance);
+        remarkIndicator = SQL_NTS;
+        SQLBindParameter(hstmt_.get(), ++parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
+                         remarkColumnSize, 0, remark.data(), 0, &remarkIndicator);
+
+        for (SQLUINTEGER i = 0; i < fill.rows; ++i) {
+          id = i;
+          branch = i / fill.rowsPerBranch;
+          balance = 0;
+          outcome = SQLExecute(hstmt_.get());
+          if (!succeeded(outcome)) break;
+          if (++written == nextReport) {
+            if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
+            nextReport += progressStep;
+          }
+        }
+        // Also after a failed row: the rows before it stay.
+        SQLEndTran(SQL_HANDLE_DBC, hdbc_.get(), SQL_COMMIT);
+      }
+      if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
+      allFilled = succeeded(outcome) && allFilled;
+    }
+  }
+  stopMeasure();
+  return allFilled;
 }
 
 bool TODBCCommunicator::clearData() {
   TCommunicator::clearData();
-  return false;
+  startMeasure();
+  bool allCleared = true;
+  for (const char* table : tablesInRemovalOrder) {
+    const SQLRETURN rc = execDirect(hstmt_.get(), std::string("DELETE FROM ") + table);
+    // generateData leaves history empty, and a DELETE that removes no row answers SQL_NO_DATA.
+    const bool emptyHistory = table == tablesInRemovalOrder[0] && rc == SQL_NO_DATA;
+    allCleared = (succeeded(rc) || emptyHistory) && allCleared;
+  }
+  stopMeasure();
+  return allCleared;
 }
 
 bool TODBCCommunicator::dataExist() {
   TCommunicator::dataExist();
-  return false;
+  const SQLRETURN rc = execDirect(hstmt_.get(), countStatement());
+  SQLUINTEGER count = 0;
+  SQLLEN indicator = 0;
+  SQLBindCol(hstmt_.get(), 1, SQL_C_ULONG, &count, 0, &indicator);
+  SQLFetch(hstmt_.get());
+  SQLCloseCursor(hstmt_.get());
+  SQLFreeStmt(hstmt_.get(), SQL_UNBIND);
+  return succeeded(rc) && count != 0;
 }
 
 }  // namespace kalvar

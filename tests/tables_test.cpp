@@ -1,0 +1,440 @@
+// The test tables and the sample data: creating, dropping, probing, filling and emptying them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "drivertest.h"
+#include "messages.h"
+
+namespace kalvar::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
+const char* const testTables[] = {"branches", "tellers", "accounts", "history"};
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+class RecordingObserver : public TProgressObserver {
+ public:
+  void rowsWritten(std::uint32_t written, std::uint32_t total) override {
+    reports.emplace_back(written, total);
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
+};
+
+class Tables : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    if (IsSkipped()) return;
+    raw = std::make_unique<RawConnection>(connectionString);
+    ASSERT_TRUE(raw->connected()) << raw->lastError;
+    raw->dropTestTables();
+  }
+
+  bool exists(const std::string& table) {
+    return raw->queryValue("SELECT COUNT(*) FROM " + table).has_value();
+  }
+  std::set<std::string> existingTables() {
+    std::set<std::string> found;
+    for (const char* table : testTables)
+      if (exists(table)) found.insert(table);
+    return found;
+  }
+  // Row count, or -1 when the table cannot be read.
+  long count(const std::string& table, const std::string& where = "") {
+    const auto value = raw->queryValue("SELECT COUNT(*) FROM " + table + where);
+    return value ? std::stol(*value) : -1;
+  }
+  std::vector<long> counts() {
+    std::vector<long> result;
+    for (const char* table : testTables) result.push_back(count(table));
+    return result;
+  }
+  // Tables of the test's own, unlike the program's, so that a test can tell them apart.
+  void createForeignTable(const std::string& table) {
+    ASSERT_TRUE(raw->execute("CREATE TABLE " + table + " (x INTEGER)")) << raw->lastError;
+  }
+  void seed(const std::string& sql) { ASSERT_TRUE(raw->execute(sql)) << raw->lastError; }
+
+  // Each column as "name type not-null primary-key", lower case, in column order.
+  std::vector<std::string> describeColumns(const std::string& table) {
+    std::string sql;
+    switch (backend()) {
+      case Backend::SQLite:
+        sql = "SELECT name, type, \"notnull\", pk FROM pragma_table_info('" + table + "')";
+        break;
+      case Backend::PostgreSQL:
+        sql =
+            "SELECT c.column_name, c.data_type || COALESCE('(' || c.character_maximum_length || "
+            "')', ''), CASE c.is_nullable WHEN 'NO' THEN 1 ELSE 0 END, (SELECT COUNT(*) FROM "
+            "information_schema.key_column_usage k WHERE k.table_name = c.table_name AND "
+            "k.column_name = c.column_name) FROM information_schema.columns c WHERE "
+            "c.table_name = '" +
+            table + "' ORDER BY c.ordinal_position";
+        break;
+      case Backend::MariaDB:
+        sql =
+            "SELECT column_name, column_type, CASE is_nullable WHEN 'NO' THEN 1 ELSE 0 END, CASE "
+            "column_key WHEN 'PRI' THEN 1 ELSE 0 END FROM information_schema.columns WHERE "
+            "table_schema = DATABASE() AND table_name = '" +
+            table + "' ORDER BY ordinal_position";
+        break;
+    }
+    std::vector<std::string> columns;
+    for (const auto& row : raw->queryRows(sql))
+      columns.push_back(lower(row.at(0) + " " + row.at(1) + " " + row.at(2) + " " + row.at(3)));
+    return columns;
+  }
+
+  std::unique_ptr<RawConnection> raw;
+};
+
+TEST_P(Tables, SchemaMovesBetweenNoTablesAndEmptyTables) {
+  auto communicator = connected();
+  EXPECT_FALSE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->dataExist());
+
+  ASSERT_TRUE(communicator->createTables());
+  EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+  EXPECT_TRUE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->dataExist());
+  EXPECT_FALSE(communicator->createTables());  // they are there already
+  EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+
+  // SQLite3 ODBC 0.9998 and psqlODBC 13.02 answer a DELETE that removes nothing with
+  // SQL_NO_DATA, which counts as success for history alone; MariaDB Connector/ODBC 3.1.15
+  // answers SQL_SUCCESS.
+  EXPECT_EQ(communicator->clearData(), backend() == Backend::MariaDB);
+  EXPECT_TRUE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->dataExist());
+
+  ASSERT_TRUE(communicator->dropTables());
+  EXPECT_TRUE(existingTables().empty());
+  EXPECT_FALSE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->dataExist());
+  EXPECT_FALSE(communicator->dropTables());  // nothing left to drop
+  EXPECT_FALSE(communicator->clearData());
+
+  ASSERT_TRUE(communicator->createTables());  // and back again on the same connection
+  EXPECT_EQ(existingTables().size(), 4u);
+}
+
+// Columns, widths, constraints and the primary key placed after the last column, with the type
+// names each driver lists first.
+TEST_P(Tables, CreatesTheSchemaWithTheDriversTypeNames) {
+  auto communicator = connected();
+  ASSERT_TRUE(communicator->createTables());
+  struct Types {
+    const char* integer;
+    const char* character;
+    const char* timestamp;
+  };
+  const Types types = backend() == Backend::SQLite ? Types{"integer", "char", "timestamp"}
+                      : backend() == Backend::PostgreSQL
+                          ? Types{"integer", "character", "timestamp with time zone"}
+                          : Types{"int(11)", "char", "datetime"};
+  const std::string i = types.integer;
+  const auto c = [&](int width) {
+    return std::string(types.character) + "(" + std::to_string(width) + ")";
+  };
+  const std::string t = types.timestamp;
+  EXPECT_EQ(describeColumns("branches"), (std::vector<std::string>{
+                                             "bid " + i + " 1 1",
+                                             "bbalance " + i + " 1 0",
+                                             "remark " + c(91) + " 0 0",
+                                         }));
+  EXPECT_EQ(describeColumns("tellers"), (std::vector<std::string>{
+                                            "tid " + i + " 1 1",
+                                            "bid " + i + " 1 0",
+                                            "tbalance " + i + " 1 0",
+                                            "remark " + c(87) + " 0 0",
+                                        }));
+  EXPECT_EQ(describeColumns("accounts"), (std::vector<std::string>{
+                                             "aid " + i + " 1 1",
+                                             "bid " + i + " 1 0",
+                                             "abalance " + i + " 1 0",
+                                             "remark " + c(87) + " 0 0",
+                                         }));
+  EXPECT_EQ(describeColumns("history"), (std::vector<std::string>{
+                                            "tid " + i + " 1 0",
+                                            "bid " + i + " 1 0",
+                                            "aid " + i + " 1 0",
+                                            "delta " + i + " 1 0",
+                                            "time " + t + " 0 0",
+                                            "remark " + c(75) + " 0 0",
+                                        }));
+}
+
+// Every statement is sent whatever the earlier ones did; what reportErrors then finds is the
+// last statement's answer.
+TEST_P(Tables, CreateAndDropGoThroughAllFourTables) {
+  struct Case {
+    const char* operation;
+    std::vector<const char*> before;  // tables existing when the operation starts
+    const char* reportedTable;        // named by the box reportErrors shows; nullptr: no box
+  };
+  for (const Case& c : {
+           Case{"create", {"tellers", "accounts"}, nullptr},
+           Case{"create", {"history"}, "history"},
+           Case{"drop", {"branches", "accounts"}, nullptr},
+           Case{"drop", {"history"}, "branches"},
+       }) {
+    SCOPED_TRACE(std::string(c.operation) + " with " + std::to_string(c.before.size()));
+    raw->dropTestTables();
+    owner.odbcErrors.clear();
+    auto communicator = connected();
+    const bool create = std::string(c.operation) == "create";
+    for (const char* table : c.before) createForeignTable(table);
+
+    EXPECT_FALSE(create ? communicator->createTables() : communicator->dropTables());
+
+    if (create) {
+      EXPECT_EQ(existingTables().size(), 4u);
+      for (const char* table : testTables) {
+        const bool foreign =
+            std::find(c.before.begin(), c.before.end(), std::string_view(table)) != c.before.end();
+        // The tables that were there stay as they were; the missing ones are the program's.
+        EXPECT_EQ(raw->queryValue(std::string("SELECT COUNT(x) FROM ") + table).has_value(),
+                  foreign)
+            << table;
+        EXPECT_EQ(raw->queryValue(std::string("SELECT COUNT(Remark) FROM ") + table).has_value(),
+                  !foreign)
+            << table;
+      }
+    } else {
+      EXPECT_TRUE(existingTables().empty());
+    }
+
+    communicator->reportErrors();
+    if (c.reportedTable) {
+      ASSERT_EQ(owner.odbcErrors.size(), 1u);
+      EXPECT_THAT(owner.odbcErrors[0], HasSubstr(c.reportedTable));
+    } else {
+      EXPECT_TRUE(owner.odbcErrors.empty()) << owner.odbcErrors.front();
+    }
+  }
+}
+
+// Only branches is looked at.
+TEST_P(Tables, ProbesLookAtBranchesAlone) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> setUp;
+    bool tablesExist;
+    bool dataExist;
+  };
+  for (const Case& c : {
+           Case{"branches alone, empty", {"CREATE TABLE branches (x INTEGER)"}, true, false},
+           Case{"branches alone, one row",
+                {"CREATE TABLE branches (x INTEGER)", "INSERT INTO branches (x) VALUES (7)"},
+                true,
+                true},
+           Case{"all but branches, with rows",
+                {"CREATE TABLE tellers (x INTEGER)", "CREATE TABLE accounts (x INTEGER)",
+                 "CREATE TABLE history (x INTEGER)", "INSERT INTO tellers (x) VALUES (1)",
+                 "INSERT INTO accounts (x) VALUES (1)"},
+                false,
+                false},
+           Case{"all four, rows but none in branches",
+                {"CREATE TABLE branches (x INTEGER)", "CREATE TABLE tellers (x INTEGER)",
+                 "CREATE TABLE accounts (x INTEGER)", "CREATE TABLE history (x INTEGER)",
+                 "INSERT INTO accounts (x) VALUES (1)", "INSERT INTO history (x) VALUES (1)"},
+                true,
+                false},
+       }) {
+    SCOPED_TRACE(c.name);
+    raw->dropTestTables();
+    for (const char* sql : c.setUp) seed(sql);
+    auto communicator = connected();
+    const auto linesBefore = log.lines.size();
+    EXPECT_EQ(communicator->tablesExist(), c.tablesExist);
+    EXPECT_EQ(communicator->dataExist(), c.dataExist);
+    // Asked twice: neither probe leaves a cursor open behind it.
+    EXPECT_EQ(communicator->tablesExist(), c.tablesExist);
+    EXPECT_EQ(communicator->dataExist(), c.dataExist);
+    EXPECT_EQ(log.lines.size(), linesBefore);  // untimed
+  }
+}
+
+TEST_P(Tables, ReportErrorsTellsWhyTheTablesAreMissing) {
+  auto communicator = connected();
+  ASSERT_FALSE(communicator->tablesExist());
+  communicator->reportErrors();
+  ASSERT_GE(owner.odbcErrors.size(), 1u);
+  for (const std::string& box : owner.odbcErrors)
+    EXPECT_THAT(box, MatchesRegex("Error:\nSQLSTATE=[0-9A-Z]{5},Native error=-?[0-9]+,msg='.+'"));
+  EXPECT_THAT(owner.odbcErrors[0], HasSubstr("branches"));
+  EXPECT_THAT(owner.odbcErrors[0], Not(HasSubstr("Invalid cursor state")));
+}
+
+TEST_P(Tables, EveryTimedOperationLogsOneLineWhateverItsResult) {
+  auto communicator = connected();
+  struct Step {
+    const char* operationName;  // nullptr: untimed
+    std::function<bool()> run;
+    bool result;
+  };
+  const std::vector<Step> steps{
+      {nullptr, [&] { return communicator->tablesExist(); }, false},
+      {nullptr, [&] { return communicator->dataExist(); }, false},
+      {opDropTables, [&] { return communicator->dropTables(); }, false},
+      {opClearData, [&] { return communicator->clearData(); }, false},
+      {opGenerateData, [&] { return communicator->generateData(); }, false},
+      {opCreateTables, [&] { return communicator->createTables(); }, true},
+      {opCreateTables, [&] { return communicator->createTables(); }, false},
+      {nullptr, [&] { return communicator->tablesExist(); }, true},
+      {nullptr, [&] { return communicator->dataExist(); }, false},
+      {opDropTables, [&] { return communicator->dropTables(); }, true},
+  };
+  for (std::size_t step = 0; step < steps.size(); ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const auto linesBefore = log.lines.size();
+    EXPECT_EQ(steps[step].run(), steps[step].result);
+    if (steps[step].operationName) {
+      ASSERT_EQ(log.lines.size(), linesBefore + 1);
+      EXPECT_THAT(log.lines.back(),
+                  MatchesRegex(std::string(steps[step].operationName) + durationPattern));
+    } else {
+      EXPECT_EQ(log.lines.size(), linesBefore);
+    }
+  }
+}
+
+// The one full fill of the suite per driver: it takes seconds on a server.
+TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
+  auto communicator = connected();
+  ASSERT_TRUE(communicator->createTables());
+  RecordingObserver observer;
+  communicator->setProgressObserver(&observer);
+  const auto linesBefore = log.lines.size();
+
+  ASSERT_TRUE(communicator->generateData());
+  ASSERT_EQ(log.lines.size(), linesBefore + 1);
+  EXPECT_THAT(log.lines.back(), MatchesRegex(std::string(opGenerateData) + durationPattern));
+  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
+  const auto branches = raw->queryRows("SELECT Bid, Bbalance, Remark FROM branches");
+  ASSERT_EQ(branches.size(), 1u);
+  EXPECT_EQ(branches[0].at(0), "0");
+  EXPECT_EQ(branches[0].at(1), "0");
+  EXPECT_EQ(trimmed(branches[0].at(2)), "filler");  // a CHAR column may come back padded
+  const auto tellers =
+      raw->queryRows("SELECT Tid, Bid, Tbalance, Remark FROM tellers ORDER BY Tid");
+  ASSERT_EQ(tellers.size(), 10u);
+  for (int tid = 0; tid < 10; ++tid) {
+    EXPECT_EQ(tellers[tid].at(0), std::to_string(tid));
+    EXPECT_EQ(tellers[tid].at(1), "0");
+    EXPECT_EQ(tellers[tid].at(2), "0");
+    EXPECT_EQ(trimmed(tellers[tid].at(3)), "filler");
+  }
+  // A primary key over 100000 rows from 0 to 99999: every Aid once.
+  EXPECT_EQ(raw->queryValue("SELECT MIN(Aid) FROM accounts"), "0");
+  EXPECT_EQ(raw->queryValue("SELECT MAX(Aid) FROM accounts"), "99999");
+  EXPECT_EQ(count("accounts", " WHERE Bid = 0 AND Abalance = 0 AND RTRIM(Remark) = 'filler'"),
+            100000);
+  for (const char* aid : {"0", "1", "54321", "99999"}) {
+    const auto row = raw->queryRows(
+        std::string("SELECT Bid, Abalance, Remark FROM accounts WHERE Aid = ") + aid);
+    ASSERT_EQ(row.size(), 1u) << aid;
+    EXPECT_EQ(row[0].at(0), "0");
+    EXPECT_EQ(row[0].at(1), "0");
+    EXPECT_EQ(trimmed(row[0].at(2)), "filler");
+  }
+  EXPECT_TRUE(communicator->tablesExist());
+  EXPECT_TRUE(communicator->dataExist());
+
+  // About every thousand rows, and at the end of each table.
+  ASSERT_FALSE(observer.reports.empty());
+  std::uint32_t previous = 0;
+  for (const auto& [written, total] : observer.reports) {
+    EXPECT_EQ(total, 100011u);
+    EXPECT_GT(written, previous);
+    EXPECT_LE(written - previous, 1000u);
+    previous = written;
+  }
+  EXPECT_EQ(observer.reports.back().first, 100011u);
+  EXPECT_EQ(observer.reports.front().first, 1u);  // branches done
+
+  // Again on filled tables: each table's first row breaks its primary key; nothing is added,
+  // and the failed insert's record is gone, replaced by the later parameter reset's.
+  observer.reports.clear();
+  EXPECT_FALSE(communicator->generateData());
+  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
+  communicator->reportErrors();
+  EXPECT_TRUE(owner.odbcErrors.empty()) << owner.odbcErrors.front();
+  for (const auto& report : observer.reports) EXPECT_EQ(report.first, 0u);
+
+  // History is empty: its DELETE answers SQL_NO_DATA where the driver says so.
+  EXPECT_TRUE(communicator->clearData());
+  EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+  EXPECT_TRUE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->dataExist());
+
+  // Filled as the probes see it, without a second full fill.
+  seed("INSERT INTO branches (Bid, Bbalance, Remark) VALUES (0, 0, 'x')");
+  EXPECT_TRUE(communicator->dataExist());
+  EXPECT_TRUE(communicator->dropTables());
+  EXPECT_TRUE(existingTables().empty());
+  EXPECT_FALSE(communicator->tablesExist());
+}
+
+// Rows that break a key stop their table; the rows before them stay, committed, and the next
+// table is still filled. Seeded rows keep accounts' part short.
+TEST_P(Tables, FailedTableKeepsItsEarlierRowsAndTheNextIsStillFilled) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> setUp;  // after createTables
+    std::vector<long> counts;        // branches, tellers, accounts, history; -1: missing
+  };
+  for (const Case& c : {
+           Case{"teller 5 and account 3 exist",
+                {"INSERT INTO tellers (Tid, Bid, Tbalance) VALUES (5, 0, 0)",
+                 "INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)"},
+                {1, 6, 4, 0}},
+           Case{
+               "tellers missing, account 3 exists",
+               {"DROP TABLE tellers", "INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)"},
+               {1, -1, 4, 0}},
+       }) {
+    SCOPED_TRACE(c.name);
+    raw->dropTestTables();
+    owner.odbcErrors.clear();
+    auto communicator = connected();
+    ASSERT_TRUE(communicator->createTables());
+    for (const char* sql : c.setUp) seed(sql);
+
+    EXPECT_FALSE(communicator->generateData());
+    EXPECT_EQ(counts(), c.counts);
+    EXPECT_EQ(raw->queryValue("SELECT MAX(Aid) FROM accounts"), "3");
+    communicator->reportErrors();
+    EXPECT_TRUE(owner.odbcErrors.empty()) << owner.odbcErrors.front();
+
+    // Automatic commit is back: a raw connection sees the DELETEs at once.
+    communicator->clearData();
+    EXPECT_EQ(count("branches"), 0);
+    EXPECT_EQ(count("accounts"), 0);
+  }
+}
+
+KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Tables);
+
+}  // namespace
+}  // namespace kalvar::test
