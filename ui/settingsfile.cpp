@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -95,16 +97,22 @@ Place find(const std::vector<Line>& lines, std::string_view section, std::string
   return place;
 }
 
-// The file's bytes; nullopt when there is no readable file (a folder in its place included).
-std::optional<std::string> readFile(const std::string& path) {
+// The file's bytes; nullopt when there is no readable file (a folder in its place included),
+// with the reason in error (ENOENT: no file at all).
+std::optional<std::string> readFile(const std::string& path, int& error) {
+  error = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
   std::string content;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      error = errno;
       ::close(fd);
       return std::nullopt;
     }
@@ -115,24 +123,44 @@ std::optional<std::string> readFile(const std::string& path) {
   return content;
 }
 
-bool writeFile(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  // An older file made readable by others is narrowed again: it holds passwords. A file of
-  // another owner that we may write keeps its mode; fchmod fails there and that is fine.
-  (void)::fchmod(fd, S_IRUSR | S_IWUSR);
+std::optional<std::string> readFile(const std::string& path) {
+  int error;
+  return readFile(path, error);
+}
+
+bool writeAll(int fd, const std::string& content) {
   std::size_t written = 0;
-  bool ok = true;
   while (written < content.size()) {
     const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
+    if (n <= 0) return false;
     written += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) ok = false;
+  return true;
+}
+
+// Writes a new file beside the old one and renames it over, so that a write that fails half-way
+// (a full disk) leaves the old file whole. Where no new file can be made beside it (a read-only
+// folder holding a writable file), the file is written in place.
+bool writeFile(const std::string& path, const std::string& content) {
+  char resolved[PATH_MAX];
+  const std::string target = ::realpath(path.c_str(), resolved) ? resolved : path;
+  const std::string temporary = target + ".new";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    if (ok) return false;
+  }
+  const int inPlace = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (inPlace < 0) return false;
+  // An older file made readable by others is narrowed again: it holds passwords. A file of
+  // another owner that we may write keeps its mode; fchmod fails there and that is fine.
+  (void)::fchmod(inPlace, S_IRUSR | S_IWUSR);
+  bool ok = writeAll(inPlace, content);
+  if (::close(inPlace) != 0) ok = false;
   return ok;
 }
 
@@ -157,7 +185,11 @@ std::string TSettingsFile::readString(std::string_view section, std::string_view
 
 void TSettingsFile::writeString(std::string_view section, std::string_view key,
                                 std::string_view value) {
-  const std::string content = readFile(path_).value_or(std::string());
+  // A file that exists but cannot be read is not overwritten: its other sections would be lost.
+  int error = 0;
+  const auto existing = readFile(path_, error);
+  if (!existing && error != ENOENT) throw Exception("Unable to write to " + path_);
+  const std::string content = existing.value_or(std::string());
   std::vector<Line> lines = splitLines(content);
   const std::string newline = content.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   const std::string entry = std::string(key) + "=" + std::string(value);

@@ -1,9 +1,12 @@
 // The settings file layer: private-profile reads and writes on a real file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -114,6 +117,65 @@ TEST_F(SettingsFile, FailedWriteRaisesWithThePath) {
       EXPECT_EQ(e.message(), "Unable to write to " + target);
     }
   }
+}
+
+// Runs body as an unprivileged user in a child process (root reads and writes past every mode
+// bit); the test fails when body returns false or the child cannot drop its rights.
+void asUnprivilegedUser(const std::filesystem::path& folder, const std::function<bool()>& body) {
+  constexpr uid_t nobody = 65534;
+  ASSERT_EQ(chown(folder.c_str(), nobody, nobody), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(SettingsFile, UnreadableFileIsNotOverwritten) {
+  const std::string original = "[Mine]\nKeep=this\n[General]\nDriver=SQLite3\n";
+  asUnprivilegedUser(folder, [&] {
+    std::ofstream(path()) << original;
+    if (chmod(path().c_str(), 0200) != 0) return false;  // writable, not readable
+    try {
+      TSettingsFile(path()).writeString("General", "Driver", "MariaDB Unicode");
+      return false;
+    } catch (const Exception& e) {
+      if (e.message() != "Unable to write to " + path()) return false;
+    }
+    chmod(path().c_str(), 0600);
+    std::ifstream in(path());
+    return std::string(std::istreambuf_iterator<char>(in), {}) == original;
+  });
+}
+
+TEST_F(SettingsFile, ReadOnlyFolderAndReadOnlyFile) {
+  asUnprivilegedUser(folder, [&] {
+    // A writable file in a folder that takes no new files is written in place.
+    std::ofstream(path()) << "[Mine]\nKeep=this\n";
+    chmod(path().c_str(), 0600);
+    if (chmod(folder.c_str(), 0500) != 0) return false;
+    TSettingsFile file(path());
+    file.writeString("General", "Driver", "SQLite3");
+    if (file.readString("Mine", "Keep", "") != "this" ||
+        file.readString("General", "Driver", "") != "SQLite3")
+      return false;
+    // A read-only file there cannot be written, and says so.
+    chmod(path().c_str(), 0400);
+    try {
+      file.writeString("General", "Driver", "MariaDB Unicode");
+      return false;
+    } catch (const Exception& e) {
+      if (e.message() != "Unable to write to " + path()) return false;
+    }
+    const bool kept = file.readString("General", "Driver", "") == "SQLite3";
+    chmod(folder.c_str(), 0700);
+    return kept;
+  });
 }
 
 }  // namespace
