@@ -24,3 +24,5 @@ build_and_run() {
 }
 
 build_and_run connectionstring_fuzz tests/fuzz/connectionstring_fuzz.cpp core/connectionstring.cpp
+build_and_run settingsfile_fuzz -Iui tests/fuzz/settingsfile_fuzz.cpp ui/settingsfile.cpp \
+  core/text.cpp
