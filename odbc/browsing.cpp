@@ -34,6 +34,7 @@ Slot slotOf(std::uint8_t table, int column) {
 bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnCount,
                                                 int& rowCount) {
   TCommunicator::prepareTableForBrowsing(table, columnCount, rowCount);
+  keptDiagnostics_.clear();
   startMeasure();
   columnCount = tableColumnCount(table) + 1;
   const std::string name = tableName(table);

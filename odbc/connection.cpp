@@ -192,8 +192,21 @@ bool TODBCCommunicator::getInfo(TMemo& memo) {
 
 void TODBCCommunicator::reportErrors() {
   TCommunicator::reportErrors();
+  for (const std::string& text : keptDiagnostics_) ownerWindow_.showOdbcError(text);
+  keptDiagnostics_.clear();
   reportStatementErrors(hstmt_.get());
 }
+
+namespace {
+
+std::string diagnosticText(const SQLCHAR* state, std::size_t stateCapacity, SQLINTEGER nativeError,
+                           const SQLCHAR* message, std::size_t messageCapacity) {
+  return "Error:\nSQLSTATE=" + textFromBuffer(state, stateCapacity) +
+         ",Native error=" + std::to_string(static_cast<long>(nativeError)) + ",msg='" +
+         textFromBuffer(message, messageCapacity) + "'";
+}
+
+}  // namespace
 
 void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
   SQLCHAR state[6];
@@ -208,10 +221,24 @@ void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
     // A message longer than the buffer comes with SQL_SUCCESS_WITH_INFO; it is shown cut rather
     // than dropped together with every record after it.
     if (!succeeded(rc)) break;
-    const std::string text = "Error:\nSQLSTATE=" + textFromBuffer(state, sizeof state) +
-                             ",Native error=" + std::to_string(static_cast<long>(nativeError)) +
-                             ",msg='" + textFromBuffer(message, sizeof message) + "'";
-    ownerWindow_.showOdbcError(text);
+    ownerWindow_.showOdbcError(
+        diagnosticText(state, sizeof state, nativeError, message, sizeof message));
+  }
+}
+
+void TODBCCommunicator::keepStatementDiagnostics(SQLHSTMT statement) {
+  SQLCHAR state[6];
+  SQLINTEGER nativeError = 0;
+  SQLCHAR message[messageCapacity];
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT record = 1;; ++record) {
+    std::memset(state, 0, sizeof state);
+    std::memset(message, 0, sizeof message);
+    if (!succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, statement, record, state, &nativeError, message,
+                                 messageCapacity, &length)))
+      break;
+    keptDiagnostics_.push_back(
+        diagnosticText(state, sizeof state, nativeError, message, sizeof message));
   }
 }
 

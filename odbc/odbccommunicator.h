@@ -62,6 +62,10 @@ class TODBCCommunicator : public TCommunicator {
   // message, one per line. What a refused connect said.
   void readConnectionDiagnostics(std::string& firstState, std::string& messages);
 
+  // Copies the statement's diagnostic records for the next reportErrors: generateData's later
+  // calls on the shared statement would replace the records of the call that failed.
+  void keepStatementDiagnostics(SQLHSTMT statement);
+
   // Members are destroyed in reverse order: statements before the connection before the
   // environment.
   OdbcHandle henv_{SQL_HANDLE_ENV};
@@ -69,6 +73,8 @@ class TODBCCommunicator : public TCommunicator {
   OdbcHandle hstmt_{SQL_HANDLE_STMT};
   std::string connectionString_;
   bool connectionStringChanged_ = false;
+  // Shown by the next reportErrors; each operation on the shared statement starts it anew.
+  std::vector<std::string> keptDiagnostics_;
 
   // Browsing state, sized for the widest table and reused for every table. Indicators and the
   // fetched-row count are SQLLEN/SQLULEN: 64-bit with unixODBC on 64-bit Linux.

@@ -205,6 +205,7 @@ class ManualCommit {
 
 bool TODBCCommunicator::createTables() {
   TCommunicator::createTables();
+  keptDiagnostics_.clear();
   startMeasure();
   std::array<std::string, typeKindCount> typeNames;
   for (int kind = 0; kind < typeKindCount; ++kind)
@@ -219,6 +220,7 @@ bool TODBCCommunicator::createTables() {
 
 bool TODBCCommunicator::dropTables() {
   TCommunicator::dropTables();
+  keptDiagnostics_.clear();
   startMeasure();
   bool allDropped = true;
   for (const char* table : tablesInRemovalOrder)
@@ -230,6 +232,7 @@ bool TODBCCommunicator::dropTables() {
 
 bool TODBCCommunicator::tablesExist() {
   TCommunicator::tablesExist();
+  keptDiagnostics_.clear();
   const SQLRETURN rc = execDirect(hstmt_.get(), countStatement());
   // A failed query opens no cursor, and closing none would replace the driver's reason with
   // unixODBC 2.3.11's own 24000 "Invalid cursor state".
@@ -239,6 +242,7 @@ bool TODBCCommunicator::tablesExist() {
 
 bool TODBCCommunicator::generateData() {
   TCommunicator::generateData();
+  keptDiagnostics_.clear();
   startMeasure();
   std::array<std::string, std::size(fills)> inserts;
   for (std::size_t table = 0; table < std::size(fills); ++table)
@@ -259,6 +263,7 @@ bool TODBCCommunicator::generateData() {
     for (std::size_t table = 0; table < std::size(fills); ++table) {
       const FillDef& fill = fills[table];
       SQLRETURN outcome = prepare(hstmt_.get(), inserts[table]);
+      if (!succeeded(outcome)) keepStatementDiagnostics(hstmt_.get());
       if (succeeded(outcome)) {
         SQLUSMALLINT parameter = 0;
         const auto bindInteger = [&](SQLUINTEGER& variable) {
@@ -278,7 +283,10 @@ bool TODBCCommunicator::generateData() {
           branch = i / fill.rowsPerBranch;
           balance = 0;
           outcome = SQLExecute(hstmt_.get());
-          if (!succeeded(outcome)) break;
+          if (!succeeded(outcome)) {
+            keepStatementDiagnostics(hstmt_.get());
+            break;
+          }
           if (++written == nextReport) {
             if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
             nextReport += progressStep;
@@ -297,6 +305,7 @@ bool TODBCCommunicator::generateData() {
 
 bool TODBCCommunicator::clearData() {
   TCommunicator::clearData();
+  keptDiagnostics_.clear();
   startMeasure();
   bool allCleared = true;
   for (const char* table : tablesInRemovalOrder) {
@@ -311,6 +320,7 @@ bool TODBCCommunicator::clearData() {
 
 bool TODBCCommunicator::dataExist() {
   TCommunicator::dataExist();
+  keptDiagnostics_.clear();
   const SQLRETURN rc = execDirect(hstmt_.get(), countStatement());
   SQLUINTEGER count = 0;
   SQLLEN indicator = 0;

@@ -17,6 +17,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
 const char* const testTables[] = {"branches", "tellers", "accounts", "history"};
@@ -373,13 +374,17 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   EXPECT_EQ(observer.reports.back().first, 100011u);
   EXPECT_EQ(observer.reports.front().first, 1u);  // branches done
 
-  // Again on filled tables: each table's first row breaks its primary key; nothing is added,
-  // and the failed insert's record is gone, replaced by the later parameter reset's.
+  // Again on filled tables: each table's first row breaks its primary key and nothing is added.
+  // The failed inserts' records are kept for reportErrors, though later calls on the shared
+  // statement replaced them there.
   observer.reports.clear();
   EXPECT_FALSE(communicator->generateData());
   EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
   communicator->reportErrors();
-  EXPECT_TRUE(owner.odbcErrors.empty()) << owner.odbcErrors.front();
+  EXPECT_EQ(owner.odbcErrors.size(), 3u);  // one failed insert per table
+  for (const std::string& box : owner.odbcErrors) EXPECT_THAT(box, StartsWith("Error:\nSQLSTATE="));
+  communicator->reportErrors();  // shown once
+  EXPECT_EQ(owner.odbcErrors.size(), 3u);
   for (const auto& report : observer.reports) EXPECT_EQ(report.first, 0u);
 
   // History is empty: its DELETE answers SQL_NO_DATA where the driver says so.
@@ -425,7 +430,7 @@ TEST_P(Tables, FailedTableKeepsItsEarlierRowsAndTheNextIsStillFilled) {
     EXPECT_EQ(counts(), c.counts);
     EXPECT_EQ(raw->queryValue("SELECT MAX(Aid) FROM accounts"), "3");
     communicator->reportErrors();
-    EXPECT_TRUE(owner.odbcErrors.empty()) << owner.odbcErrors.front();
+    EXPECT_EQ(owner.odbcErrors.size(), 2u);  // the tellers and accounts failures
 
     // Automatic commit is back: a raw connection sees the DELETEs at once.
     communicator->clearData();
