@@ -33,6 +33,8 @@ case " $drivers " in
     bash tests/servers.sh start "$servers"
     # shellcheck disable=SC1091
     source "$servers/env.sh"
+    # The fault tests stop and start these servers.
+    export KALVAR_TEST_SERVERS_DIR=$servers
     ;;
 esac
 # Only the drivers asked for: an unset connection string makes a server's suite skip.

@@ -1,0 +1,155 @@
+// The servers stop under the communicator: during a fill, while a table is browsed, before the
+// conflict test. Nothing may crash or hang; the operation fails and says why; what was committed
+// stays; a new connection works once the server is back. These tests stop the shared test
+// servers, so CTest runs them alone per server (see CMakeLists.txt).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "drivertest.h"
+#include "dbconst.h"
+#include "messages.h"
+
+namespace kalvar::test {
+namespace {
+
+using ::testing::StartsWith;
+
+class Faults : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    if (IsSkipped()) return;
+    if (backend() == Backend::SQLite) GTEST_SKIP() << "no server to stop";
+    const char* folder = std::getenv("KALVAR_TEST_SERVERS_DIR");
+    if (!folder) GTEST_SKIP() << "KALVAR_TEST_SERVERS_DIR is not set: the servers are not ours";
+    serversFolder = folder;
+    raw = std::make_unique<RawConnection>(connectionString);
+    ASSERT_TRUE(raw->connected()) << raw->lastError;
+    raw->dropTestTables();
+  }
+  void TearDown() override {
+    if (stopped) startServer();
+  }
+
+  void serverCommand(const char* verb) {
+    const std::string which = backend() == Backend::PostgreSQL ? "pg" : "mariadb";
+    const std::string command = "bash '" KALVAR_SOURCE_DIR "/tests/servers.sh' " +
+                                std::string(verb) + "-" + which + " '" + serversFolder +
+                                "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  void stopServer() {
+    serverCommand("stop");
+    stopped = true;
+  }
+  void startServer() {
+    serverCommand("start");
+    stopped = false;
+  }
+  long count(const std::string& table) {
+    RawConnection fresh(connectionString);
+    const auto value = fresh.queryValue("SELECT COUNT(*) FROM " + table);
+    return value ? std::stol(*value) : -1;
+  }
+
+  std::string serversFolder;
+  std::unique_ptr<RawConnection> raw;
+  bool stopped = false;
+};
+
+// Stops the server once the fill has written a number of rows.
+class StopAt : public TProgressObserver {
+ public:
+  StopAt(std::uint32_t rows, std::function<void()> stop) : rows_(rows), stop_(std::move(stop)) {}
+  void rowsWritten(std::uint32_t written, std::uint32_t) override {
+    if (!done_ && written >= rows_) {
+      done_ = true;
+      stop_();
+    }
+  }
+
+ private:
+  std::uint32_t rows_;
+  std::function<void()> stop_;
+  bool done_ = false;
+};
+
+TEST_P(Faults, ServerStopsDuringTheFill) {
+  auto communicator = connected();
+  ASSERT_TRUE(communicator->createTables());
+  raw.reset();
+  StopAt observer(20'011, [this] { stopServer(); });  // branches, tellers and 20000 accounts
+  communicator->setProgressObserver(&observer);
+  EXPECT_FALSE(communicator->generateData());
+  communicator->setProgressObserver(nullptr);
+  EXPECT_THAT(log.lines.back(), StartsWith(opGenerateData));
+
+  communicator->reportErrors();
+  ASSERT_FALSE(owner.odbcErrors.empty()) << "the failure must say why";
+  EXPECT_THAT(owner.odbcErrors.front(), StartsWith("Error:\nSQLSTATE="));
+  EXPECT_NO_THROW(communicator->disconnect());
+
+  startServer();
+  // The committed tables stay; the accounts' transaction never reached its commit.
+  EXPECT_EQ(count("branches"), 1);
+  EXPECT_EQ(count("tellers"), 10);
+  EXPECT_EQ(count("accounts"), 0);
+  auto again = connected();
+  EXPECT_TRUE(again->dataExist());
+}
+
+TEST_P(Faults, ServerStopsWhileATableIsBrowsed) {
+  ASSERT_TRUE(raw->execute(
+      "CREATE TABLE tellers (Tid INTEGER NOT NULL, Bid INTEGER NOT NULL, Tbalance INTEGER NOT "
+      "NULL, Remark CHAR(87), PRIMARY KEY(Tid))"));
+  std::string insert = "INSERT INTO tellers (Tid, Bid, Tbalance, Remark) VALUES ";
+  for (int i = 0; i < 200; ++i) insert += (i ? ",(" : "(") + std::to_string(i) + ",0,0,'filler')";
+  ASSERT_TRUE(raw->execute(insert)) << raw->lastError;
+  raw.reset();
+
+  auto communicator = connected();
+  int columns = 0, rows = 0;
+  ASSERT_TRUE(communicator->prepareTableForBrowsing(tableTellers, columns, rows));
+  EXPECT_EQ(communicator->getCellData(1, 1), "0");
+  stopServer();
+  // Both drivers read a static cursor's rows at execution, so the rows may still come from
+  // the client; a fetch that does reach the gone server may show its box once, never per cell.
+  for (int pass = 0; pass < 3; ++pass)
+    for (int row = 1; row <= 200; row += 7) communicator->getCellData(1, row);
+  EXPECT_LE(owner.odbcErrors.size(), 1u);
+  EXPECT_NO_THROW(communicator->disconnect());
+  EXPECT_FALSE(communicator->isConnected());
+
+  startServer();
+  auto again = connected();
+  ASSERT_TRUE(again->prepareTableForBrowsing(tableTellers, columns, rows));
+  EXPECT_EQ(rows, 201);
+  EXPECT_EQ(again->getCellData(1, 200), "199");
+}
+
+TEST_P(Faults, ServerGoneBeforeTheConflictTest) {
+  auto communicator = connected();
+  stopServer();
+  TestMemo progress;
+  const auto linesBefore = log.lines.size();
+  EXPECT_FALSE(communicator->recordLockTest(0, progress));
+  ASSERT_FALSE(progress.lines.empty());
+  EXPECT_EQ(progress.lines.front(), "Vytváření příkazů");
+  EXPECT_FALSE(owner.odbcErrors.empty()) << "the failed step must say why";
+  EXPECT_EQ(log.lines.size(), linesBefore);  // no duration line for a run that stopped
+  // Every other operation fails the same way, without a crash or a hang.
+  EXPECT_FALSE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->dataExist());
+  EXPECT_FALSE(communicator->createTables());
+  EXPECT_NO_THROW(communicator->disconnect());
+
+  startServer();
+  EXPECT_TRUE(connected()->isConnected());
+}
+
+KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Faults);
+
+}  // namespace
+}  // namespace kalvar::test
