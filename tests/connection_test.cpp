@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "connectionstring.h"
 #include "drivertest.h"
 #include "messages.h"
 #include "text.h"
@@ -47,6 +49,49 @@ TEST(DriverList, FollowsTheDriverManagersFile) {
     EXPECT_EQ(listed->drivers, c.drivers);
     EXPECT_TRUE(listed->result);
   }
+}
+
+// Names the driver manager allows in odbcinst.ini: braces, semicolons and "=" that would end or
+// add attributes unless quoted, letters outside ASCII; and many of them.
+TEST(DriverList, OddNamesAreListedAndConnect) {
+  struct Case {
+    std::string name;
+    bool connects;
+  };
+  for (const Case& c : {
+           Case{"Ovladač č. 1", true},
+           Case{"a}b", true},
+           Case{"x;PWD=stolen;y={z}", true},
+           Case{"Missing library", false},
+       }) {
+    const std::string library = c.connects ? "libsqlite3odbc.so" : "/nowhere/libmissing.so";
+    const auto listed = driversListedWith(
+        "[" + c.name + "]\nDriver=" + library + "\n",
+        driverConnectionString(c.name) + ";Database=" + scratchFolder() + "/odd.db");
+    ASSERT_TRUE(listed.has_value()) << c.name;
+    EXPECT_EQ(listed->drivers, std::vector<std::string>{c.name});
+    EXPECT_EQ(listed->connected, c.connects) << c.name << ": " << listed->driverMessage;
+    if (!c.connects) {
+      EXPECT_THAT(listed->driverMessage, HasSubstr("Can't open lib"));
+    }
+  }
+}
+
+TEST(DriverList, HundredsOfDriversInTheirOrder) {
+  std::string file;
+  std::vector<std::string> names;
+  for (int i = 500; i > 0; --i) {
+    names.push_back("Driver " + std::to_string(i));
+    file += "[" + names.back() + "]\nDriver=libsqlite3odbc.so\n\n";
+  }
+  const auto listed = driversListedWith(file);
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_TRUE(listed->result);
+  // unixODBC 2.3.11 reads the section names into a 1 KiB buffer, so SQLDrivers stops after
+  // about that much text (93 of these names); what it lists comes in the file's order.
+  ASSERT_GE(listed->drivers.size(), 90u);
+  ASSERT_LE(listed->drivers.size(), names.size());
+  EXPECT_TRUE(std::equal(listed->drivers.begin(), listed->drivers.end(), names.begin()));
 }
 
 TEST(Connect, RefusedStringFailsWithoutTrace) {

@@ -96,12 +96,14 @@ std::string connectionStringFor(const DriverCase& driverCase) {
   return {};
 }
 
-std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstContent) {
+std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstContent,
+                                               const std::string& connectWith) {
   static int count = 0;
   const std::string folder = scratchFolder() + "/odbcinst-" + std::to_string(++count);
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/odbcinst.ini") << odbcinstContent;
   const std::string output = folder + "/listed.txt";
+  if (!connectWith.empty()) std::ofstream(folder + "/connect.txt") << connectWith;
   const std::string command = "ODBCSYSINI='" + folder + "' KALVAR_TEST_LIST_DRIVERS_TO='" + output +
                               "' /proc/" + std::to_string(getpid()) +
                               "/exe --gtest_filter=DriverListChild.* >/dev/null 2>&1";
@@ -112,6 +114,12 @@ std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstConten
   if (!std::getline(in, line)) return std::nullopt;
   listed.result = line == "true";
   while (std::getline(in, line)) listed.drivers.push_back(line);
+  if (!connectWith.empty()) {
+    std::ifstream connected(output + ".connect");
+    if (!std::getline(connected, line)) return std::nullopt;
+    listed.connected = line == "true";
+    std::getline(connected, listed.driverMessage, '\0');
+  }
   return listed;
 }
 
@@ -124,6 +132,18 @@ TEST(DriverListChild, WritesTheList) {
   std::ofstream out(output);
   out << (result ? "true" : "false") << "\n";
   for (const auto& driver : drivers) out << driver << "\n";
+
+  const auto folder = std::filesystem::path(output).parent_path();
+  std::ifstream connectWith(folder / "connect.txt");
+  std::string connectionString;
+  if (!std::getline(connectWith, connectionString)) return;
+  TestOwnerWindow owner;
+  TestMemo log;
+  TODBCCommunicator communicator(owner, log, connectionString);
+  const bool connected = communicator.connect();
+  std::ofstream answer(std::string(output) + ".connect");
+  answer << (connected ? "true" : "false") << "\n";
+  if (!owner.completionRequests.empty()) answer << owner.completionRequests.front().driverMessage;
 }
 
 std::string withAttribute(const std::string& connectionString, const std::string& keyword,

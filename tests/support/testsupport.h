@@ -63,11 +63,15 @@ const std::string& scratchFolder();
 struct ListedDrivers {
   bool result = false;
   std::vector<std::string> drivers;
+  bool connected = false;     // with connectWith: whether connect succeeded
+  std::string driverMessage;  // and what the refusal said
 };
 // What listDataSources answers when the driver manager reads odbcinstContent as its
-// odbcinst.ini. Runs in a child process of the test binary: unixODBC reads ODBCSYSINI once per
-// process. nullopt when the child failed.
-std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstContent);
+// odbcinst.ini, and, unless connectWith is empty, whether a communicator connects with it there.
+// Runs in a child process of the test binary: unixODBC reads ODBCSYSINI once per process.
+// nullopt when the child failed.
+std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstContent,
+                                               const std::string& connectWith = {});
 
 // Replaces the value of keyword (case-insensitive) in a connection string, or removes the
 // attribute when value is nullopt.
