@@ -318,6 +318,31 @@ TEST_P(Connection, CompletionStepSuppliesWhatTheStringLacks) {
   EXPECT_EQ(log.lines.size(), 1u);
 }
 
+// A completed string longer than the 1023-byte buffer arrives cut; a cut string stored in the
+// settings would fail the next connect, so the string that connected is kept.
+TEST_P(Connection, CompletedStringPastTheBufferIsNotCut) {
+  if (backend() == Backend::SQLite) GTEST_SKIP() << "SQLite3 ODBC cuts its own long paths";
+  // A statement the driver runs at connect time and echoes in the completed string.
+  const char* keyword = backend() == Backend::PostgreSQL ? "ConnSettings" : "INITSTMT";
+  const std::string given =
+      connectionString + ";" + keyword + "={SELECT '" + std::string(1000, 'x') + "'}";
+  auto communicator = makeCommunicator(given);
+  ASSERT_TRUE(communicator->connect());
+  EXPECT_EQ(communicator->connectionString(), given);
+  EXPECT_FALSE(communicator->connectionStringChanged());
+  EXPECT_TRUE(makeCommunicator(communicator->connectionString())->connect());
+}
+
+TEST_P(Connection, NonAsciiTextSurvivesTheCompletedString) {
+  if (backend() != Backend::SQLite) GTEST_SKIP() << "a file name is the driver's to take";
+  const std::string path = scratchFolder() + "/Účty ěščř.db";
+  auto communicator = makeCommunicator("Driver={SQLite3};Database=" + path);
+  ASSERT_TRUE(communicator->connect());
+  EXPECT_EQ(connectionAttribute(communicator->connectionString(), "Database"), path);
+  EXPECT_TRUE(makeCommunicator(communicator->connectionString())->connect());
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
 TEST_P(Connection, UnreachableServerFails) {
   if (backend() == Backend::SQLite) GTEST_SKIP() << "no server";
   auto communicator = makeCommunicator(withAttribute(connectionString, "Port", "1"));
