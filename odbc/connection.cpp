@@ -33,6 +33,32 @@ constexpr SQLSMALLINT connectionStringCapacity = 1023;
 constexpr SQLSMALLINT infoCapacity = 50;
 constexpr SQLSMALLINT messageCapacity = 513;
 
+// Calls visit(state, nativeError, message) for each diagnostic record of the handle, in order,
+// leaving the records in place.
+template <typename Visit>
+void forEachDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle, Visit visit) {
+  SQLCHAR state[6];
+  SQLINTEGER nativeError = 0;
+  SQLCHAR message[messageCapacity];
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT record = 1;; ++record) {
+    std::memset(state, 0, sizeof state);
+    std::memset(message, 0, sizeof message);
+    if (!succeeded(SQLGetDiagRec(handleType, handle, record, state, &nativeError, message,
+                                 messageCapacity, &length)))
+      return;
+    visit(textFromBuffer(state, sizeof state), nativeError,
+          textFromBuffer(message, sizeof message));
+  }
+}
+
+std::string diagnosticText(const std::string& state, SQLINTEGER nativeError,
+                           const std::string& message) {
+  return "Error:\nSQLSTATE=" + state +
+         ",Native error=" + std::to_string(static_cast<long>(nativeError)) + ",msg='" + message +
+         "'";
+}
+
 }  // namespace
 
 TODBCCommunicator::TODBCCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog,
@@ -126,20 +152,12 @@ bool TODBCCommunicator::connect() {
 void TODBCCommunicator::readConnectionDiagnostics(std::string& firstState, std::string& messages) {
   firstState.clear();
   messages.clear();
-  SQLCHAR state[6];
-  SQLINTEGER nativeError = 0;
-  SQLCHAR message[messageCapacity];
-  SQLSMALLINT length = 0;
-  for (SQLSMALLINT record = 1;; ++record) {
-    std::memset(state, 0, sizeof state);
-    std::memset(message, 0, sizeof message);
-    if (!succeeded(SQLGetDiagRec(SQL_HANDLE_DBC, hdbc_.get(), record, state, &nativeError, message,
-                                 messageCapacity, &length)))
-      break;
-    if (record == 1) firstState = textFromBuffer(state, sizeof state);
-    if (!messages.empty()) messages += '\n';
-    messages += textFromBuffer(message, sizeof message);
-  }
+  forEachDiagnostic(SQL_HANDLE_DBC, hdbc_.get(),
+                    [&](const std::string& state, SQLINTEGER, const std::string& message) {
+                      if (firstState.empty()) firstState = state;
+                      if (!messages.empty()) messages += '\n';
+                      messages += message;
+                    });
 }
 
 void TODBCCommunicator::disconnect() {
@@ -197,17 +215,6 @@ void TODBCCommunicator::reportErrors() {
   reportStatementErrors(hstmt_.get());
 }
 
-namespace {
-
-std::string diagnosticText(const SQLCHAR* state, std::size_t stateCapacity, SQLINTEGER nativeError,
-                           const SQLCHAR* message, std::size_t messageCapacity) {
-  return "Error:\nSQLSTATE=" + textFromBuffer(state, stateCapacity) +
-         ",Native error=" + std::to_string(static_cast<long>(nativeError)) + ",msg='" +
-         textFromBuffer(message, messageCapacity) + "'";
-}
-
-}  // namespace
-
 void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
   SQLCHAR state[6];
   SQLINTEGER nativeError = 0;
@@ -221,25 +228,17 @@ void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
     // A message longer than the buffer comes with SQL_SUCCESS_WITH_INFO; it is shown cut rather
     // than dropped together with every record after it.
     if (!succeeded(rc)) break;
-    ownerWindow_.showOdbcError(
-        diagnosticText(state, sizeof state, nativeError, message, sizeof message));
+    ownerWindow_.showOdbcError(diagnosticText(textFromBuffer(state, sizeof state), nativeError,
+                                              textFromBuffer(message, sizeof message)));
   }
 }
 
 void TODBCCommunicator::keepStatementDiagnostics(SQLHSTMT statement) {
-  SQLCHAR state[6];
-  SQLINTEGER nativeError = 0;
-  SQLCHAR message[messageCapacity];
-  SQLSMALLINT length = 0;
-  for (SQLSMALLINT record = 1;; ++record) {
-    std::memset(state, 0, sizeof state);
-    std::memset(message, 0, sizeof message);
-    if (!succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, statement, record, state, &nativeError, message,
-                                 messageCapacity, &length)))
-      break;
-    keptDiagnostics_.push_back(
-        diagnosticText(state, sizeof state, nativeError, message, sizeof message));
-  }
+  forEachDiagnostic(
+      SQL_HANDLE_STMT, statement,
+      [this](const std::string& state, SQLINTEGER nativeError, const std::string& message) {
+        keptDiagnostics_.push_back(diagnosticText(state, nativeError, message));
+      });
 }
 
 }  // namespace kalvar
