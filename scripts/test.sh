@@ -51,3 +51,6 @@ bash tests/fuzz/run.sh build-fuzz "${KALVAR_FUZZ_SECONDS:-30}"
 
 selected="core|$(echo "$drivers" | tr ' ' '|')"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "\.(${selected})\$"
+
+echo "test: the communicator suite under valgrind's memcheck" >&2
+bash tests/valgrind.sh build-valgrind "$drivers"

@@ -128,10 +128,12 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
         break;
       case Backend::PostgreSQL:
         // psqlODBC 13.02 keeps the result client-side, so the server knows no cursor of that
-        // name. It names cursors "SQL_CUR" and the statement's address, 21 characters here: the
-        // message names the whole name (a 20-byte buffer would leave 10 hex digits).
-        expected.push_back(AllOf(StartsWith(failed),
-                                 ContainsRegex("cursor \"sql_cur0x[0-9a-f]{12}\" does not exist")));
+        // name. It names cursors "SQL_CUR" and the statement's address, 21 characters in a
+        // normal run (shorter under valgrind): the message names the whole name, where a 20-byte
+        // buffer would leave exactly 10 hex digits.
+        expected.push_back(AllOf(
+            StartsWith(failed),
+            ContainsRegex("cursor \"sql_cur0x([0-9a-f]{1,9}|[0-9a-f]{11,})\" does not exist")));
         break;
       case Backend::MariaDB:
         // MariaDB Connector/ODBC 3.1.15, given a selection without the key column, sends the

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <errno.h>  // program_invocation_name: this binary, also under valgrind
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -105,8 +107,8 @@ std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstConten
   const std::string output = folder + "/listed.txt";
   if (!connectWith.empty()) std::ofstream(folder + "/connect.txt") << connectWith;
   const std::string command = "ODBCSYSINI='" + folder + "' KALVAR_TEST_LIST_DRIVERS_TO='" + output +
-                              "' /proc/" + std::to_string(getpid()) +
-                              "/exe --gtest_filter=DriverListChild.* >/dev/null 2>&1";
+                              "' '" + program_invocation_name +
+                              "' --gtest_filter=DriverListChild.* >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   std::ifstream in(output);
   ListedDrivers listed;

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the communicator suite once under valgrind's memcheck, one process per driver, and fails
+# on any memory error or definite leak. The suite is built without sanitizers in BUILD_DIR.
+# Usage: tests/valgrind.sh BUILD_DIR "DRIVER..."
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$1
+drivers=$2
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target communicator_tests >/dev/null
+
+pids=()
+names=()
+for driver in core $drivers; do
+  if [ "$driver" = core ]; then filter='-Drivers/*'; else filter="*/$driver-Drivers/Faults.*"; fi
+  valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 \
+    --suppressions=tests/valgrind.supp --gen-suppressions=all -q \
+    "$build/tests/communicator_tests" --gtest_filter="$filter" >"$build/valgrind-$driver.log" 2>&1 &
+  pids+=($!)
+  names+=("$driver")
+done
+status=0
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "valgrind: ${names[$i]}: $(grep -E '^\[  PASSED  \]' "$build/valgrind-${names[$i]}.log")" >&2
+  else
+    echo "valgrind: ${names[$i]} failed:" >&2
+    tail -60 "$build/valgrind-${names[$i]}.log" >&2
+    status=1
+  fi
+done
+exit $status
