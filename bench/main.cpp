@@ -4,13 +4,14 @@
 //   kalvar_bench [--rounds N] [CONNECTION-STRING]      (or KALVAR_BENCH_CONN)
 //
 // Each round runs every operation pair each way, the two sides taking turns and the first turn
-// alternating from round to round; the best time of each side is kept, so that noise, which only
-// ever adds, cancels.
+// alternating from round to round. Neighbouring runs share the machine's momentary load, so the
+// median of their ratios is what is reported, beside the median time of each side.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,19 +68,41 @@ const OperationPair operationPairs[] = {
      [](TODBCCommunicator& c) { return c.dropTables(); }, bareDropTables},
 };
 
-// Brings the schema to wanted through the program's own operations, untimed: from nothing, by
-// the one path every timed run starts from.
-bool establish(TODBCCommunicator& communicator, Schema& current, Schema wanted) {
-  if (current == wanted) return true;
-  if (current != Schema::none && !communicator.dropTables()) return false;
-  current = Schema::none;
+// One way of running the operations: through the program or through the bare routines.
+struct Side {
+  const char* name;
+  std::function<bool(const OperationPair&)> run;
+  // Untimed set-up steps.
+  std::function<bool()> createTables;
+  std::function<bool()> generateData;
+  std::function<bool()> dropTables;
+};
+
+// The schema as the last run left it, and the side that made it.
+struct SchemaState {
+  Schema schema = Schema::none;
+  const Side* madeBy = nullptr;
+};
+
+// Brings the schema to wanted, untimed, by the one path every timed run starts from, through
+// the side about to run: a connection that made the rows itself may find them in its own cache.
+bool establish(const Side& side, SchemaState& state, Schema wanted) {
+  if (state.schema == wanted && state.madeBy == &side) return true;
+  if (state.schema != Schema::none && !side.dropTables()) return false;
+  state = {Schema::none, &side};
   if (wanted == Schema::none) return true;
-  if (!communicator.createTables()) return false;
-  current = Schema::created;
+  if (!side.createTables()) return false;
+  state.schema = Schema::created;
   if (wanted == Schema::created) return true;
-  if (wanted != Schema::filled || !communicator.generateData()) return false;
-  current = Schema::filled;
+  if (wanted != Schema::filled || !side.generateData()) return false;
+  state.schema = Schema::filled;
   return true;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 template <typename Run>
@@ -130,45 +153,61 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  const Side sides[2] = {
+      {"program", [&](const OperationPair& operation) { return operation.program(communicator); },
+       [&] { return communicator.createTables(); }, [&] { return communicator.generateData(); },
+       [&] { return communicator.dropTables(); }},
+      {"bare", [&](const OperationPair& operation) { return operation.bare(bare); },
+       [&] { return bareCreateTables(bare); }, [&] { return bareGenerateData(bare); },
+       [&] { return bareDropTables(bare); }},
+  };
+
   // Whatever an earlier run left: drop what exists, ignoring what does not.
   communicator.dropTables();
-  Schema current = Schema::none;
+  SchemaState state;
 
   constexpr std::size_t pairCount = std::size(operationPairs);
-  std::vector<double> bestProgram(pairCount, 1e300);
-  std::vector<double> bestBare(pairCount, 1e300);
+  // Per pair and side, in run order: the k-th program run and the k-th bare run are neighbours
+  // in time.
+  std::vector<std::vector<double>> times[2] = {std::vector<std::vector<double>>(pairCount),
+                                               std::vector<std::vector<double>>(pairCount)};
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t pair = 0; pair < pairCount; ++pair) {
       const OperationPair& operation = operationPairs[pair];
-      for (int side = 0; side < 2 * operation.repeats; ++side) {
-        const bool programSide = (side + round) % 2 == 0;
-        if (!establish(communicator, current, operation.needs)) {
-          std::fprintf(stderr, "kalvar_bench: cannot set up %s\n", operation.name);
+      for (int turn = 0; turn < 2 * operation.repeats; ++turn) {
+        const int sideIndex = (turn + round) % 2;
+        const Side& side = sides[sideIndex];
+        if (!establish(side, state, operation.needs)) {
+          std::fprintf(stderr, "kalvar_bench: cannot set up %s (%s)\n", operation.name, side.name);
           return 1;
         }
         bool ok = false;
-        const double seconds = programSide
-                                   ? timed([&] { return operation.program(communicator); }, ok)
-                                   : timed([&] { return operation.bare(bare); }, ok);
+        times[sideIndex][pair].push_back(timed([&] { return side.run(operation); }, ok));
         if (!ok) {
-          std::fprintf(stderr, "kalvar_bench: %s failed (%s)\n", operation.name,
-                       programSide ? "program" : "bare");
+          std::fprintf(stderr, "kalvar_bench: %s failed (%s)\n", operation.name, side.name);
           return 1;
         }
-        current = operation.leaves;
-        double& best = programSide ? bestProgram[pair] : bestBare[pair];
-        best = std::min(best, seconds);
+        state = {operation.leaves, &side};
       }
     }
   }
-  establish(communicator, current, Schema::none);
+  establish(sides[0], state, Schema::none);
+  const auto& programTimes = times[0];
+  const auto& bareTimes = times[1];
 
-  std::printf("%s\nbest of %d rounds\n", maskPasswords(connectionString).c_str(), rounds);
-  std::printf("%-16s %6s %12s %12s %8s\n", "operation", "runs", "program [s]", "bare [s]", "ratio");
-  for (std::size_t pair = 0; pair < pairCount; ++pair)
-    std::printf("%-16s %6d %12.4f %12.4f %8.3f\n", operationPairs[pair].name,
-                rounds * operationPairs[pair].repeats, bestProgram[pair], bestBare[pair],
-                bestProgram[pair] / bestBare[pair]);
+  std::printf("%s\n%d rounds; medians, and the range of the ratios of neighbouring runs\n",
+              maskPasswords(connectionString).c_str(), rounds);
+  std::printf("%-16s %6s %12s %12s %8s %16s\n", "operation", "runs", "program [s]", "bare [s]",
+              "ratio", "ratio range");
+  for (std::size_t pair = 0; pair < pairCount; ++pair) {
+    std::vector<double> ratios;
+    for (std::size_t run = 0; run < programTimes[pair].size(); ++run)
+      ratios.push_back(programTimes[pair][run] / bareTimes[pair][run]);
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("%-16s %6zu %12.4f %12.4f %8.3f %7.3f..%.3f\n", operationPairs[pair].name,
+                ratios.size(), median(programTimes[pair]), median(bareTimes[pair]), median(ratios),
+                *lowest, *highest);
+  }
   return 0;
 }
 
