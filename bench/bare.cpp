@@ -1,5 +1,7 @@
 #include "bare.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -150,6 +152,78 @@ bool bareClearData(BareConnection& connection) {
     ok = (succeeded(rc) || (table == 0 && rc == SQL_NO_DATA)) && ok;
   }
   return ok;
+}
+
+std::vector<std::string>& cellSink() {
+  static std::vector<std::string> sink(5);
+  return sink;
+}
+
+std::vector<int> browsedRows(int records) {
+  // Every row top to bottom, as when paging through, then jumps a scroll bar makes, each to a
+  // page of about 20 rows.
+  std::vector<int> rows;
+  for (int row = 1; row <= records; ++row) rows.push_back(row);
+  for (int start : {records / 2, 10, records - 20, 5, records / 3})
+    for (int row = start; row < start + 20 && row <= records; ++row)
+      if (row >= 1) rows.push_back(row);
+  return rows;
+}
+
+bool bareBrowseAccounts(BareConnection& connection) {
+  constexpr int blockRows = 20;
+  SQLHSTMT stmt = connection.stmt.get();
+  SQLUINTEGER count = 0;
+  SQLLEN countIndicator = 0;
+  execDirect(stmt, "SELECT COUNT(*) FROM accounts");
+  SQLBindCol(stmt, 1, SQL_C_ULONG, &count, 0, &countIndicator);
+  SQLFetch(stmt);
+  SQLCloseCursor(stmt);
+  SQLFreeStmt(stmt, SQL_UNBIND);
+
+  OdbcHandle browse{SQL_HANDLE_STMT};
+  browse.allocate(connection.dbc.get());
+  std::array<std::array<SQLUINTEGER, blockRows>, 3> integers{};
+  std::array<std::array<SQLCHAR, 100>, blockRows> remarks{};
+  std::array<std::array<SQLLEN, blockRows>, 4> indicators{};
+  std::array<SQLUSMALLINT, blockRows> status{};
+  SQLULEN fetched = 0;
+  SQLSetStmtAttr(browse.get(), SQL_ATTR_ROW_BIND_TYPE,
+                 reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+  SQLSetStmtAttr(browse.get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(blockRows)), 0);
+  SQLSetStmtAttr(browse.get(), SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+  SQLSetStmtAttr(browse.get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  if (!succeeded(SQLSetStmtAttr(browse.get(), SQL_ATTR_CURSOR_SCROLLABLE,
+                                reinterpret_cast<SQLPOINTER>(SQL_SCROLLABLE), 0)))
+    SQLSetStmtAttr(browse.get(), SQL_ATTR_CURSOR_TYPE,
+                   reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+  for (SQLUSMALLINT column = 1; column <= 3; ++column)
+    SQLBindCol(browse.get(), column, SQL_C_ULONG, integers[column - 1].data(), 0,
+               indicators[column - 1].data());
+  SQLBindCol(browse.get(), 4, SQL_C_CHAR, remarks.data(), 100, indicators[3].data());
+  if (!succeeded(execDirect(browse.get(), "SELECT * FROM accounts"))) return false;
+
+  auto& sink = cellSink();
+  std::uint32_t blockStart = 0;
+  bool stale = true;
+  for (const int row : browsedRows(static_cast<int>(count))) {
+    const auto r = static_cast<std::uint32_t>(row);
+    if (stale || r - 1 < blockStart || blockStart + fetched < r) {
+      stale = false;
+      SQLFetchScroll(browse.get(), SQL_FETCH_ABSOLUTE, row);
+      blockStart = r - 1;
+    }
+    const std::size_t i = r - blockStart - 1;
+    sink[0] = std::to_string(row);
+    for (int column = 0; column < 3; ++column)
+      sink[column + 1] = std::to_string(static_cast<std::int32_t>(integers[column][i]));
+    const char* remark = reinterpret_cast<const char*>(remarks[i].data());
+    sink[4] = indicators[3][i] == SQL_NULL_DATA ? std::string()
+                                                : std::string(remark, strnlen(remark, 100));
+  }
+  SQLCloseCursor(browse.get());
+  return count > 0;
 }
 
 }  // namespace kalvar::bench

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "odbchandle.h"
 
@@ -21,5 +22,12 @@ bool bareCreateTables(BareConnection& connection);
 bool bareDropTables(BareConnection& connection);
 bool bareGenerateData(BareConnection& connection);
 bool bareClearData(BareConnection& connection);
+
+// The grid's reading of accounts: the rows a viewer visits, in order, each row's five cells as
+// text (the row number and the four columns).
+std::vector<int> browsedRows(int records);
+// Where both sides put the cell texts, so that neither's work can be optimised away.
+std::vector<std::string>& cellSink();
+bool bareBrowseAccounts(BareConnection& connection);
 
 }  // namespace kalvar::bench

@@ -17,6 +17,7 @@
 
 #include "bare.h"
 #include "connectionstring.h"
+#include "dbconst.h"
 #include "odbccommunicator.h"
 
 namespace kalvar::bench {
@@ -44,6 +45,20 @@ class Progress : public TProgressObserver {
   std::uint32_t last = 0;
 };
 
+// What the grid asks of the program while a viewer pages through accounts and jumps about:
+// every cell of each visited row, as text.
+bool programBrowseAccounts(TODBCCommunicator& communicator) {
+  int columns = 0;
+  int rows = 0;
+  if (!communicator.prepareTableForBrowsing(tableAccounts, columns, rows)) return false;
+  auto& sink = cellSink();
+  for (const int row : browsedRows(rows - 1))
+    for (int column = 0; column < columns; ++column)
+      sink[static_cast<std::size_t>(column)] = communicator.getCellData(column, row);
+  communicator.unprepareTableForBrowsing(tableAccounts);
+  return rows > 1;
+}
+
 // The schema a timed run starts from. Every run of an operation starts from the same history
 // (fresh tables, filled once at most), so that neither side inherits the other's dead rows.
 enum class Schema { none, created, filled, cleared };
@@ -66,6 +81,8 @@ const OperationPair operationPairs[] = {
      [](TODBCCommunicator& c) { return c.clearData(); }, bareClearData},
     {"dropTables", Schema::created, Schema::none, 10,
      [](TODBCCommunicator& c) { return c.dropTables(); }, bareDropTables},
+    {"browse accounts", Schema::filled, Schema::filled, 3, programBrowseAccounts,
+     bareBrowseAccounts},
 };
 
 // One way of running the operations: through the program or through the bare routines.

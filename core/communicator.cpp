@@ -16,9 +16,7 @@ TCommunicator::TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog)
 
 TCommunicator::~TCommunicator() = default;
 
-void TCommunicator::requireConnected() const {
-  if (!connected_) throw ECommunicator(msgNotConnected);
-}
+void TCommunicator::raiseNotConnected() { throw ECommunicator(msgNotConnected); }
 
 bool TCommunicator::releasePreparedTable() {
   if (!isTablePrepared()) return true;

@@ -94,8 +94,11 @@ class TCommunicator {
  protected:
   static constexpr std::uint8_t noPreparedTable = 4;
 
-  // Raises ECommunicator with msgNotConnected when not connected.
-  void requireConnected() const;
+  // Raises ECommunicator with msgNotConnected when not connected. Inline: every grid cell asks.
+  void requireConnected() const {
+    if (!connected_) raiseNotConnected();
+  }
+  [[noreturn]] static void raiseNotConnected();
 
   double lastDuration_ = 0;
   // Always one of the constant operation names: keeps the per-cell path free of allocation.
