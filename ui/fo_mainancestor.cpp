@@ -20,6 +20,7 @@
 #include "messagedialogs.h"
 #include "messages.h"
 #include "navigationbar.h"
+#include "tablegrid.h"
 
 namespace kalvar {
 
@@ -245,7 +246,13 @@ void TFoMainAncestor::setTabOrder() {
   QWidget::setTabOrder(CBDrivers, BtnTestConnectivity);
   QWidget::setTabOrder(BtnTestConnectivity, MeConnStr);
   QWidget::setTabOrder(MeConnStr, EdConnStr);
-  QWidget::setTabOrder(EdConnStr, CBType);
+  QWidget::setTabOrder(EdConnStr, BtnCreateTables);
+  QWidget::setTabOrder(BtnCreateTables, BtnGenData);
+  QWidget::setTabOrder(BtnGenData, BtnClearData);
+  QWidget::setTabOrder(BtnClearData, BtnDropTables);
+  QWidget::setTabOrder(BtnDropTables, TCTables);
+  QWidget::setTabOrder(TCTables, SGData);
+  QWidget::setTabOrder(SGData, CBType);
   QWidget::setTabOrder(CBType, BtnStartCR);
   QWidget::setTabOrder(BtnStartCR, MeCRProgress);
   QWidget::setTabOrder(MeCRProgress, MeInfo);

@@ -15,14 +15,18 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
+class QTabBar;
 
 namespace kalvar {
 
 class TDesignPage;
 class TNavigationBar;
+class TTableGrid;
+class TTableGridModel;
 
 class TFoMainAncestor : public QWidget {
  public:
@@ -51,6 +55,18 @@ class TFoMainAncestor : public QWidget {
   void TSMainEnter();
   void TSCommunicatorEnter();
   void TSDataEnter();
+  void BtnCreateTablesClick();
+  void BtnGenDataClick();
+  void BtnClearDataClick();
+  void BtnDropTablesClick();
+  // Prepares the table of the selected tab and sizes the grid to it.
+  void TCTablesChange();
+  // Before the selected tab changes: releases the table of the tab being left.
+  void TCTablesChanging(int leftTab);
+  // The text the grid draws in a cell (grid coordinates): nothing without a prepared table.
+  QString SGDataDrawCell(int column, int row);
+  // Enables the table buttons and shows the tables by what the data source holds and allows.
+  void updateDataButtons();
   void BtnTestConnectivityClick();
   void TSRecordLockEnter();
   void CBTypeChange();
@@ -73,6 +89,18 @@ class TFoMainAncestor : public QWidget {
   QLineEdit* EdConnStr;
 
   TDesignPage* TSData;
+  QLabel* Label4;
+  QPushButton* BtnCreateTables;
+  QPushButton* BtnGenData;
+  QPushButton* BtnClearData;
+  QPushButton* BtnDropTables;
+  // Shown only while the sample data is being written.
+  QProgressBar* PBGenData;
+  // The tab control: the tabs, LblCount in their row and the one grid below them.
+  QTabBar* TCTables;
+  QLabel* LblCount;
+  TTableGrid* SGData;
+  TTableGridModel* SGDataModel;
 
   TDesignPage* TSRecordLock;
   QLabel* Label6;
@@ -107,6 +135,11 @@ class TFoMainAncestor : public QWidget {
   void createControls();
   void createMainPage();
   void createDataPage();
+  // The pattern of the four table buttons; progressBar, when given, shows the rows written while
+  // the operation runs.
+  void runTableOperation(bool (TCommunicator::*operation)(), const char* success,
+                         QProgressBar* progressBar = nullptr);
+  void setTablesVisible(bool visible);
   void createRecordLockPage();
   void createInfoPage();
   void createAboutPage();
@@ -119,6 +152,9 @@ class TFoMainAncestor : public QWidget {
 
   // Set while choosing an item moves the focus itself and runs the enter handler directly.
   bool choosingItem_ = false;
+  // The tab whose table TCTablesChange prepared: the tab bar reports a change only once the new
+  // tab is selected, and the one being left is released first.
+  int tablesTab_ = 0;
   QMetaObject::Connection focusConnection_;
 };
 

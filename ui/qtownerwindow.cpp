@@ -18,7 +18,7 @@ void showBox(const QString& text) {
 
 void TQtOwnerWindow::showOdbcError(const std::string& text) {
   const QString message = QString::fromStdString(text);
-  if (!TApplication::isPainting()) {
+  if (!TApplication::isPainting() && !DeferBoxes::active()) {
     showBox(message);
     return;
   }

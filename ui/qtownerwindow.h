@@ -22,6 +22,21 @@ class TQtOwnerWindow : public TOwnerWindow {
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
                                                       const std::string& driverMessage) override;
 
+  // While one lives, boxes asked for wait as they do during a paint: a view asks its model for
+  // cells outside paints too, and a modal loop inside a model call would let the view call the
+  // model again halfway through.
+  class DeferBoxes {
+   public:
+    DeferBoxes() noexcept { ++depth_; }
+    ~DeferBoxes() { --depth_; }
+    DeferBoxes(const DeferBoxes&) = delete;
+    DeferBoxes& operator=(const DeferBoxes&) = delete;
+    static bool active() noexcept { return depth_ > 0; }
+
+   private:
+    static inline int depth_ = 0;
+  };
+
  private:
   void showPendingErrors();
 

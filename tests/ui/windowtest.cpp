@@ -64,8 +64,10 @@ void WindowTest::useSqlite() {
   writeSettings("[General]\nDriver=SQLite3\nConnectionString=" + sqliteConnectionString() + "\n");
 }
 
-TFoMain& WindowTest::openWindow() {
-  window_ = std::make_unique<TFoMain>();
+TFoMain& WindowTest::openWindow() { return openWindow(std::make_unique<TFoMain>()); }
+
+TFoMain& WindowTest::openWindow(std::unique_ptr<TFoMain> window) {
+  window_ = std::move(window);
   window_->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   return *window_;

@@ -68,6 +68,8 @@ class WindowTest : public ::testing::Test {
 
   // A new window, shown.
   TFoMain& openWindow();
+  // The given window, of a class derived from TFoMain, shown.
+  TFoMain& openWindow(std::unique_ptr<TFoMain> window);
   void closeWindow() { window_.reset(); }
   TFoMain& window() { return *window_; }
 

@@ -1,0 +1,665 @@
+// The data page against the real drivers: the buttons and what enables them, the table tabs, the
+// record count, the grid and the database work its painting costs, the failed-fetch box, the
+// progress of the fill; and the start of the conflict test with sample data.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <array>
+#include <cstdlib>
+#include <functional>
+
+#include "dbconst.h"
+#include "messages.h"
+#include "odbccommunicator.h"
+#include "tablegrid.h"
+#include "testsupport.h"
+#include "windowtest.h"
+
+namespace {
+
+int blockFetches = 0;
+int failedBlockFetches = 0;
+
+}  // namespace
+
+// Counts the program's block fetches on their way to the driver manager: the program's calls bind
+// to this definition when the test executable is linked, and it hands each one on to unixODBC.
+extern "C" SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation,
+                                            SQLLEN offset) {
+  using Fetch = SQLRETURN (*)(SQLHSTMT, SQLSMALLINT, SQLLEN);
+  static const auto driverManagers = reinterpret_cast<Fetch>(dlsym(RTLD_NEXT, "SQLFetchScroll"));
+  ++blockFetches;
+  const SQLRETURN rc = driverManagers(statement, orientation, offset);
+  if (rc == SQL_ERROR) ++failedBlockFetches;
+  return rc;
+}
+
+namespace kalvar::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+using Trace = std::vector<std::string>;
+
+// The real ODBC communicator, writing down the operations the window calls on it, in order.
+// Calls the communicator makes on itself (a prepare releasing the table before) are not the
+// window's and are left out.
+class TracingCommunicator : public TODBCCommunicator {
+ public:
+  TracingCommunicator(TOwnerWindow& owner, TMemo& log, std::string connection, Trace& trace)
+      : TODBCCommunicator(owner, log, std::move(connection)), trace_(trace) {}
+
+  bool canCreateTables() override {
+    return traced("canCreateTables", [&] { return TODBCCommunicator::canCreateTables(); });
+  }
+  bool canDropTables() override {
+    return traced("canDropTables", [&] { return TODBCCommunicator::canDropTables(); });
+  }
+  bool isReadOnly() override {
+    return traced("isReadOnly", [&] { return TODBCCommunicator::isReadOnly(); });
+  }
+  bool createTables() override {
+    return traced("createTables", [&] { return TODBCCommunicator::createTables(); });
+  }
+  bool dropTables() override {
+    return traced("dropTables", [&] { return TODBCCommunicator::dropTables(); });
+  }
+  bool tablesExist() override {
+    return traced("tablesExist", [&] { return TODBCCommunicator::tablesExist(); });
+  }
+  bool generateData() override {
+    return traced("generateData", [&] { return TODBCCommunicator::generateData(); });
+  }
+  bool clearData() override {
+    return traced("clearData", [&] { return TODBCCommunicator::clearData(); });
+  }
+  bool dataExist() override {
+    return traced("dataExist", [&] { return TODBCCommunicator::dataExist(); });
+  }
+  bool prepareTableForBrowsing(std::uint8_t table, int& columns, int& rows) override {
+    return traced("prepare " + std::to_string(table),
+                  [&] { return TODBCCommunicator::prepareTableForBrowsing(table, columns, rows); });
+  }
+  bool unprepareTableForBrowsing(std::uint8_t table) override {
+    return traced("unprepare " + std::to_string(table),
+                  [&] { return TODBCCommunicator::unprepareTableForBrowsing(table); });
+  }
+  bool recordLockTest(std::uint8_t type, TMemo& progress) override {
+    const bool completed =
+        traced("recordLockTest", [&] { return TODBCCommunicator::recordLockTest(type, progress); });
+    trace_.back() += completed ? " true" : " false";
+    return completed;
+  }
+  void reportErrors() override {
+    traced("reportErrors", [&] {
+      TODBCCommunicator::reportErrors();
+      return true;
+    });
+  }
+
+ private:
+  template <typename Call>
+  bool traced(const std::string& name, Call call) {
+    if (depth_ == 0) trace_.push_back(name);
+    ++depth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
+    return call();
+  }
+
+  Trace& trace_;
+  int depth_ = 0;
+};
+
+class TracingWindow : public TFoMain {
+ public:
+  explicit TracingWindow(Trace& trace) : trace_(trace) {}
+
+ protected:
+  std::unique_ptr<TCommunicator> createCommunicator() override {
+    return std::make_unique<TracingCommunicator>(ownerWindow_, *durationLog_,
+                                                 EdConnStr->text().toStdString(), trace_);
+  }
+
+ private:
+  Trace& trace_;
+};
+
+// Create, fill, empty, drop: which buttons are enabled.
+using ButtonStates = std::array<bool, 4>;
+constexpr ButtonStates noTables{true, false, false, false};
+constexpr ButtonStates emptyTables{false, true, false, true};
+constexpr ButtonStates filledTables{false, false, true, true};
+constexpr ButtonStates readOnly{false, false, false, false};
+
+const std::vector<std::string> questionsWithTables{"tablesExist", "dataExist", "isReadOnly",
+                                                   "canDropTables"};
+const std::vector<std::string> questionsWithoutTables{"tablesExist", "dataExist", "isReadOnly",
+                                                      "canCreateTables"};
+
+Trace concatenated(std::initializer_list<std::vector<std::string>> parts) {
+  Trace all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The page as the tests look at it; also the base of the fixtures of every driver.
+class DataPageTest : public WindowTest {
+ protected:
+  void openTracingWindow(const std::string& driver, const std::string& connection) {
+    writeSettings("[General]\nDriver=" + driver + "\nConnectionString=" + connection + "\n");
+    openWindow(std::make_unique<TracingWindow>(trace));
+  }
+  void enterDataPage() {
+    clickItem(1);
+    ASSERT_EQ(shownPage(), 1);
+  }
+  ButtonStates buttons() {
+    return {control<QPushButton>("BtnCreateTables")->isEnabled(),
+            control<QPushButton>("BtnGenData")->isEnabled(),
+            control<QPushButton>("BtnClearData")->isEnabled(),
+            control<QPushButton>("BtnDropTables")->isEnabled()};
+  }
+  // Clicks a button and answers what it showed; the trace starts anew.
+  void click(const char* button) {
+    trace.clear();
+    dialogs.boxes.clear();
+    control<QPushButton>(button)->click();
+  }
+  void clickTab(int index) {
+    trace.clear();
+    auto* tabs = control<QTabBar>("TCTables");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    ASSERT_EQ(tabs->currentIndex(), index);
+  }
+  QTableView* grid() { return control<QTableView>("SGData"); }
+  TTableGridModel& model() { return dynamic_cast<TTableGridModel&>(*grid()->model()); }
+  QString cell(int column, int row) {
+    return model().data(model().index(row - 1, column - 1), Qt::DisplayRole).toString();
+  }
+  QStringList columnHeaders() {
+    QStringList headers;
+    for (int column = 0; column < model().columnCount(); ++column)
+      headers.append(model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    return headers;
+  }
+  QStringList rowNumbers() {
+    QStringList numbers;
+    for (int row = 0; row < model().rowCount(); ++row)
+      numbers.append(model().headerData(row, Qt::Vertical, Qt::DisplayRole).toString());
+    return numbers;
+  }
+  bool tablesShown() {
+    const bool tabs = control<QTabBar>("TCTables")->isVisible();
+    EXPECT_EQ(control<QLabel>("LblCount")->isVisible(), tabs);
+    EXPECT_EQ(grid()->isVisible(), tabs);
+    return tabs;
+  }
+  QString count() { return control<QLabel>("LblCount")->text(); }
+  const TODBCCommunicator& communicator() {
+    return dynamic_cast<const TODBCCommunicator&>(*window().workingCommunicator());
+  }
+  // The one box a button showed besides any driver diagnostics.
+  void expectInformation(const char* text) {
+    std::vector<ShownBox> own;
+    for (const ShownBox& box : dialogs.boxes)
+      if (box.caption != "ODBC Error") own.push_back(box);
+    ASSERT_EQ(own.size(), 1u) << text;
+    EXPECT_EQ(own[0].caption, "Information");
+    EXPECT_EQ(own[0].text, QString::fromUtf8(text));
+    EXPECT_EQ(own[0].icon, QMessageBox::Information);
+    EXPECT_EQ(own[0].parent, &window());
+    EXPECT_TRUE(own[0].hourglass);
+  }
+
+  Trace trace;
+};
+
+struct DataCase {
+  const char* name;
+  const char* driver;
+  Backend backend;
+  const char* environmentVariable;  // nullptr: a database file of the test's own
+};
+
+void PrintTo(const DataCase& c, std::ostream* out) { *out << c.name; }
+
+class DataPage : public DataPageTest, public ::testing::WithParamInterface<DataCase> {
+ protected:
+  void SetUp() override {
+    DataPageTest::SetUp();
+    if (const char* variable = GetParam().environmentVariable) {
+      const char* value = std::getenv(variable);
+      if (!value || !*value) GTEST_SKIP() << variable << " is not set: its server is not running";
+      connection = value;
+    } else {
+      connection = sqliteConnectionString();
+    }
+    raw = std::make_unique<RawConnection>(connection);
+    ASSERT_TRUE(raw->connected()) << raw->lastError;
+    // The driver's database is shared by its tests.
+    raw->dropTestTables();
+    blockFetches = 0;
+    failedBlockFetches = 0;
+  }
+  void TearDown() override {
+    DataPageTest::TearDown();
+    if (raw) raw->dropTestTables();
+  }
+  void openAndEnter() {
+    openTracingWindow(GetParam().driver, connection);
+    enterDataPage();
+  }
+  void run(const std::string& sql) {
+    ASSERT_TRUE(raw->execute(sql)) << sql << "\n" << raw->lastError;
+  }
+  Backend backend() const { return GetParam().backend; }
+
+  std::string connection;
+  std::unique_ptr<RawConnection> raw;
+};
+
+TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
+  openAndEnter();
+  EXPECT_EQ(trace, concatenated({{"tablesExist", "dataExist", "isReadOnly", "canCreateTables",
+                                  "prepare 0", "reportErrors"}}));
+  EXPECT_EQ(buttons(), noTables);
+  EXPECT_FALSE(tablesShown());
+  EXPECT_TRUE(dialogs.boxes.empty());
+
+  click("BtnCreateTables");
+  expectInformation(msgTablesCreated);
+  EXPECT_EQ(trace, concatenated({{"createTables"}, questionsWithTables, {"prepare 0"}}));
+  EXPECT_EQ(buttons(), emptyTables);
+  ASSERT_TRUE(tablesShown());
+  // An empty table still has one row, showing only its number.
+  EXPECT_EQ(count(), "# 0");
+  EXPECT_EQ(model().gridColumnCount(), 4);
+  EXPECT_EQ(model().gridRowCount(), 2);
+  EXPECT_THAT(columnHeaders(), ElementsAre("Bid", "Bbalance", "Remark"));
+  EXPECT_THAT(rowNumbers(), ElementsAre("1"));
+  EXPECT_EQ(cell(1, 1), "");
+
+  clickTab(1);
+  EXPECT_EQ(trace, (Trace{"unprepare 0", "prepare 1"}));
+  EXPECT_EQ(model().gridColumnCount(), 5);
+  EXPECT_EQ(model().gridRowCount(), 2);
+
+  // The progress bar, watched while the fill runs.
+  auto* bar = control<QProgressBar>("PBGenData");
+  EXPECT_TRUE(bar->isHidden());
+  struct Seen {
+    int value;
+    int maximum;
+    bool visible;
+    bool loopRan;
+  };
+  std::vector<Seen> seen;
+  bool loopRan = false;
+  const auto watching = QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+    // An event loop run during the fill would handle this timer, and the user's input with it.
+    if (seen.empty()) QTimer::singleShot(0, bar, [&] { loopRan = true; });
+    seen.push_back({value, bar->maximum(), bar->isVisible(), loopRan});
+  });
+  click("BtnGenData");
+  QObject::disconnect(watching);
+  expectInformation(msgTablesFilled);
+  ASSERT_GE(seen.size(), 100u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].maximum, 100011);
+    EXPECT_TRUE(seen[i].visible);
+    EXPECT_FALSE(seen[i].loopRan);
+    if (i > 0) {
+      EXPECT_GT(seen[i].value, seen[i - 1].value);
+    }
+  }
+  EXPECT_EQ(seen.back().value, 100011);
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(communicator().preparedTable(), tableTellers);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(loopRan);
+
+  // The tellers tab stays selected and shows the new rows: 4 columns and 10 records make a grid
+  // of 5 columns and 11 rows.
+  EXPECT_EQ(trace, concatenated({{"generateData"}, questionsWithTables, {"prepare 1"}}));
+  EXPECT_EQ(buttons(), filledTables);
+  EXPECT_EQ(count(), "# 10");
+  EXPECT_EQ(model().gridColumnCount(), 5);
+  EXPECT_EQ(model().gridRowCount(), 11);
+  EXPECT_EQ(model().columnCount(), 4);
+  EXPECT_EQ(model().rowCount(), 10);
+  EXPECT_THAT(columnHeaders(), ElementsAre("Tid", "Bid", "Tbalance", "Remark"));
+  EXPECT_THAT(rowNumbers(), ElementsAre("1", "2", "3", "4", "5", "6", "7", "8", "9", "10"));
+  QStringList tids;
+  for (int row = 1; row <= 10; ++row) tids.append(cell(1, row));
+  tids.sort();
+  EXPECT_THAT(tids, ElementsAre("0", "1", "2", "3", "4", "5", "6", "7", "8", "9"));
+  EXPECT_EQ(cell(4, 10), "filler");
+
+  click("BtnClearData");
+  expectInformation(msgTablesCleared);
+  EXPECT_EQ(trace, concatenated({{"clearData"}, questionsWithTables, {"prepare 1"}}));
+  EXPECT_EQ(buttons(), emptyTables);
+  EXPECT_EQ(control<QTabBar>("TCTables")->currentIndex(), 1);
+  EXPECT_EQ(count(), "# 0");
+  EXPECT_EQ(model().gridRowCount(), 2);
+  EXPECT_EQ(cell(1, 1), "");
+
+  click("BtnDropTables");
+  expectInformation(msgTablesDropped);
+  EXPECT_EQ(trace,
+            concatenated({{"dropTables"}, questionsWithoutTables, {"prepare 1", "reportErrors"}}));
+  EXPECT_EQ(buttons(), noTables);
+  EXPECT_FALSE(tablesShown());
+
+  const QString prepare = QString::fromUtf8(opPrepareTableForBrowsing);
+  EXPECT_THAT(loggedOperations(),
+              ElementsAre(QString::fromUtf8(opConnect), prepare, QString::fromUtf8(opCreateTables),
+                          prepare, prepare, QString::fromUtf8(opGenerateData), prepare,
+                          QString::fromUtf8(opClearData), prepare, QString::fromUtf8(opDropTables),
+                          prepare));
+}
+
+TEST_P(DataPage, FailuresAreReportedAndTabsReleaseTheTableLeftFirst) {
+  openAndEnter();
+  ASSERT_EQ(buttons(), noTables);
+  // Behind the window's back: creating the tables now fails for the last one, whose diagnostics
+  // are the shared statement's when the window reports them.
+  run("CREATE TABLE history (Tid INTEGER NOT NULL, Bid INTEGER NOT NULL, Aid INTEGER NOT NULL, "
+      "Delta INTEGER NOT NULL, Time DATETIME, Remark CHAR(75))");
+  click("BtnCreateTables");
+  EXPECT_EQ(trace,
+            concatenated({{"createTables", "reportErrors"}, questionsWithTables, {"prepare 0"}}));
+  ASSERT_FALSE(dialogs.boxes.empty());
+  for (const ShownBox& box : dialogs.boxes) {
+    EXPECT_EQ(box.caption, "ODBC Error");
+    EXPECT_EQ(box.parent, nullptr);
+    EXPECT_THAT(box.text.toStdString(), HasSubstr("history"));
+  }
+  EXPECT_EQ(buttons(), emptyTables);
+  ASSERT_TRUE(tablesShown());
+
+  run("INSERT INTO branches VALUES (1, 10, 'a')");
+  run("INSERT INTO branches VALUES (2, 20, 'b')");
+  run("INSERT INTO branches VALUES (3, 30, 'c')");
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    Trace trace;
+    int columns;
+  };
+  auto* tabs = control<QTabBar>("TCTables");
+  for (const Step& step : {
+           Step{"mouse on accounts", [&] { clickTab(2); }, {"unprepare 0", "prepare 2"}, 5},
+           Step{"right arrow to history",
+                [&] {
+                  trace.clear();
+                  tabs->setFocus();
+                  QTest::keyClick(tabs, Qt::Key_Right);
+                },
+                {"unprepare 2", "prepare 3"},
+                7},
+           Step{"mouse on branches", [&] { clickTab(0); }, {"unprepare 3", "prepare 0"}, 4},
+       }) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(trace, step.trace);
+    EXPECT_EQ(model().gridColumnCount(), step.columns);
+  }
+  EXPECT_EQ(count(), "# 3");
+  EXPECT_EQ(model().gridRowCount(), 4);
+  EXPECT_EQ(cell(2, 3), "30");
+  EXPECT_THAT(columnHeaders(), ElementsAre("Bid", "Bbalance", "Remark"));
+
+  // A table that cannot be prepared: the grid and the count keep what they showed.
+  run("DROP TABLE accounts");
+  dialogs.boxes.clear();
+  clickTab(2);
+  EXPECT_EQ(trace, (Trace{"unprepare 0", "prepare 2", "reportErrors"}));
+  EXPECT_EQ(count(), "# 3");
+  EXPECT_EQ(model().gridColumnCount(), 4);
+  EXPECT_EQ(model().gridRowCount(), 4);
+  for (const ShownBox& box : dialogs.boxes) EXPECT_EQ(box.caption, "ODBC Error");
+}
+
+TEST_P(DataPage, FailedFetchShowsItsBoxOnceAndNeverInsideAPaintOrACellRequest) {
+  if (backend() == Backend::SQLite)
+    GTEST_SKIP() << "SQLite3 ODBC 0.9998 reads the whole result at execution: no block fetch of "
+                    "it fails";
+  openAndEnter();
+  click("BtnCreateTables");
+  // MariaDB Connector/ODBC 3.1.15 fails a block holding an integer beyond 32 bits (22003).
+  run("ALTER TABLE tellers MODIFY Tid BIGINT NOT NULL");
+  // Two blocks of such rows: the grid's views of them fetch twice.
+  for (int row = 1; row <= 30; ++row)
+    run("INSERT INTO tellers VALUES (" + std::to_string(1099511627776 + row) + ", 0, 0, 'teller')");
+  auto* tabs = control<QTabBar>("TCTables");
+  tabs->setCurrentIndex(1);
+  ASSERT_EQ(count(), "# 30");
+  dialogs.boxes.clear();
+
+  grid()->repaint();
+  ASSERT_GE(failedBlockFetches, 1);
+  EXPECT_TRUE(dialogs.boxes.empty()) << "a box opened inside the paint";
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_THAT(dialogs.boxes[0].text.toStdString(), HasSubstr("SQLSTATE=22003"));
+  EXPECT_FALSE(dialogs.boxes[0].painting);
+
+  // The grid asks again on every repaint and for every row; no more boxes.
+  const int failed = failedBlockFetches;
+  for (int repaint = 0; repaint < 3; ++repaint) {
+    grid()->scrollToBottom();
+    grid()->repaint();
+    grid()->scrollToTop();
+    grid()->repaint();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GT(failedBlockFetches, failed);
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+
+  // Prepared anew, the table's failure is shown once more: asked outside a paint, by a cell
+  // request, the box still waits for the event loop.
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(1);
+  cell(1, 1);
+  EXPECT_EQ(dialogs.boxes.size(), 1u) << "a box opened inside the model's call";
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_THAT(dialogs.boxes[1].text.toStdString(), HasSubstr("SQLSTATE=22003"));
+  EXPECT_FALSE(dialogs.boxes[1].painting);
+}
+
+TEST_P(DataPage, ConflictTestIsReportedDoneOnlyWhenItsRunCompletes) {
+  openAndEnter();
+  click("BtnCreateTables");
+  // The sample data's branch and tellers, which the test works on.
+  run("INSERT INTO branches VALUES (0, 0, 'filler')");
+  for (int tid = 0; tid < 10; ++tid)
+    run("INSERT INTO tellers VALUES (" + std::to_string(tid) + ", 0, 0, 'filler')");
+  clickItem(2);
+  for (int type : {0, 1}) {
+    SCOPED_TRACE(type);
+    control<QComboBox>("CBType")->setCurrentIndex(type);
+    click("BtnStartCR");
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0], "dataExist");
+    // MariaDB lets both positioned updates through; SQLite has no positioned update.
+    const bool completes = backend() == Backend::MariaDB;
+    EXPECT_EQ(trace[1], completes ? "recordLockTest true" : "recordLockTest false");
+    int finished = 0;
+    for (const ShownBox& box : dialogs.boxes)
+      if (box.text == QString::fromUtf8(msgTestFinished)) {
+        ++finished;
+        EXPECT_EQ(box.caption, "Information");
+        EXPECT_TRUE(box.hourglass);
+      }
+    EXPECT_EQ(finished, completes ? 1 : 0);
+    EXPECT_FALSE(control<QPlainTextEdit>("MeCRProgress")->toPlainText().isEmpty());
+  }
+}
+
+const DataCase dataCases[] = {
+    {"SQLite3", "SQLite3", Backend::SQLite, nullptr},
+    {"MariaDB", "MariaDB Unicode", Backend::MariaDB, "KALVAR_TEST_CONN_MARIADB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DataPage, ::testing::ValuesIn(dataCases),
+                         [](const ::testing::TestParamInfo<DataCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// 100000 accounts: scrolling, paging and jumping cost one block fetch for each block of new
+// rows, none for rows held, headers or row numbers.
+TEST_F(DataPageTest, BrowsingTheAccountsFetchesOnlyBlocksOfNewRows) {
+  openTracingWindow("SQLite3", sqliteConnectionString());
+  enterDataPage();
+  click("BtnCreateTables");
+  click("BtnGenData");
+  clickTab(2);
+  ASSERT_EQ(count(), "# 100000");
+  EXPECT_LE(control<QLabel>("LblCount")->sizeHint().width(), control<QLabel>("LblCount")->width());
+  QTableView* view = grid();
+  EXPECT_EQ(view->horizontalHeader()->defaultSectionSize(), 64);
+  EXPECT_EQ(view->verticalHeader()->defaultSectionSize(), 24);
+  EXPECT_EQ(view->verticalHeader()->width(), 64);
+  EXPECT_EQ(view->horizontalHeader()->height(), 24);
+  const int visibleRows = view->viewport()->height() / 24 + 1;
+  ASSERT_LE(visibleRows + 1, TODBCCommunicator::browseRowsetSize);
+  view->setFocus();
+
+  struct Move {
+    const char* name;
+    std::function<void()> move;
+  };
+  const auto key = [view](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+    return [=] { QTest::keyClick(view, k, modifiers); };
+  };
+  const auto scrollBy = [view](int rows) {
+    return [=] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + rows); };
+  };
+  const auto repaintHeaders = [view] {
+    view->horizontalHeader()->viewport()->repaint();
+    view->verticalHeader()->viewport()->repaint();
+  };
+  int total = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (const Move& step : {
+           Move{"first paint", [] {}},
+           Move{"the same view again", [] {}},
+           Move{"headers and row numbers", repaintHeaders},
+           Move{"to the end", key(Qt::Key_End, Qt::ControlModifier)},
+           Move{"the end again", [] {}},
+           Move{"a page up", key(Qt::Key_PageUp)},
+           Move{"a row down", scrollBy(1)},
+           Move{"a row up", scrollBy(-1)},
+           Move{"another row up", scrollBy(-1)},
+           Move{"a page down", key(Qt::Key_PageDown)},
+           Move{"to the start", key(Qt::Key_Home, Qt::ControlModifier)},
+       }) {
+    SCOPED_TRACE(step.name);
+    const bool stale = communicator().rowsetStale();
+    const int heldFirst = static_cast<int>(communicator().rowsetStart());
+    const int heldEnd = heldFirst + static_cast<int>(communicator().rowsFetched());
+    blockFetches = 0;
+    step.move();
+    view->repaint();
+    const int top = view->rowAt(0);
+    const int bottom = view->rowAt(view->viewport()->height() - 1);
+    ASSERT_GE(top, 0);
+    ASSERT_GE(bottom, top);
+    // A view costs one fetch exactly when it shows a row outside the block held, and the
+    // block then starts at its top row.
+    const bool held = !stale && top >= heldFirst && bottom < heldEnd;
+    EXPECT_EQ(blockFetches, held ? 0 : 1) << "rows " << top << " to " << bottom;
+    if (!held) {
+      EXPECT_EQ(communicator().rowsetStart(), static_cast<std::uint32_t>(top));
+    }
+    EXPECT_GE(communicator().rowsetStart() + communicator().rowsFetched(),
+              static_cast<std::uint32_t>(bottom + 1));
+    if (std::string(step.name) == "to the end") {
+      EXPECT_EQ(bottom, 99999);
+    }
+    total += blockFetches;
+  }
+  // First paint, the end, a page up, the row above that block, the start.
+  EXPECT_LE(total, 6);
+  RecordProperty("browsing_ms", static_cast<int>(clock.elapsed()));
+
+  key(Qt::Key_End, Qt::ControlModifier)();
+  view->repaint();
+  blockFetches = 0;
+  EXPECT_EQ(cell(1, 100000), "99999");
+  EXPECT_EQ(model().headerData(99999, Qt::Vertical, Qt::DisplayRole).toString(), "100000");
+  EXPECT_EQ(blockFetches, 0);
+  EXPECT_LE(view->fontMetrics().horizontalAdvance(QStringLiteral("100000")) + 2, 64);
+}
+
+// psqlODBC answers SQL_DATA_SOURCE_READ_ONLY with "Y" on a connection with ReadOnly=1.
+class PostgreSQLUnicodeReadOnly : public DataPageTest {
+ protected:
+  void SetUp() override {
+    DataPageTest::SetUp();
+    const char* value = std::getenv("KALVAR_TEST_CONN_PGUNICODE");
+    if (!value || !*value)
+      GTEST_SKIP() << "KALVAR_TEST_CONN_PGUNICODE is not set: its server is not running";
+    connection = value;
+    raw = std::make_unique<RawConnection>(connection);
+    ASSERT_TRUE(raw->connected()) << raw->lastError;
+    raw->dropTestTables();
+  }
+  void TearDown() override {
+    DataPageTest::TearDown();
+    if (raw) raw->dropTestTables();
+  }
+
+  std::string connection;
+  std::unique_ptr<RawConnection> raw;
+};
+
+TEST_F(PostgreSQLUnicodeReadOnly, DisablesEveryButtonWhateverTheTablesHold) {
+  openTracingWindow("PostgreSQL Unicode", connection + ";ReadOnly=1");
+  const Trace questions{"tablesExist", "dataExist", "isReadOnly"};
+  enterDataPage();
+  EXPECT_EQ(buttons(), readOnly);
+  EXPECT_FALSE(tablesShown());
+  EXPECT_EQ(trace, concatenated({questions, {"prepare 0", "reportErrors"}}));
+
+  ASSERT_TRUE(
+      raw->execute("CREATE TABLE branches (Bid int4 NOT NULL, Bbalance int4 NOT NULL, "
+                   "Remark char(91), PRIMARY KEY(Bid))"))
+      << raw->lastError;
+  ASSERT_TRUE(raw->execute("INSERT INTO branches VALUES (0, 0, 'filler')")) << raw->lastError;
+  clickItem(4);
+  trace.clear();
+  enterDataPage();  // the same connection, the page's questions asked again
+  EXPECT_EQ(trace, concatenated({questions, {"prepare 0"}}));
+  EXPECT_EQ(buttons(), readOnly);
+  EXPECT_TRUE(tablesShown());
+  EXPECT_EQ(count(), "# 1");
+  EXPECT_EQ(cell(2, 1), "0");
+}
+
+}  // namespace
+}  // namespace kalvar::test

@@ -1,0 +1,144 @@
+#include "tablegrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "communicator.h"
+#include "qtownerwindow.h"
+
+namespace kalvar {
+
+namespace {
+
+constexpr int textInset = 2;
+
+void drawCellText(QPainter& painter, const QRect& cell, const QColor& colour, const QString& text) {
+  if (text.isEmpty()) return;
+  painter.save();
+  painter.setClipRect(cell, Qt::IntersectClip);
+  painter.setPen(colour);
+  painter.drawText(cell.adjusted(textInset, textInset, 0, 0),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  painter.restore();
+}
+
+// Asks the model for the display text only: the style draws background, selection and focus
+// from the view's own option.
+class TCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem background = option;
+    background.index = index;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                               : QPalette::Inactive;
+    const QPalette::ColorRole role =
+        option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+    drawCellText(*painter, option.rect, option.palette.color(group, role),
+                 index.data(Qt::DisplayRole).toString());
+  }
+
+  // What the grid's fixed sizes give: measuring would read the cells.
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {TTableGrid::columnWidth, TTableGrid::rowHeight};
+  }
+};
+
+// The fixed row and column: the style's section, the text placed as in the cells.
+class THeader : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+
+  // The fixed row is as high as the others and the fixed column as wide; measuring the texts
+  // would read sections by the hundred.
+  QSize sizeHint() const override { return {TTableGrid::columnWidth, TTableGrid::rowHeight}; }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    if (!rect.isValid()) return;
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = rect;
+    const QString text = section.text;
+    section.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+    drawCellText(*painter, rect, palette().color(QPalette::ButtonText), text);
+  }
+};
+
+}  // namespace
+
+TTableGridModel::TTableGridModel(CellSource source, QObject* parent)
+    : QAbstractTableModel(parent), source_(std::move(source)) {}
+
+void TTableGridModel::setGridSize(int columns, int rows) {
+  beginResetModel();
+  gridColumns_ = std::max(columns, 2);
+  gridRows_ = std::max(rows, 2);
+  endResetModel();
+}
+
+int TTableGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : gridRows_ - 1;
+}
+
+int TTableGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : gridColumns_ - 1;
+}
+
+QString TTableGridModel::cellText(int column, int row) const {
+  // A diagnostics box the source asks for opens after this call, not inside it.
+  const TQtOwnerWindow::DeferBoxes deferred;
+  try {
+    return source_(column, row);
+  } catch (const ECommunicator&) {
+    // Would unwind through the view's paint. The window asks only while a table is prepared,
+    // so connected; should that ever fail, the cell stays empty.
+    return {};
+  }
+}
+
+QVariant TTableGridModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return cellText(index.column() + 1, index.row() + 1);
+}
+
+QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || section < 0) return {};
+  return orientation == Qt::Horizontal ? cellText(section + 1, 0) : cellText(0, section + 1);
+}
+
+Qt::ItemFlags TTableGridModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+TTableGrid::TTableGrid(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new TCellDelegate(this));
+  auto* columns = new THeader(Qt::Horizontal, this);
+  auto* rows = new THeader(Qt::Vertical, this);
+  setHorizontalHeader(columns);
+  setVerticalHeader(rows);
+  columns->setHighlightSections(false);
+  rows->setHighlightSections(false);
+  columns->setMinimumSectionSize(0);
+  rows->setMinimumSectionSize(0);
+  columns->setDefaultSectionSize(columnWidth);
+  rows->setDefaultSectionSize(rowHeight);
+  // Fixed: sizing a row or a column to its contents would read every row.
+  columns->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+}
+
+}  // namespace kalvar

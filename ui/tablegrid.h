@@ -1,0 +1,51 @@
+// The grid of the data page: a table view over a model that keeps no data. Every cell, column
+// header and row number it paints is asked of a cell source in grid coordinates, where column 0
+// is the row-number column and row 0 the header row; the view's headers stand for that fixed row
+// and column.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
+
+namespace kalvar {
+
+class TTableGridModel : public QAbstractTableModel {
+ public:
+  // The text of one cell in grid coordinates; empty draws nothing.
+  using CellSource = std::function<QString(int column, int row)>;
+
+  explicit TTableGridModel(CellSource source, QObject* parent = nullptr);
+
+  // The grid's size, the fixed column and row included (at least 2 and 2). The view drops all it
+  // knew of the cells and draws the grid anew.
+  void setGridSize(int columns, int rows);
+  int gridColumnCount() const noexcept { return gridColumns_; }
+  int gridRowCount() const noexcept { return gridRows_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  QString cellText(int column, int row) const;
+
+  CellSource source_;
+  int gridColumns_ = 2;
+  int gridRows_ = 2;
+};
+
+// Columns 64 pixels wide, rows 24 high; each text drawn 2 pixels right of the cell's left edge
+// and 2 below its top, clipped to the cell, over the background, lines and selection the view
+// paints itself. Nothing here reads more cells than are painted.
+class TTableGrid : public QTableView {
+ public:
+  static constexpr int columnWidth = 64;
+  static constexpr int rowHeight = 24;
+
+  explicit TTableGrid(QWidget* parent = nullptr);
+};
+
+}  // namespace kalvar
