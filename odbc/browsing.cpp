@@ -90,6 +90,8 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
   std::string selectSql = "SELECT * FROM " + name;
   const SQLRETURN rc =
       SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(selectSql.data()), SQL_NTS);
+  // The caller's reportErrors reads the shared statement; the SELECT's records are this one's.
+  if (!succeeded(rc)) keepStatementDiagnostics(statement);
   rowsetStale_ = true;
   stopMeasure();
   return succeeded(rc);

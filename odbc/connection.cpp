@@ -210,17 +210,25 @@ bool TODBCCommunicator::getInfo(TMemo& memo) {
 
 void TODBCCommunicator::reportErrors() {
   TCommunicator::reportErrors();
-  for (const std::string& text : keptDiagnostics_) ownerWindow_.showOdbcError(text);
+  // The shared statement holds the records of the operation's last call. When that call left
+  // none (it succeeded after an earlier one failed, or it was a later clean-up), the records
+  // kept from the failed calls say why the operation failed.
+  if (showStatementErrors(hstmt_.get()) == 0)
+    for (const std::string& text : keptDiagnostics_) ownerWindow_.showOdbcError(text);
   keptDiagnostics_.clear();
-  reportStatementErrors(hstmt_.get());
 }
 
 void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
+  showStatementErrors(statement);
+}
+
+std::size_t TODBCCommunicator::showStatementErrors(SQLHSTMT statement) {
   SQLCHAR state[6];
   SQLINTEGER nativeError = 0;
   SQLCHAR message[messageCapacity];
   SQLSMALLINT length = 0;
-  for (;;) {
+  std::size_t shown = 0;
+  for (;; ++shown) {
     std::memset(state, 0, sizeof state);
     std::memset(message, 0, sizeof message);
     const SQLRETURN rc = SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, statement, state, &nativeError,
@@ -231,6 +239,7 @@ void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
     ownerWindow_.showOdbcError(diagnosticText(textFromBuffer(state, sizeof state), nativeError,
                                               textFromBuffer(message, sizeof message)));
   }
+  return shown;
 }
 
 void TODBCCommunicator::keepStatementDiagnostics(SQLHSTMT statement) {

@@ -62,9 +62,13 @@ class TODBCCommunicator : public TCommunicator {
   // message, one per line. What a refused connect said.
   void readConnectionDiagnostics(std::string& firstState, std::string& messages);
 
-  // Copies the statement's diagnostic records for the next reportErrors: generateData's later
-  // calls on the shared statement would replace the records of the call that failed.
+  // Shows the statement's pending records; returns how many.
+  std::size_t showStatementErrors(SQLHSTMT statement);
+  // Copies the statement's diagnostic records for the next reportErrors: later calls of the
+  // operation would replace the records of the call that failed.
   void keepStatementDiagnostics(SQLHSTMT statement);
+  // Runs sql on the shared statement, keeping its records when it fails.
+  bool executeKeepingDiagnostics(const std::string& sql);
 
   // Members are destroyed in reverse order: statements before the connection before the
   // environment.
@@ -73,7 +77,7 @@ class TODBCCommunicator : public TCommunicator {
   OdbcHandle hstmt_{SQL_HANDLE_STMT};
   std::string connectionString_;
   bool connectionStringChanged_ = false;
-  // Shown by the next reportErrors; each operation on the shared statement starts it anew.
+  // For the next reportErrors; each operation on the shared statement starts it anew.
   std::vector<std::string> keptDiagnostics_;
 
   // Browsing state, sized for the widest table and reused for every table. Indicators and the

@@ -203,6 +203,12 @@ class ManualCommit {
 
 }  // namespace
 
+bool TODBCCommunicator::executeKeepingDiagnostics(const std::string& sql) {
+  const bool executed = succeeded(execDirect(hstmt_.get(), sql));
+  if (!executed) keepStatementDiagnostics(hstmt_.get());
+  return executed;
+}
+
 bool TODBCCommunicator::createTables() {
   TCommunicator::createTables();
   keptDiagnostics_.clear();
@@ -212,8 +218,7 @@ bool TODBCCommunicator::createTables() {
     typeNames[kind] = discoverTypeName(hstmt_.get(), typeQueries[kind]);
   bool allCreated = true;
   for (const TableDef& table : schema)
-    allCreated =
-        succeeded(execDirect(hstmt_.get(), createStatement(table, typeNames))) && allCreated;
+    allCreated = executeKeepingDiagnostics(createStatement(table, typeNames)) && allCreated;
   stopMeasure();
   return allCreated;
 }
@@ -224,8 +229,7 @@ bool TODBCCommunicator::dropTables() {
   startMeasure();
   bool allDropped = true;
   for (const char* table : tablesInRemovalOrder)
-    allDropped =
-        succeeded(execDirect(hstmt_.get(), std::string("DROP TABLE ") + table + ";")) && allDropped;
+    allDropped = executeKeepingDiagnostics(std::string("DROP TABLE ") + table + ";") && allDropped;
   stopMeasure();
   return allDropped;
 }
@@ -312,7 +316,9 @@ bool TODBCCommunicator::clearData() {
     const SQLRETURN rc = execDirect(hstmt_.get(), std::string("DELETE FROM ") + table);
     // generateData leaves history empty, and a DELETE that removes no row answers SQL_NO_DATA.
     const bool emptyHistory = table == tablesInRemovalOrder[0] && rc == SQL_NO_DATA;
-    allCleared = (succeeded(rc) || emptyHistory) && allCleared;
+    const bool cleared = succeeded(rc) || emptyHistory;
+    if (!cleared) keepStatementDiagnostics(hstmt_.get());
+    allCleared = cleared && allCleared;
   }
   stopMeasure();
   return allCleared;

@@ -313,6 +313,11 @@ TEST_P(Browsing, MissingTableFailsAfterItsLogLine) {
   EXPECT_TRUE(communicator->isTablePrepared());
   EXPECT_EQ(communicator->fetchCellData(1, 1), cellErrorText);
   EXPECT_TRUE(owner.odbcErrors.empty());
+  // The caller's report says why: the SELECT's records, which are not the shared statement's.
+  communicator->reportErrors();
+  ASSERT_FALSE(owner.odbcErrors.empty());
+  EXPECT_THAT(owner.odbcErrors[0], ::testing::HasSubstr("branches"));
+  owner.odbcErrors.clear();
   // The table appears: the count and the cursor work again.
   createTellers(2);
   EXPECT_TRUE(communicator->prepareTableForBrowsing(tableTellers, columns, rows));

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "drivertest.h"
 #include "dbconst.h"
+#include "drivertest.h"
 #include "messages.h"
 
 namespace kalvar::test {

@@ -185,19 +185,19 @@ TEST_P(Tables, CreatesTheSchemaWithTheDriversTypeNames) {
                                         }));
 }
 
-// Every statement is sent whatever the earlier ones did; what reportErrors then finds is the
-// last statement's answer.
+// Every statement is sent whatever the earlier ones did. reportErrors shows the last
+// statement's answer, or when that one succeeded, the answers of those that failed.
 TEST_P(Tables, CreateAndDropGoThroughAllFourTables) {
   struct Case {
     const char* operation;
-    std::vector<const char*> before;  // tables existing when the operation starts
-    const char* reportedTable;        // named by the box reportErrors shows; nullptr: no box
+    std::vector<const char*> before;    // tables existing when the operation starts
+    std::vector<const char*> reported;  // named by the boxes reportErrors shows, in order
   };
   for (const Case& c : {
-           Case{"create", {"tellers", "accounts"}, nullptr},
-           Case{"create", {"history"}, "history"},
-           Case{"drop", {"branches", "accounts"}, nullptr},
-           Case{"drop", {"history"}, "branches"},
+           Case{"create", {"tellers", "accounts"}, {"tellers", "accounts"}},
+           Case{"create", {"history"}, {"history"}},
+           Case{"drop", {"branches", "accounts"}, {"history", "tellers"}},
+           Case{"drop", {"history"}, {"branches"}},
        }) {
     SCOPED_TRACE(std::string(c.operation) + " with " + std::to_string(c.before.size()));
     raw->dropTestTables();
@@ -226,12 +226,9 @@ TEST_P(Tables, CreateAndDropGoThroughAllFourTables) {
     }
 
     communicator->reportErrors();
-    if (c.reportedTable) {
-      ASSERT_EQ(owner.odbcErrors.size(), 1u);
-      EXPECT_THAT(owner.odbcErrors[0], HasSubstr(c.reportedTable));
-    } else {
-      EXPECT_TRUE(owner.odbcErrors.empty()) << owner.odbcErrors.front();
-    }
+    ASSERT_EQ(owner.odbcErrors.size(), c.reported.size());
+    for (std::size_t i = 0; i < c.reported.size(); ++i)
+      EXPECT_THAT(owner.odbcErrors[i], HasSubstr(c.reported[i]));
   }
 }
 
