@@ -67,21 +67,22 @@ struct OperationPair {
   const char* name;
   Schema needs;
   Schema leaves;
-  int repeats;  // runs each way per round: the quick ones more, to see past the noise
+  int repeats;     // runs each way per round: the quick ones more, to see past the noise
+  bool readsOnly;  // reads what either side made: no fresh tables for each run
   bool (*program)(TODBCCommunicator&);
   bool (*bare)(BareConnection&);
 };
 
 const OperationPair operationPairs[] = {
-    {"createTables", Schema::none, Schema::created, 10,
+    {"createTables", Schema::none, Schema::created, 10, false,
      [](TODBCCommunicator& c) { return c.createTables(); }, bareCreateTables},
-    {"generateData", Schema::created, Schema::filled, 1,
+    {"generateData", Schema::created, Schema::filled, 1, false,
      [](TODBCCommunicator& c) { return c.generateData(); }, bareGenerateData},
-    {"clearData", Schema::filled, Schema::cleared, 1,
+    {"clearData", Schema::filled, Schema::cleared, 1, false,
      [](TODBCCommunicator& c) { return c.clearData(); }, bareClearData},
-    {"dropTables", Schema::created, Schema::none, 10,
+    {"dropTables", Schema::created, Schema::none, 10, false,
      [](TODBCCommunicator& c) { return c.dropTables(); }, bareDropTables},
-    {"browse accounts", Schema::filled, Schema::filled, 3, programBrowseAccounts,
+    {"browse accounts", Schema::filled, Schema::filled, 5, true, programBrowseAccounts,
      bareBrowseAccounts},
 };
 
@@ -103,8 +104,8 @@ struct SchemaState {
 
 // Brings the schema to wanted, untimed, by the one path every timed run starts from, through
 // the side about to run: a connection that made the rows itself may find them in its own cache.
-bool establish(const Side& side, SchemaState& state, Schema wanted) {
-  if (state.schema == wanted && state.madeBy == &side) return true;
+bool establish(const Side& side, SchemaState& state, Schema wanted, bool anyMaker) {
+  if (state.schema == wanted && (anyMaker || state.madeBy == &side)) return true;
   if (state.schema != Schema::none && !side.dropTables()) return false;
   state = {Schema::none, &side};
   if (wanted == Schema::none) return true;
@@ -194,7 +195,7 @@ int run(int argc, char** argv) {
       for (int turn = 0; turn < 2 * operation.repeats; ++turn) {
         const int sideIndex = (turn + round) % 2;
         const Side& side = sides[sideIndex];
-        if (!establish(side, state, operation.needs)) {
+        if (!establish(side, state, operation.needs, operation.readsOnly)) {
           std::fprintf(stderr, "kalvar_bench: cannot set up %s (%s)\n", operation.name, side.name);
           return 1;
         }
@@ -204,11 +205,11 @@ int run(int argc, char** argv) {
           std::fprintf(stderr, "kalvar_bench: %s failed (%s)\n", operation.name, side.name);
           return 1;
         }
-        state = {operation.leaves, &side};
+        if (!operation.readsOnly) state = {operation.leaves, &side};
       }
     }
   }
-  establish(sides[0], state, Schema::none);
+  establish(sides[0], state, Schema::none, true);
   const auto& programTimes = times[0];
   const auto& bareTimes = times[1];
 

@@ -34,6 +34,8 @@ Slot slotOf(std::uint8_t table, int column) {
 bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnCount,
                                                 int& rowCount) {
   TCommunicator::prepareTableForBrowsing(table, columnCount, rowCount);
+  // A failed SELECT's records stay on browseStmt: the data page prepares a table also when there
+  // are none, and the caller's reportErrors then shows nothing.
   keptDiagnostics_.clear();
   startMeasure();
   columnCount = tableColumnCount(table) + 1;
@@ -90,8 +92,6 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
   std::string selectSql = "SELECT * FROM " + name;
   const SQLRETURN rc =
       SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(selectSql.data()), SQL_NTS);
-  // The caller's reportErrors reads the shared statement; the SELECT's records are this one's.
-  if (!succeeded(rc)) keepStatementDiagnostics(statement);
   rowsetStale_ = true;
   stopMeasure();
   return succeeded(rc);
