@@ -519,6 +519,52 @@ TEST_P(DataPage, ConflictTestIsReportedDoneOnlyWhenItsRunCompletes) {
   }
 }
 
+// The server stops under the page: the operations fail and say so in a few boxes, nothing
+// crashes or hangs, and going to the data-source page and back connects again to the rows that
+// were committed.
+TEST_P(DataPage, ServerStoppedUnderThePageThenPageZeroAndBackConnectsAgain) {
+  if (backend() == Backend::SQLite) GTEST_SKIP() << "no server to stop";
+  const char* servers = std::getenv("KALVAR_TEST_SERVERS_DIR");
+  if (!servers) GTEST_SKIP() << "KALVAR_TEST_SERVERS_DIR is not set: the servers are not ours";
+  const std::string control_ = std::string("bash '" KALVAR_SOURCE_DIR "/tests/servers.sh' ");
+  const auto server = [&](const char* verb) {
+    const std::string command = control_ + verb + "-mariadb '" + servers + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  run("CREATE TABLE branches (Bid INTEGER NOT NULL, Bbalance INTEGER NOT NULL, Remark CHAR(91), "
+      "PRIMARY KEY(Bid))");
+  run("INSERT INTO branches (Bid, Bbalance, Remark) VALUES (0, 0, 'filler')");
+  for (const char* table : {"tellers", "accounts", "history"})
+    run(std::string("CREATE TABLE ") + table + " (x INTEGER)");
+  raw.reset();
+  openAndEnter();
+  ASSERT_TRUE(tablesShown());
+  EXPECT_EQ(count(), "# 1");
+
+  server("stop");
+  click("BtnClearData");
+  std::size_t odbcErrors = 0;
+  for (const ShownBox& box : dialogs.boxes) odbcErrors += box.caption == "ODBC Error";
+  EXPECT_GE(odbcErrors, 1u) << "the failure must say why";
+  EXPECT_LE(dialogs.boxes.size(), 8u);
+  EXPECT_EQ(buttons(), noTables);  // the probes fail too: no table is taken to exist
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  server("start");
+  dialogs.boxes.clear();
+  clickItem(0);
+  clickItem(1);
+  ASSERT_EQ(shownPage(), 1);
+  const QStringList operations = loggedOperations();
+  ASSERT_GE(operations.size(), 2);
+  EXPECT_TRUE(operations.contains(QString::fromUtf8(opDisconnect)));
+  EXPECT_EQ(operations.count(QString::fromUtf8(opConnect)), 2);
+  EXPECT_TRUE(tablesShown());
+  EXPECT_EQ(count(), "# 1");  // the failed DELETEs removed nothing
+  EXPECT_EQ(buttons(), filledTables);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 const DataCase dataCases[] = {
     {"SQLite3", "SQLite3", Backend::SQLite, nullptr},
     {"MariaDB", "MariaDB Unicode", Backend::MariaDB, "KALVAR_TEST_CONN_MARIADB"},

@@ -46,6 +46,8 @@ TEST_F(SettingsFile, ReadsTheRawValue) {
       {"empty value", "[General]\nDriver=\n", ""},
       {"missing key", "[General]\nConnectionString=x\n", "default"},
       {"missing file", std::nullopt, "default"},
+      {"empty file", "", "default"},
+      {"no section at all", "Driver=SQLite3\n", "default"},
       {"longer than the buffer", "[General]\nDriver=" + std::string(3000, 'x') + "\n", cut},
       // The 2047th byte starts "č": the character is dropped rather than shown broken.
       {"cut inside a character", "[General]\nDriver=" + std::string(2046, 'x') + "čx\n",
