@@ -37,21 +37,12 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
-
-class Browsing : public DriverTest {
+class Browsing : public SchemaTest {
  protected:
   void SetUp() override {
-    DriverTest::SetUp();
-    if (IsSkipped()) return;
-    raw = std::make_unique<RawConnection>(connectionString);
-    ASSERT_TRUE(raw->connected()) << raw->lastError;
-    raw->dropTestTables();
+    SchemaTest::SetUp();
     blockFetches = 0;
     failedBlockFetches = 0;
-  }
-  void TearDown() override {
-    if (raw) raw->dropTestTables();
   }
 
   // The test tables as the program creates them, with the integer type of the key column
@@ -93,8 +84,6 @@ class Browsing : public DriverTest {
           std::to_string(-1000 * tid) + ", 'teller')");
   }
   static std::string text(int value) { return std::to_string(value); }
-
-  std::unique_ptr<RawConnection> raw;
 };
 
 TEST_P(Browsing, FetchesOneBlockPerTwentyNewRows) {

@@ -25,25 +25,13 @@ using ::testing::StartsWith;
 
 using Lines = std::vector<Matcher<const std::string&>>;
 
-const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
-
 std::string trimmed(const std::string& text) {
   const auto end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-class ConflictTest : public DriverTest {
+class ConflictTest : public SchemaTest {
  protected:
-  void SetUp() override {
-    DriverTest::SetUp();
-    if (IsSkipped()) return;
-    raw = std::make_unique<RawConnection>(connectionString);
-    ASSERT_TRUE(raw->connected()) << raw->lastError;
-  }
-  void TearDown() override {
-    if (raw) raw->dropTestTables();
-  }
-
   // A fresh tellers table holding the given keys, every Remark "filler".
   void createTellers(const std::vector<int>& keys) {
     raw->dropTestTables();
@@ -83,8 +71,6 @@ class ConflictTest : public DriverTest {
             "Zjištění jmen kurzorů",
             "1: Měním řádek ..."};
   }
-
-  std::unique_ptr<RawConnection> raw;
 };
 
 TEST(ConflictTestUnconnected, RaisesBeforeTheMemoIsCleared) {

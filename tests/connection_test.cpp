@@ -22,8 +22,6 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
-
 TEST(DriverList, ListsTheInstalledDrivers) {
   std::vector<std::string> drivers{"left over"};
   EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers));

@@ -16,21 +16,19 @@ namespace {
 
 using ::testing::StartsWith;
 
-class Faults : public DriverTest {
+class Faults : public SchemaTest {
  protected:
   void SetUp() override {
-    DriverTest::SetUp();
+    SchemaTest::SetUp();
     if (IsSkipped()) return;
     if (backend() == Backend::SQLite) GTEST_SKIP() << "no server to stop";
     const char* folder = std::getenv("KALVAR_TEST_SERVERS_DIR");
     if (!folder) GTEST_SKIP() << "KALVAR_TEST_SERVERS_DIR is not set: the servers are not ours";
     serversFolder = folder;
-    raw = std::make_unique<RawConnection>(connectionString);
-    ASSERT_TRUE(raw->connected()) << raw->lastError;
-    raw->dropTestTables();
   }
   void TearDown() override {
     if (stopped) startServer();
+    SchemaTest::TearDown();
   }
 
   void serverCommand(const char* verb) {
@@ -55,7 +53,6 @@ class Faults : public DriverTest {
   }
 
   std::string serversFolder;
-  std::unique_ptr<RawConnection> raw;
   bool stopped = false;
 };
 

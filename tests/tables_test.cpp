@@ -19,7 +19,6 @@ using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
 const char* const testTables[] = {"branches", "tellers", "accounts", "history"};
 
 std::string lower(std::string text) {
@@ -41,16 +40,8 @@ class RecordingObserver : public TProgressObserver {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
 };
 
-class Tables : public DriverTest {
+class Tables : public SchemaTest {
  protected:
-  void SetUp() override {
-    DriverTest::SetUp();
-    if (IsSkipped()) return;
-    raw = std::make_unique<RawConnection>(connectionString);
-    ASSERT_TRUE(raw->connected()) << raw->lastError;
-    raw->dropTestTables();
-  }
-
   bool exists(const std::string& table) {
     return raw->queryValue("SELECT COUNT(*) FROM " + table).has_value();
   }
@@ -105,8 +96,6 @@ class Tables : public DriverTest {
       columns.push_back(lower(row.at(0) + " " + row.at(1) + " " + row.at(2) + " " + row.at(3)));
     return columns;
   }
-
-  std::unique_ptr<RawConnection> raw;
 };
 
 TEST_P(Tables, SchemaMovesBetweenNoTablesAndEmptyTables) {

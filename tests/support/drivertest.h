@@ -34,6 +34,27 @@ class DriverTest : public ::testing::TestWithParam<DriverCase> {
   TestMemo log;
 };
 
+// A schema test starts and ends with none of the four test tables in the driver's database,
+// which the driver's tests share; raw is the test's own connection to it.
+class SchemaTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    if (IsSkipped()) return;
+    raw = std::make_unique<RawConnection>(connectionString);
+    ASSERT_TRUE(raw->connected()) << raw->lastError;
+    raw->dropTestTables();
+  }
+  void TearDown() override {
+    if (raw && raw->connected()) raw->dropTestTables();
+  }
+
+  std::unique_ptr<RawConnection> raw;
+};
+
+// What a duration-log line shows after its operation name.
+inline const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
+
 inline void PrintTo(const DriverCase& driverCase, std::ostream* out) { *out << driverCase.name; }
 
 inline std::string driverCaseName(const ::testing::TestParamInfo<DriverCase>& info) {
