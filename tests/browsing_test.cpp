@@ -1,5 +1,4 @@
 // Table browsing: the block cursor behind the grid, the cell texts, the release.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,26 +10,8 @@
 
 #include "dbconst.h"
 #include "drivertest.h"
+#include "fetchcounter.h"
 #include "messages.h"
-
-namespace {
-
-int blockFetches = 0;
-int failedBlockFetches = 0;
-
-}  // namespace
-
-// Counts the program's block fetches on their way to the driver manager: the program's calls bind
-// to this definition when the test executable is linked, and it hands each one on to unixODBC.
-extern "C" SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation,
-                                            SQLLEN offset) {
-  using Fetch = SQLRETURN (*)(SQLHSTMT, SQLSMALLINT, SQLLEN);
-  static const auto driverManagers = reinterpret_cast<Fetch>(dlsym(RTLD_NEXT, "SQLFetchScroll"));
-  ++blockFetches;
-  const SQLRETURN rc = driverManagers(statement, orientation, offset);
-  if (rc == SQL_ERROR) ++failedBlockFetches;
-  return rc;
-}
 
 namespace kalvar::test {
 namespace {

@@ -1,7 +1,6 @@
 // The data page against the real drivers: the buttons and what enables them, the table tabs, the
 // record count, the grid and the database work its painting costs, the failed-fetch box, the
 // progress of the fill; and the start of the conflict test with sample data.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 
 #include <QApplication>
@@ -23,30 +22,12 @@
 #include <functional>
 
 #include "dbconst.h"
+#include "fetchcounter.h"
 #include "messages.h"
 #include "odbccommunicator.h"
 #include "tablegrid.h"
 #include "testsupport.h"
 #include "windowtest.h"
-
-namespace {
-
-int blockFetches = 0;
-int failedBlockFetches = 0;
-
-}  // namespace
-
-// Counts the program's block fetches on their way to the driver manager: the program's calls bind
-// to this definition when the test executable is linked, and it hands each one on to unixODBC.
-extern "C" SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation,
-                                            SQLLEN offset) {
-  using Fetch = SQLRETURN (*)(SQLHSTMT, SQLSMALLINT, SQLLEN);
-  static const auto driverManagers = reinterpret_cast<Fetch>(dlsym(RTLD_NEXT, "SQLFetchScroll"));
-  ++blockFetches;
-  const SQLRETURN rc = driverManagers(statement, orientation, offset);
-  if (rc == SQL_ERROR) ++failedBlockFetches;
-  return rc;
-}
 
 namespace kalvar::test {
 namespace {
