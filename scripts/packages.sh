@@ -3,7 +3,7 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc
 # The SQLite3 driver of the default data source, the window's font.
 run_packages=(libsqliteodbc fonts-dejavu-core)
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb postgresql mariadb-server
-  googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev xvfb xauth
+  googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
   fonts-dejavu-core)
 
 # Installs the packages that are missing, with sudo when not root.
