@@ -1,0 +1,148 @@
+#include "conformance/check.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kalvar::conformance {
+
+const char* verdictWord(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::pass:
+      return "pass";
+    case Verdict::fault:
+      return "fault";
+    case Verdict::unsupported:
+      return "unsupported";
+    case Verdict::error:
+      return "error";
+  }
+  return "error";
+}
+
+std::optional<Verdict> verdictFromWord(const std::string& word) {
+  for (Verdict v : {Verdict::pass, Verdict::fault, Verdict::unsupported, Verdict::error})
+    if (word == verdictWord(v)) return v;
+  return std::nullopt;
+}
+
+std::string returnCodeName(SQLRETURN rc) {
+  switch (rc) {
+    case SQL_SUCCESS:
+      return "SQL_SUCCESS";
+    case SQL_SUCCESS_WITH_INFO:
+      return "SQL_SUCCESS_WITH_INFO";
+    case SQL_ERROR:
+      return "SQL_ERROR";
+    case SQL_INVALID_HANDLE:
+      return "SQL_INVALID_HANDLE";
+    case SQL_NO_DATA:
+      return "SQL_NO_DATA";
+    case SQL_NEED_DATA:
+      return "SQL_NEED_DATA";
+    case SQL_STILL_EXECUTING:
+      return "SQL_STILL_EXECUTING";
+    case SQL_PARAM_DATA_AVAILABLE:
+      return "SQL_PARAM_DATA_AVAILABLE";
+  }
+  return "return code " + std::to_string(rc);
+}
+
+std::vector<Diagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+  std::vector<Diagnostic> records;
+  if (handle == SQL_NULL_HANDLE) return records;
+  for (SQLSMALLINT number = 1; number < 100; ++number) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER nativeError = 0;
+    SQLCHAR message[1024] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetDiagRec(handleType, handle, number, state, &nativeError, message,
+                                       sizeof message, &length);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+    message[sizeof message - 1] = 0;
+    records.push_back({reinterpret_cast<const char*>(state), nativeError,
+                       reinterpret_cast<const char*>(message)});
+  }
+  return records;
+}
+
+std::string describe(SQLRETURN rc, const std::vector<Diagnostic>& records) {
+  std::string text = returnCodeName(rc);
+  if (records.empty()) {
+    if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) text += ", the driver left no diagnostic record";
+    return text;
+  }
+  for (const Diagnostic& record : records) {
+    text += " [" + record.state + "] " + record.message;
+    if (record.nativeError != 0) text += " (native " + std::to_string(record.nativeError) + ")";
+  }
+  return text;
+}
+
+CheckRun::CheckRun(CheckResult& result, SQLHENV environment, SQLHDBC connection, Announce announce)
+    : result_(result),
+      environment_(environment),
+      connection_(connection),
+      announce_(std::move(announce)) {}
+
+SQLRETURN CheckRun::call(const std::string& text, SQLSMALLINT handleType, SQLHANDLE handle,
+                         const std::function<SQLRETURN()>& make) {
+  if (announce_) announce_(text);
+  lastReturn_ = make();
+  lastDiagnostics_ = readDiagnostics(handleType, handle);
+  result_.calls.push_back(text + " -> " + describe(lastReturn_, lastDiagnostics_));
+  return lastReturn_;
+}
+
+std::string CheckRun::lastState() const {
+  return lastDiagnostics_.empty() ? std::string() : lastDiagnostics_.front().state;
+}
+
+std::string CheckRun::lastDescription() const { return describe(lastReturn_, lastDiagnostics_); }
+
+void CheckRun::note(const std::string& line) { result_.calls.push_back(line); }
+
+void CheckRun::decide(Verdict verdict, const std::string& evidence) {
+  if (decided_) return;
+  decided_ = true;
+  result_.verdict = verdict;
+  result_.evidence = evidence;
+}
+
+void CheckRun::pass(const std::string& evidence) { decide(Verdict::pass, evidence); }
+void CheckRun::fault(const std::string& evidence) { decide(Verdict::fault, evidence); }
+void CheckRun::unsupported(const std::string& evidence) { decide(Verdict::unsupported, evidence); }
+void CheckRun::error(const std::string& why) { decide(Verdict::error, why); }
+
+GuardedBuffer::GuardedBuffer(std::size_t size, std::size_t guard)
+    : size_(size), bytes_(size + guard, marker) {}
+
+void GuardedBuffer::reset() { std::fill(bytes_.begin(), bytes_.end(), marker); }
+
+std::size_t GuardedBuffer::overrun() const {
+  for (std::size_t i = bytes_.size(); i > size_; --i)
+    if (bytes_[i - 1] != marker) return i - size_;
+  return 0;
+}
+
+std::string GuardedBuffer::overrunText() const {
+  const std::size_t past = overrun();
+  if (past == 0) return {};
+  return "wrote " + std::to_string(past) + " byte" + (past == 1 ? "" : "s") +
+         " past the buffer of " + std::to_string(size_);
+}
+
+std::optional<std::size_t> GuardedBuffer::terminator(std::size_t unitSize) const {
+  for (std::size_t offset = 0; offset + unitSize <= size_; offset += unitSize) {
+    bool zero = true;
+    for (std::size_t k = 0; k < unitSize; ++k) zero = zero && bytes_[offset + k] == 0;
+    if (zero) return offset / unitSize;
+  }
+  return std::nullopt;
+}
+
+bool GuardedArray::untouched(std::size_t i) const {
+  const unsigned char* first = bytes() + i * elementSize_;
+  return std::all_of(first, first + elementSize_, [](unsigned char b) { return b == marker; });
+}
+
+}  // namespace kalvar::conformance

@@ -1,0 +1,155 @@
+// A conformance check: one rule of the ODBC 3.x reference, one call sequence, one verdict.
+// Checks run in a child process of kalvar-report, one group after the other; a check announces
+// each call before making it, so that a crash or a hang can be laid at the call it was in.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvar::conformance {
+
+enum class Verdict {
+  pass,         // the driver did what the reference requires
+  fault,        // it did not; the evidence says what it did
+  unsupported,  // it honestly declines, as the reference allows
+  error,        // the battery could not run the check; never counted as a pass
+};
+
+// "pass", "fault", "unsupported", "error": the words of the report and of its JSON.
+const char* verdictWord(Verdict verdict);
+std::optional<Verdict> verdictFromWord(const std::string& word);
+
+struct CheckResult {
+  std::string id;     // stable across runs and releases: "<group>.<name>"
+  std::string group;  // the group's name
+  std::string rule;   // the reference's rule, naming the function
+  Verdict verdict = Verdict::error;
+  std::string evidence;            // what the driver did: return codes, SQLSTATEs, values, bytes
+  std::vector<std::string> calls;  // the call sequence, one line a call, with its return code
+};
+
+// One diagnostic record, read at once after the call that made it.
+struct Diagnostic {
+  std::string state;
+  SQLINTEGER nativeError = 0;
+  std::string message;
+};
+
+// "SQL_SUCCESS", "SQL_ERROR", ... ; an unknown code as its number.
+std::string returnCodeName(SQLRETURN rc);
+// Every record on the handle, read with SQLGetDiagRec; an empty list when there is none.
+std::vector<Diagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+// "SQL_ERROR [42S02] no such table: x" or "SQL_ERROR, the driver left no diagnostic record".
+std::string describe(SQLRETURN rc, const std::vector<Diagnostic>& records);
+
+// What one check is given and what it fills in. The connection is made (autocommit on) and stays
+// the group's; a check leaves it as it found it (its scratch tables dropped, autocommit on).
+class CheckRun {
+ public:
+  using Announce = std::function<void(const std::string& call)>;
+  CheckRun(CheckResult& result, SQLHENV environment, SQLHDBC connection, Announce announce);
+
+  SQLHENV environment() const { return environment_; }
+  SQLHDBC connection() const { return connection_; }
+
+  // Makes one call: announced before it is made, recorded in calls with its return code after;
+  // the handle's diagnostic records are read at once (before any other call on it) and kept as
+  // lastDiagnostics(). handle may be SQL_NULL_HANDLE for a call that leaves none.
+  SQLRETURN call(const std::string& text, SQLSMALLINT handleType, SQLHANDLE handle,
+                 const std::function<SQLRETURN()>& make);
+  const std::vector<Diagnostic>& lastDiagnostics() const { return lastDiagnostics_; }
+  // The first record's SQLSTATE of the last call, empty when it left none.
+  std::string lastState() const;
+  // describe() of the last call.
+  std::string lastDescription() const;
+  // Adds a line to calls that is not a call (a value read back, a row compared).
+  void note(const std::string& line);
+
+  // The verdict, once; the first verdict given stands.
+  void pass(const std::string& evidence = {});
+  void fault(const std::string& evidence);
+  void unsupported(const std::string& evidence);
+  void error(const std::string& why);
+  bool decided() const { return decided_; }
+
+ private:
+  void decide(Verdict verdict, const std::string& evidence);
+
+  CheckResult& result_;
+  SQLHENV environment_;
+  SQLHDBC connection_;
+  Announce announce_;
+  std::vector<Diagnostic> lastDiagnostics_;
+  SQLRETURN lastReturn_ = SQL_SUCCESS;
+  bool decided_ = false;
+};
+
+struct Check {
+  const char* name;  // the id's second part: "statusOfFailedRow"
+  const char* rule;  // "SQLExecute: with a parameter array, ..."
+  void (*run)(CheckRun& run);
+};
+
+struct CheckGroup {
+  const char* name;   // "arrays"; the id's first part and what --checks names
+  const char* title;  // "Parameter arrays"
+  std::vector<Check> checks;
+};
+
+// Every group, in the order the battery runs them.
+const std::vector<CheckGroup>& checkGroups();
+
+// A buffer the driver writes, with a guard zone after its BufferLength. Every byte is filled with
+// a marker first, so the bytes the driver wrote and any it wrote past the end can be told.
+class GuardedBuffer {
+ public:
+  static constexpr unsigned char marker = 0xA5;
+  static constexpr std::size_t defaultGuard = 64;
+
+  explicit GuardedBuffer(std::size_t size, std::size_t guard = defaultGuard);
+
+  void* data() { return bytes_.data(); }
+  const unsigned char* bytes() const { return bytes_.data(); }
+  std::size_t size() const { return size_; }
+  // The BufferLength to hand the driver.
+  SQLLEN length() const { return static_cast<SQLLEN>(size_); }
+  // Refills every byte, guard included, with the marker.
+  void reset();
+  // Bytes past size() that no longer hold the marker, counted to the last one changed; 0 when the
+  // guard zone is whole.
+  std::size_t overrun() const;
+  // "wrote N bytes past the buffer of M" or empty when the guard is whole.
+  std::string overrunText() const;
+  // The offset of the first zero byte within size(), counted in units of unitSize (1 for
+  // SQL_C_CHAR, sizeof(SQLWCHAR) for SQL_C_WCHAR); nullopt when there is none.
+  std::optional<std::size_t> terminator(std::size_t unitSize = 1) const;
+
+ private:
+  std::size_t size_;
+  std::vector<unsigned char> bytes_;
+};
+
+// A bound array of count elements of elementSize bytes with one guard zone after the whole array
+// (a block fetch or a parameter array): the same contract as GuardedBuffer.
+class GuardedArray : public GuardedBuffer {
+ public:
+  GuardedArray(std::size_t count, std::size_t elementSize,
+               std::size_t guard = GuardedBuffer::defaultGuard)
+      : GuardedBuffer(count * elementSize, guard), elementSize_(elementSize) {}
+  unsigned char* element(std::size_t i) {
+    return static_cast<unsigned char*>(data()) + i * elementSize_;
+  }
+  // Whether element i still holds the marker in every byte: the driver never wrote it.
+  bool untouched(std::size_t i) const;
+
+ private:
+  std::size_t elementSize_;
+};
+
+}  // namespace kalvar::conformance

@@ -1,0 +1,15 @@
+// The battery's groups, in the order they run. Each group's checks live in a file of its own.
+#include "conformance/groups.h"
+
+namespace kalvar::conformance {
+
+const std::vector<CheckGroup>& checkGroups() {
+  static const std::vector<CheckGroup> groups = [] {
+    std::vector<CheckGroup> all;
+    // One line a group; keep the order stable, the report's matrix follows it.
+    return all;
+  }();
+  return groups;
+}
+
+}  // namespace kalvar::conformance

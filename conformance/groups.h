@@ -1,0 +1,12 @@
+// The groups of the battery, one function a group, each defined in its own file.
+#pragma once
+
+#include "conformance/check.h"
+
+namespace kalvar::conformance {
+
+// CheckGroup arraysGroup();      // arrays.cpp: parameter arrays
+// CheckGroup cursorsGroup();     // cursors.cpp: block and scrollable cursors
+// ...
+
+}  // namespace kalvar::conformance
