@@ -27,7 +27,9 @@ using ::testing::StartsWith;
 
 TEST(DriverList, ListsTheInstalledDrivers) {
   std::vector<std::string> drivers{"left over"};
-  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers));
+  std::vector<std::string> failures{"left over"};
+  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers, failures));
+  EXPECT_TRUE(failures.empty());
   for (const DriverCase& driverCase : driverCases())
     EXPECT_THAT(drivers, ::testing::Contains(driverCase.driver));
   EXPECT_THAT(drivers, ::testing::Not(::testing::Contains("left over")));
@@ -97,11 +99,16 @@ TEST(DriverList, HundredsOfDriversInTheirOrder) {
 
 TEST(DriverList, FailedEnvironmentAllocationFailsTheList) {
   std::vector<std::string> drivers{"left over"};
+  std::vector<std::string> failures;
   failNextAllocation(SQL_HANDLE_ENV);
-  EXPECT_FALSE(TODBCCommunicator::listDataSources(drivers));
+  EXPECT_FALSE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_TRUE(drivers.empty());
-  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers));  // only the one allocation failed
+  // The driver manager gave no handle to read a record from: the failure says so itself.
+  EXPECT_THAT(failures, ::testing::ElementsAre(msgDriverListFailed));
+  // only the one allocation failed
+  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_FALSE(drivers.empty());
+  EXPECT_TRUE(failures.empty());
 }
 
 TEST(Connect, RefusedStringFailsWithoutTrace) {

@@ -296,7 +296,7 @@ TEST_P(Tables, EveryTimedOperationLogsOneLineWhateverItsResult) {
     if (steps[step].operationName) {
       ASSERT_EQ(log.lines.size(), linesBefore + 1);
       EXPECT_THAT(log.lines.back(),
-                  MatchesRegex(std::string(steps[step].operationName) + durationPattern));
+                  MatchesRegex(logLinePattern(steps[step].operationName, steps[step].result)));
     } else {
       EXPECT_EQ(log.lines.size(), linesBefore);
     }
@@ -384,9 +384,10 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   EXPECT_FALSE(communicator->tablesExist());
 }
 
-// Rows that break a key stop their table; the rows before them stay, committed, and the next
-// table is still filled. Seeded rows keep accounts' part short.
-TEST_P(Tables, FailedTableKeepsItsEarlierRowsAndTheNextIsStillFilled) {
+// Rows that break a key stop their table, which is rolled back: written whole or not at all.
+// The tables before it stay committed, and the next is still filled. Seeded rows keep accounts'
+// part short.
+TEST_P(Tables, FailedTableIsRolledBackAndTheNextIsStillFilled) {
   struct Case {
     const char* name;
     std::vector<const char*> setUp;  // after createTables
@@ -396,11 +397,11 @@ TEST_P(Tables, FailedTableKeepsItsEarlierRowsAndTheNextIsStillFilled) {
            Case{"teller 5 and account 3 exist",
                 {"INSERT INTO tellers (Tid, Bid, Tbalance) VALUES (5, 0, 0)",
                  "INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)"},
-                {1, 6, 4, 0}},
+                {1, 1, 1, 0}},
            Case{
                "tellers missing, account 3 exists",
                {"DROP TABLE tellers", "INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)"},
-               {1, -1, 4, 0}},
+               {1, -1, 1, 0}},
        }) {
     SCOPED_TRACE(c.name);
     raw->dropTestTables();
@@ -424,7 +425,7 @@ TEST_P(Tables, FailedTableKeepsItsEarlierRowsAndTheNextIsStillFilled) {
 
 // One transaction per table: while accounts is being written, a connection of its own sees
 // branches and tellers, and none of the fill's accounts yet. An account seeded at 5000 ends
-// accounts' part early.
+// accounts' part early, and the 5000 written before it go with the rollback.
 TEST_P(Tables, EachTableIsCommittedBeforeTheNextIsFilled) {
   auto communicator = connected();
   ASSERT_TRUE(communicator->createTables());
@@ -438,7 +439,7 @@ TEST_P(Tables, EachTableIsCommittedBeforeTheNextIsFilled) {
   EXPECT_FALSE(communicator->generateData());
   ASSERT_TRUE(seenDuringAccounts) << "no report came while accounts was written";
   EXPECT_EQ(*seenDuringAccounts, (std::vector<long>{1, 10, 1}));
-  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 5001, 0}));
+  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 1, 0}));
 }
 
 // A fill left by an exception from its progress report (the window's, when the program ends)

@@ -137,7 +137,8 @@ TEST(DriverListChild, WritesTheList) {
   const char* output = std::getenv("KALVAR_TEST_LIST_DRIVERS_TO");
   if (!output) GTEST_SKIP() << "runs only as the child of driversListedWith";
   std::vector<std::string> drivers;
-  const bool result = TODBCCommunicator::listDataSources(drivers);
+  std::vector<std::string> failures;
+  const bool result = TODBCCommunicator::listDataSources(drivers, failures);
   std::ofstream out(output);
   out << (result ? "true" : "false") << "\n";
   for (const auto& driver : drivers) out << driver << "\n";
