@@ -200,20 +200,19 @@ void TFoMainAncestor::TCTablesChange() {
   const auto table = static_cast<std::uint8_t>(TCTables->currentIndex());
   if (!operations_.run(
           [&] { return communicator_->prepareTableForBrowsing(table, columns, rows); })) {
-    // With the tables hidden the failure is the page's state, no news: there are none, or why
-    // they are not known has been shown. Shown tables that are gone or cannot be read are news,
-    // and the buttons are asked anew.
+    // Tables shown that are gone or cannot be read: the failure is shown and the buttons are
+    // asked anew. With the tables hidden the failure is no news: there are none (and a box
+    // would say so on every visit), or why they are not known has been shown.
     const bool shown = !TCTables->isHidden();
     if (shown) operations_.run([this] { communicator_->reportErrors(); });
-    // No table shown rather than the one before: the grid draws nothing once none is prepared,
-    // and the count says nothing.
-    if (communicator_->isConnected() && communicator_->isTablePrepared())
-      operations_.run([&] { communicator_->unprepareTableForBrowsing(table); });
+    // No table shown rather than the one before, and no count.
+    gridShowsTable_ = false;
     LblCount->clear();
     SGDataModel->setGridSize(2, 2);
     if (shown) updateDataButtons();
     return;
   }
+  gridShowsTable_ = true;
   LblCount->setText(QStringLiteral("# %1").arg(rows - 1));
   // One fixed row and column need at least one more of each.
   SGDataModel->setGridSize(std::max(columns, 2), std::max(rows, 2));
@@ -229,7 +228,7 @@ void TFoMainAncestor::TCTablesChanging(int leftTab) {
 
 QString TFoMainAncestor::SGDataDrawCell(int column, int row) {
   if (operations_.busy()) return gridSnapshot_.text(column, row);
-  if (!communicator_ || !communicator_->isTablePrepared()) return {};
+  if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return {};
   return QString::fromStdString(communicator_->getCellData(column, row));
 }
 

@@ -248,8 +248,8 @@ class DataPage : public DataPageTest, public ::testing::WithParamInterface<Drive
 
 TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
   openAndEnter();
-  EXPECT_EQ(trace, concatenated({{"tablesExist", "dataExist", "isReadOnly", "canCreateTables",
-                                  "prepare 0", "reportErrors"}}));
+  // With no tables shown, the failed prepare of the selected tab's table shows nothing.
+  EXPECT_EQ(trace, concatenated({questionsWithoutTables, {"prepare 0"}}));
   EXPECT_EQ(buttons(), noTables);
   EXPECT_FALSE(tablesShown());
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -339,8 +339,7 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
 
   click("BtnDropTables");
   expectInformation(msgTablesDropped);
-  EXPECT_EQ(trace,
-            concatenated({{"dropTables"}, questionsWithoutTables, {"prepare 1", "reportErrors"}}));
+  EXPECT_EQ(trace, concatenated({{"dropTables"}, questionsWithoutTables, {"prepare 1"}}));
   EXPECT_EQ(buttons(), noTables);
   EXPECT_FALSE(tablesShown());
 
@@ -403,15 +402,24 @@ TEST_P(DataPage, FailuresAreReportedAndTabsReleaseTheTableLeftFirst) {
   EXPECT_EQ(cell(2, 3), "30");
   EXPECT_THAT(columnHeaders(), ElementsAre("Bid", "Bbalance", "Remark"));
 
-  // A table that cannot be prepared: the grid and the count keep what they showed.
+  // A table dropped behind the window's back: its failure is shown once, the grid shows no
+  // table (neither the one before nor the gone one's header) and no count, and the buttons are
+  // asked anew.
   run("DROP TABLE accounts");
   dialogs.boxes.clear();
   clickTab(2);
-  EXPECT_EQ(trace, (Trace{"unprepare 0", "prepare 2", "reportErrors"}));
-  EXPECT_EQ(count(), "# 3");
-  EXPECT_EQ(model().gridColumnCount(), 4);
-  EXPECT_EQ(model().gridRowCount(), 4);
-  for (const ShownBox& box : dialogs.boxes) EXPECT_EQ(box.caption, "ODBC Error");
+  EXPECT_EQ(trace,
+            concatenated({{"unprepare 0", "prepare 2", "reportErrors"}, questionsWithTables}));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_THAT(dialogs.boxes[0].text.toStdString(), HasSubstr("accounts"));
+  EXPECT_EQ(count(), "");
+  EXPECT_EQ(model().gridColumnCount(), 2);
+  EXPECT_EQ(model().gridRowCount(), 2);
+  EXPECT_THAT(columnHeaders(), ElementsAre(""));
+  EXPECT_THAT(rowNumbers(), ElementsAre(""));
+  EXPECT_EQ(cell(1, 1), "");
+  EXPECT_EQ(buttons(), filledTables);
 }
 
 TEST_P(DataPage, FailedFetchShowsItsBoxOnceAndNeverInsideAPaintOrACellRequest) {

@@ -421,8 +421,9 @@ TEST_P(Reconnect, StoredStringSurvivesGoingBackAndForth) {
     const std::string stored = file.readString("General", "ConnectionString", "");
     EXPECT_EQ(connection->text().toStdString(), stored);
     EXPECT_EQ(connectionAttribute(stored, "DRIVER"), GetParam().driver);
-    if (!GetParam().environmentVariable) {
-      EXPECT_EQ(connectionAttribute(stored, "Database"), (folder / "kalvar.db").string());
+    // SQLite3 ODBC's completed string names the database file it opened: the given one.
+    if (GetParam().backend == Backend::SQLite) {
+      EXPECT_EQ(connectionAttribute(stored, "Database"), connectionAttribute(given, "Database"));
     }
     if (afterFirst) {
       EXPECT_EQ(settings(), afterFirst);
