@@ -91,8 +91,9 @@ constexpr const char* browseDriverVariable = "KALVAR_BROWSE_CONNECT_DRIVER";
 constexpr const char* browseDescriptorVariable = "KALVAR_BROWSE_CONNECT_FD";
 // Where the child writes its answer; the parent puts the pipe there.
 constexpr int browseAnswerDescriptor = 200;
-// A driver that takes longer over a browse than this is given up on.
-constexpr int browseTimeoutMilliseconds = 10'000;
+// A driver that takes longer over a browse than this is given up on: naming its keywords needs
+// no server.
+constexpr int browseTimeoutMilliseconds = 5'000;
 
 // The child's part: the raw answer on the descriptor when the driver needs more (SQL_NEED_DATA),
 // nothing otherwise.

@@ -322,7 +322,7 @@ TEST_P(Liveness, EveryOperationRunsOffTheGuiThreadWhichGoesOnDeliveringEvents) {
   // A history left behind fails the create for that table, whose records are reported.
   ASSERT_TRUE(
       raw->execute("CREATE TABLE history (Tid INTEGER NOT NULL, Bid INTEGER NOT NULL, "
-                   "Aid INTEGER NOT NULL, Delta INTEGER NOT NULL, Time DATETIME, "
+                   "Aid INTEGER NOT NULL, Delta INTEGER NOT NULL, Time TIMESTAMP, "
                    "Remark CHAR(75))"))
       << raw->lastError;
   click("BtnCreateTables");

@@ -19,6 +19,7 @@
 #include "core/messages.h"
 #include "platform/settingsfile.h"
 #include "tests/support/drivertest.h"
+#include "tests/support/statementcounter.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/windowtest.h"
 
@@ -395,6 +396,18 @@ TEST_F(WindowTest, SettingsWriteFailingInADatabaseHandlerLeavesNoHourglass) {
 }
 
 class Reconnect : public WindowTest, public ::testing::WithParamInterface<DriverCase> {};
+
+// The driver manager cannot list the installed drivers: the window says so, and the combo holds
+// what it did list (nothing here).
+TEST_F(WindowTest, AFailedDriverListIsShown) {
+  useSqlite();
+  failNextAllocation(SQL_HANDLE_ENV);
+  openWindow();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgDriverListFailed));
+  EXPECT_EQ(control<QComboBox>("CBDrivers")->count(), 0);
+}
 
 // Data page, first page, and the other database pages, as a user goes back and forth: every
 // entry connects with the string the last connect stored, which changes at most on the first.
