@@ -122,7 +122,6 @@ void TFoMainAncestor::TSDataEnter() {
 void TFoMainAncestor::updateDataButtons() {
   if (!communicator_ || !communicator_->isConnected()) return;
   TCommunicator& c = *communicator_;
-  // Asked in this order, each of them every time.
   // Asked in this order, each of them every time. A question the data source could not answer
   // shows why (right after it: the next question replaces what it kept), and nothing is
   // enabled on an answer not known: tables not known to exist are not known to be missing.
