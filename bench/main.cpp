@@ -57,15 +57,29 @@ bool programGenerateData(TODBCCommunicator& communicator) {
   return communicator.generateData();
 }
 
-// The fill as kalvar-report runs it: its progress line drawn as on a terminal, onto /dev/null.
+// Where the report's progress line is drawn: counted, then dropped.
+std::size_t progressLineBytes = 0;
+ssize_t countWrite(void*, const char*, std::size_t size) {
+  progressLineBytes += size;
+  return static_cast<ssize_t>(size);
+}
+
+// The fill as kalvar-report runs it: its progress line drawn as on a terminal, into a sink. A
+// fill that drew no line measured no more than generateData and fails.
 bool programReportGenerateData(TODBCCommunicator& communicator) {
-  static std::FILE* const devNull = std::fopen("/dev/null", "w");
-  static report::TerminalProgress progress(devNull, devNull != nullptr);
-  communicator.setProgressObserver(&windowProgress);
+  static std::FILE* const sink = fopencookie(nullptr, "w", {nullptr, countWrite, nullptr, nullptr});
+  static report::TerminalProgress progress(sink, sink != nullptr);
+  const std::size_t before = progressLineBytes;
+  communicator.setProgressObserver(&progress);
   progress.begin(opGenerateData);
   const bool filled = communicator.generateData();
   progress.end();
+  std::fflush(sink);
   communicator.setProgressObserver(&windowProgress);
+  if (progressLineBytes == before) {
+    std::fprintf(stderr, "the report's fill drew no progress line\n");
+    return false;
+  }
   return filled;
 }
 

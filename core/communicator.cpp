@@ -1,7 +1,6 @@
 #include "core/communicator.h"
 
 #include "core/dbconst.h"
-#include "core/duration.h"
 #include "core/messages.h"
 
 namespace kalvar {
@@ -50,18 +49,21 @@ void TCommunicator::disconnect() {
 bool TCommunicator::canCreateTables() {
   operationName_ = opCanCreateTables;
   requireConnected();
+  answerKnown_ = true;
   return false;
 }
 
 bool TCommunicator::canDropTables() {
   operationName_ = opCanDropTables;
   requireConnected();
+  answerKnown_ = true;
   return false;
 }
 
 bool TCommunicator::isReadOnly() {
   operationName_ = opIsReadOnly;
   requireConnected();
+  answerKnown_ = true;
   return false;
 }
 
@@ -81,6 +83,7 @@ bool TCommunicator::dropTables() {
 bool TCommunicator::tablesExist() {
   operationName_ = opTablesExist;
   requireConnected();
+  answerKnown_ = true;
   return false;
 }
 
@@ -100,6 +103,7 @@ bool TCommunicator::clearData() {
 bool TCommunicator::dataExist() {
   operationName_ = opDataExist;
   requireConnected();
+  answerKnown_ = true;
   return false;
 }
 
@@ -149,12 +153,22 @@ void TCommunicator::reportErrors() {
 
 void TCommunicator::startMeasure() {
   lastDuration_ = 0;
-  startTime_ = localNowInDays();
+  startTime_ = clock_->monotonicNow();
 }
 
-void TCommunicator::stopMeasure() {
-  lastDuration_ = localNowInDays() - startTime_;
-  durationLog_.appendLine(std::string(operationName_) + ": " + formatDuration(lastDuration_));
+void TCommunicator::stopMeasure(bool succeeded) {
+  lastDuration_ = durationInDays(clock_->monotonicNow() - startTime_);
+  std::string line = std::string(operationName_) + ": " + formatDuration(lastDuration_);
+  if (!succeeded) line += logFailedMark;
+  durationLog_.appendLine(line);
+}
+
+TCommunicator::MeasurePause::MeasurePause(TCommunicator& communicator)
+    : communicator_(communicator), pausedAt_(communicator.clock_->monotonicNow()) {}
+
+// The start moves on by the pause: what stopMeasure subtracts is the time outside it.
+TCommunicator::MeasurePause::~MeasurePause() {
+  communicator_.startTime_ += communicator_.clock_->monotonicNow() - pausedAt_;
 }
 
 }  // namespace kalvar

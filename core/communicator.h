@@ -1,11 +1,13 @@
 // The abstract communicator: the contract between the main window and a database layer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/duration.h"
 #include "core/exception.h"
 
 namespace kalvar {
@@ -95,8 +97,32 @@ class TCommunicator {
   virtual bool recordLockTest(std::uint8_t testType, TMemo& progress);
   virtual void reportErrors();
 
+  // Around the database work of a timed operation. stopMeasure appends the operation's line to
+  // the duration log, marked when the operation failed.
   void startMeasure();
-  void stopMeasure();
+  void stopMeasure(bool succeeded);
+
+  // While one lives, the operation's clock stands: the time a user spends in a dialog the
+  // operation opens is not the driver's.
+  class MeasurePause {
+   public:
+    explicit MeasurePause(TCommunicator& communicator);
+    ~MeasurePause();
+    MeasurePause(const MeasurePause&) = delete;
+    MeasurePause& operator=(const MeasurePause&) = delete;
+
+   private:
+    TCommunicator& communicator_;
+    std::chrono::steady_clock::time_point pausedAt_;
+  };
+
+  // Where durations are read from; the system's clocks unless a test puts its own (not owned).
+  void setClock(const TClock& clock) noexcept { clock_ = &clock; }
+
+  // Whether the last of the questions (tablesExist, dataExist, isReadOnly, canCreateTables,
+  // canDropTables) was answered. False when the data source failed to answer: the question's
+  // false then means "not known", and reportErrors shows why.
+  bool lastAnswerKnown() const noexcept { return answerKnown_; }
 
   bool isConnected() const noexcept { return connected_; }
   bool isTablePrepared() const noexcept { return preparedTable_ != noPreparedTable; }
@@ -121,7 +147,10 @@ class TCommunicator {
   double lastDuration_ = 0;
   // Always one of the constant operation names: keeps the per-cell path free of allocation.
   const char* operationName_ = "";
-  double startTime_ = 0;
+  std::chrono::steady_clock::time_point startTime_{};
+  const TClock* clock_ = &systemClock();
+  // Set by each question's base step; a concrete question clears it when it got no answer.
+  bool answerKnown_ = true;
   TOwnerWindow& ownerWindow_;
   TMemo& durationLog_;
   bool connected_ = false;

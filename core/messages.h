@@ -60,6 +60,23 @@ inline constexpr const char* opGetInfo = "Získání informací o použité data
 // communicator alone.
 inline constexpr const char* opGenerateDataInArrays = "Generování zkušebních dat polem parametrů";
 
+// Shown when the driver refused to end the session: after its records, whether the program then
+// ended it (rolling back what was open) or could not.
+inline constexpr const char* msgDisconnectedAfterRollback =
+    "Ovladač odmítl odpojení. Neukončená transakce byla odvolána a spojení bylo ukončeno.";
+inline constexpr const char* msgDisconnectFailed =
+    "Spojení s datovým zdrojem se nepodařilo ukončit.";
+// The driver manager could not list the installed drivers and gave no reason.
+inline constexpr const char* msgDriverListFailed =
+    "Správce ovladačů ODBC nevrátil seznam nainstalovaných ovladačů.";
+// In the driver facts, in place of a fact the driver could not give.
+inline constexpr const char* msgInfoFailed = "nepodařilo se zjistit";
+// A conflict-test type other than the two the test has.
+inline constexpr const char* msgUnknownLockTestType = "Neznámý typ testu konfliktu.";
+
+// After the duration of a failed operation's line in the duration log.
+inline constexpr const char* logFailedMark = " (neúspěšně)";
+
 // Text of a grid cell whose data cannot be had.
 inline constexpr const char* cellErrorText = "Error";
 

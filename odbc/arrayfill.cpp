@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,14 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
   SQLUINTEGER nextReport = progressStep;
   bool allFilled = true;
   {
-    const ManualCommit transaction(hdbc_.get(), statement);
-    const ParameterArrays arrays(statement);
+    ManualCommit transaction(hdbc_.get(), statement);
+    if (!transaction.begun()) {
+      // Refused: every batch would be committed by itself.
+      keepConnectionDiagnostics();
+      stopMeasure(false);
+      return false;
+    }
+    std::optional<ParameterArrays> arrays(std::in_place, statement);
     SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE, attributeValue(SQL_PARAM_BIND_BY_COLUMN),
                    0);
     // Probe, then verify: a driver may answer SQL_SUCCESS_WITH_INFO (01S02) with a smaller
@@ -150,19 +157,25 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
             nextReport = (written / progressStep + 1) * progressStep;
           }
         }
-        // Also after a failed batch: the rows before it stay. A commit the server refuses
-        // fails the table with the connection's records, as in generateData.
-        const SQLRETURN committed = SQLEndTran(SQL_HANDLE_DBC, hdbc_.get(), SQL_COMMIT);
-        if (!succeeded(committed)) {
+        // A table cut short by a failed batch is rolled back, and a refused commit fails the
+        // table with the connection's records, as in generateData.
+        const SQLRETURN ended = transaction.endTable(succeeded(outcome));
+        if (!succeeded(ended)) {
           keepConnectionDiagnostics();
-          outcome = committed;
+          outcome = ended;
         }
       }
       if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
       allFilled = succeeded(outcome) && allFilled;
     }
+    // One row per execution again before the parameters are reset.
+    arrays.reset();
+    if (!succeeded(transaction.finish())) {
+      keepConnectionDiagnostics();
+      allFilled = false;
+    }
   }
-  stopMeasure();
+  stopMeasure(allFilled);
   return allFilled;
 }
 

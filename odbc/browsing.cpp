@@ -35,36 +35,46 @@ Slot slotOf(std::uint8_t table, int column) {
 bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnCount,
                                                 int& rowCount) {
   TCommunicator::prepareTableForBrowsing(table, columnCount, rowCount);
-  // A failed SELECT's records stay on browseStmt: the data page prepares a table also when there
-  // are none, and the caller's reportErrors then shows nothing.
   keptDiagnostics_.clear();
   startMeasure();
   columnCount = tableColumnCount(table) + 1;
   const std::string name = tableName(table);
+  rowsetStart_ = 0;
+  rowsFetched_ = 0;
+  rowsetStale_ = true;
+  fetchFailureReported_ = false;
+  preparedRowCount_ = 0;
+  rowCount = 1;
 
   // The shared statement is left with no cursor and no bound column for the other operations.
-  // A failed count leaves 0: nothing of the table is asked for then.
-  const std::string countSql = "SELECT COUNT(*) FROM " + name;
+  // A count that fails fails the prepare, its records kept: a grid sized by a guess would show a
+  // table that is not there.
+  const SQLHSTMT shared = hstmt_.get();
+  if (!succeeded(execDirect(shared, "SELECT COUNT(*) FROM " + name))) {
+    keepQueryFailure(shared);
+    stopMeasure(false);
+    return false;
+  }
   SQLUINTEGER count = 0;
   SQLLEN countIndicator = 0;
-  execDirect(hstmt_.get(), countSql);
-  SQLBindCol(hstmt_.get(), 1, SQL_C_ULONG, &count, 0, &countIndicator);
-  SQLFetch(hstmt_.get());
-  SQLCloseCursor(hstmt_.get());
-  SQLFreeStmt(hstmt_.get(), SQL_UNBIND);
+  SQLBindCol(shared, 1, SQL_C_ULONG, &count, 0, &countIndicator);
+  const bool counted = succeeded(SQLFetch(shared));
+  if (!counted) keepStatementDiagnostics(shared);
+  SQLCloseCursor(shared);
+  SQLFreeStmt(shared, SQL_UNBIND);
+  if (!counted) {
+    stopMeasure(false);
+    return false;
+  }
   preparedRowCount_ = static_cast<std::int32_t>(count);
   rowCount = preparedRowCount_ + 1;
 
   const SQLRETURN allocated = browseStmt_.allocate(hdbc_.get());
   const SQLHSTMT statement = browseStmt_.get();
-  rowsetStart_ = 0;
-  rowsFetched_ = 0;
-  rowsetStale_ = true;
-  fetchFailureReported_ = false;
   if (!succeeded(allocated)) {
     // The driver manager leaves the reason on the connection; every cell shows "Error".
     keepConnectionDiagnostics();
-    stopMeasure();
+    stopMeasure(false);
     return false;
   }
   SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
@@ -97,9 +107,12 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
   }
 
   const SQLRETURN rc = execDirect(statement, "SELECT * FROM " + name);
+  // Its records are browseStmt's, where the caller's reportErrors would not look: kept.
+  const bool selected = succeeded(rc);
+  if (!selected) keepQueryFailure(statement);
   rowsetStale_ = true;
-  stopMeasure();
-  return succeeded(rc);
+  stopMeasure(selected);
+  return selected;
 }
 
 std::string TODBCCommunicator::fetchCellData(int column, int row) {

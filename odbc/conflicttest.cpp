@@ -55,6 +55,8 @@ long long changedRows(SQLHSTMT statement) {
 
 bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   TCommunicator::recordLockTest(testType, progress);
+  // Refused before any call: an unknown type has no statements to run.
+  if (testType > 1) throw ECommunicator(msgUnknownLockTestType);
   progress.clearLines();
   positionedUpdateRowCounts_.clear();
   startMeasure();
@@ -95,7 +97,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
     progress.appendLine("2" + singleRowLine);
     text1 = singleRowSelection;
     text2 = singleRowSelection;
-  } else if (testType == 1) {
+  } else {
     progress.appendLine("1: Vybrání všech řádků tabulky " + table);
     progress.appendLine("2" + singleRowLine);
     text1 = "SELECT " + column + " FROM " + table + " ORDER BY " + key;
@@ -177,7 +179,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   cursor2.reset();
   update1.reset();
   update2.reset();
-  stopMeasure();
+  stopMeasure(true);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/connectionstring.h"
+#include "core/messages.h"
 #include "core/text.h"
 #include "odbc/connectionkeywords.h"
 #include "odbc/diagnostics.h"
@@ -54,12 +55,25 @@ TODBCCommunicator::~TODBCCommunicator() {
   }
 }
 
-bool TODBCCommunicator::listDataSources(std::vector<std::string>& drivers) {
+bool TODBCCommunicator::listDataSources(std::vector<std::string>& drivers,
+                                        std::vector<std::string>& failures) {
   drivers.clear();
+  failures.clear();
   OdbcHandle environment{SQL_HANDLE_ENV};
-  if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) return false;
-  SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
-                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) {
+    // No handle, so no records: the driver manager could not even start.
+    failures.push_back(msgDriverListFailed);
+    return false;
+  }
+  const auto fail = [&] {
+    for (const DiagnosticRecord& record : diagnosticRecords(SQL_HANDLE_ENV, environment.get()))
+      failures.push_back(diagnosticText(record));
+    if (failures.empty()) failures.push_back(msgDriverListFailed);
+    return false;
+  };
+  if (!succeeded(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                               reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    return fail();
   SQLCHAR description[1024];
   SQLCHAR attributes[1024];
   SQLSMALLINT descriptionLength = 0;
@@ -71,7 +85,8 @@ bool TODBCCommunicator::listDataSources(std::vector<std::string>& drivers) {
     drivers.push_back(textFromBuffer(description, sizeof description));
     direction = SQL_FETCH_NEXT;
   }
-  return rc != SQL_ERROR && rc != SQL_INVALID_HANDLE;
+  if (rc == SQL_NO_DATA) return true;
+  return fail();
 }
 
 bool TODBCCommunicator::connect() {
@@ -81,7 +96,12 @@ bool TODBCCommunicator::connect() {
   startMeasure();
   // A string that names only the driver is completed before the first attempt, as a driver's
   // prompt would under SQL_DRIVER_COMPLETE: SQLite3 ODBC would name a new database file after it.
-  std::optional<std::string> first = completedBeforeConnecting(ownerWindow_, connectionString_);
+  // The time the user spends in the completion dialog is not the driver's.
+  std::optional<std::string> first;
+  {
+    const MeasurePause inDialog(*this);
+    first = completedBeforeConnecting(ownerWindow_, connectionString_);
+  }
   if (!first) return false;
   if (!succeeded(henv_.allocate(SQL_NULL_HANDLE)) ||
       !succeeded(SQLSetEnvAttr(henv_.get(), SQL_ATTR_ODBC_VERSION,
@@ -119,7 +139,10 @@ bool TODBCCommunicator::connect() {
     }
     if (succeeded(rc)) break;
     std::optional<std::string> next;
-    if (rc != SQL_NO_DATA) next = ownerWindow_.completeConnectionString(attempt, message);
+    if (rc != SQL_NO_DATA) {
+      const MeasurePause inDialog(*this);
+      next = ownerWindow_.completeConnectionString(attempt, message);
+    }
     if (!next) {
       hdbc_.reset();
       henv_.reset();
@@ -146,7 +169,7 @@ bool TODBCCommunicator::connect() {
   connectionStringChanged_ = result != connectionString_;
   if (connectionStringChanged_) connectionString_ = std::move(result);
   connected_ = true;
-  stopMeasure();
+  stopMeasure(true);
   return true;
 }
 
@@ -165,32 +188,68 @@ void TODBCCommunicator::readConnectionDiagnostics(std::string& firstState, std::
 void TODBCCommunicator::disconnect() {
   TCommunicator::disconnect();
   startMeasure();
-  hstmt_.reset();
-  SQLDisconnect(hdbc_.get());
-  hdbc_.reset();
-  henv_.reset();
+  bool refused = false;
+  const auto report = [this](const OdbcHandle& handle) {
+    for (const DiagnosticRecord& record : diagnosticRecords(handle.type(), handle.get()))
+      ownerWindow_.showOdbcError(diagnosticText(record));
+  };
+  if (!succeeded(hstmt_.reset())) {
+    report(hstmt_);
+    refused = true;
+  }
+  bool ended = succeeded(SQLDisconnect(hdbc_.get()));
+  if (!ended) {
+    // Shown before anything else is called on the connection, which would replace the records.
+    // A transaction left open (25000) is rolled back, and the session ended after all.
+    report(hdbc_);
+    refused = true;
+    SQLEndTran(SQL_HANDLE_DBC, hdbc_.get(), SQL_ROLLBACK);
+    ended = succeeded(SQLDisconnect(hdbc_.get()));
+    ownerWindow_.showOdbcError(ended ? msgDisconnectedAfterRollback : msgDisconnectFailed);
+  }
+  // Freed only once the session has ended; a handle that cannot be freed stays held.
+  if (ended) {
+    hstmt_.reset();
+    if (!succeeded(hdbc_.reset())) {
+      report(hdbc_);
+      refused = true;
+    } else if (!succeeded(henv_.reset())) {
+      report(henv_);
+      refused = true;
+    }
+  }
   connected_ = false;
-  stopMeasure();
+  stopMeasure(!refused);
+}
+
+bool TODBCCommunicator::infoAnswered(SQLRETURN rc) {
+  if (succeeded(rc)) return true;
+  keepConnectionDiagnostics();
+  answerKnown_ = false;
+  return false;
 }
 
 bool TODBCCommunicator::canCreateTables() {
   TCommunicator::canCreateTables();
+  keptDiagnostics_.clear();
   SQLUINTEGER mask = 0;
-  return succeeded(SQLGetInfo(hdbc_.get(), SQL_CREATE_TABLE, &mask, sizeof mask, nullptr)) &&
+  return infoAnswered(SQLGetInfo(hdbc_.get(), SQL_CREATE_TABLE, &mask, sizeof mask, nullptr)) &&
          mask != 0;
 }
 
 bool TODBCCommunicator::canDropTables() {
   TCommunicator::canDropTables();
+  keptDiagnostics_.clear();
   SQLUINTEGER mask = 0;
-  return succeeded(SQLGetInfo(hdbc_.get(), SQL_DROP_TABLE, &mask, sizeof mask, nullptr)) &&
+  return infoAnswered(SQLGetInfo(hdbc_.get(), SQL_DROP_TABLE, &mask, sizeof mask, nullptr)) &&
          mask != 0;
 }
 
 bool TODBCCommunicator::isReadOnly() {
   TCommunicator::isReadOnly();
+  keptDiagnostics_.clear();
   char answer[2] = {};
-  return succeeded(
+  return infoAnswered(
              SQLGetInfo(hdbc_.get(), SQL_DATA_SOURCE_READ_ONLY, answer, sizeof answer, nullptr)) &&
          answer[0] == 'Y' && answer[1] == 0;
 }
@@ -198,16 +257,21 @@ bool TODBCCommunicator::isReadOnly() {
 bool TODBCCommunicator::getInfo(TMemo& memo) {
   TCommunicator::getInfo(memo);
   startMeasure();
+  keptDiagnostics_.clear();
   memo.clearLines();
+  bool allRead = true;
   for (const InfoItem& item : infoItems) {
-    // Zeroed each time: a failed call leaves an empty value, not the previous fact.
     SQLCHAR value[infoCapacity] = {};
     SQLSMALLINT length = 0;
-    SQLGetInfo(hdbc_.get(), item.type, value, infoCapacity, &length);
-    memo.appendLine(std::string(item.label) + ": " + textFromBuffer(value, sizeof value));
+    const bool read = succeeded(SQLGetInfo(hdbc_.get(), item.type, value, infoCapacity, &length));
+    // A fact the driver could not give says so, and its records go to the next reportErrors.
+    if (!read) keepConnectionDiagnostics();
+    memo.appendLine(std::string(item.label) + ": " +
+                    (read ? textFromBuffer(value, sizeof value) : std::string(msgInfoFailed)));
+    allRead = read && allRead;
   }
-  stopMeasure();
-  return true;
+  stopMeasure(allRead);
+  return allRead;
 }
 
 void TODBCCommunicator::reportErrors() {
@@ -218,13 +282,16 @@ void TODBCCommunicator::reportErrors() {
   // An operation keeps the records of each call of it that failed, the last one's included, as
   // later calls replace them on the shared statement. Without any kept, the pending records say
   // why (an untimed probe such as tablesExist keeps nothing).
-  for (const std::string& text : keptDiagnostics_.empty() ? pending : keptDiagnostics_)
+  // Each distinct record once: an operation failing the same way on each table keeps it four
+  // times.
+  for (const std::string& text :
+       distinctTexts(keptDiagnostics_.empty() ? pending : keptDiagnostics_))
     ownerWindow_.showOdbcError(text);
   keptDiagnostics_.clear();
 }
 
 void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
-  for (const std::string& text : pendingStatementErrors(statement))
+  for (const std::string& text : distinctTexts(pendingStatementErrors(statement)))
     ownerWindow_.showOdbcError(text);
 }
 
@@ -247,7 +314,8 @@ void TODBCCommunicator::keepConnectionDiagnostics() {
 }
 
 void TODBCCommunicator::reportConnectionErrors() {
-  for (const std::string& text : connectionErrors()) ownerWindow_.showOdbcError(text);
+  for (const std::string& text : distinctTexts(connectionErrors()))
+    ownerWindow_.showOdbcError(text);
 }
 
 void TODBCCommunicator::keepStatementDiagnostics(SQLHSTMT statement) {

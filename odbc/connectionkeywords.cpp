@@ -1,11 +1,19 @@
 #include "odbc/connectionkeywords.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/connectionstring.h"
@@ -24,8 +32,7 @@ std::string fileName(const std::string& path) {
 // None of the drivers here answers SQLBrowseConnect (SQLite3 ODBC 0.9998: IM001 "not
 // supported"; psqlODBC 13.02: HYC00 "Function not implemented"; MariaDB Connector/ODBC 3.1.15:
 // IM001 "Driver does not support this function"), so what each needs is known by its library,
-// and they are not asked: unixODBC 2.3.11's SQLBrowseConnect reads a buffer of its own that it
-// never wrote, and later connects in the process read what it left (valgrind).
+// and they are not asked: a browse costs a process.
 struct KnownDriver {
   const char* library;
   std::vector<TConnectionKeyword> keywords;
@@ -74,20 +81,120 @@ std::string driverLibrary(SQLHENV environment, const std::string& driver) {
   }
 }
 
-// What SQLBrowseConnect answers to the driver alone; empty when the driver does not answer it.
-std::vector<TConnectionKeyword> browsedKeywords(SQLHENV environment, const std::string& driver) {
+// SQLBrowseConnect runs in a child process: unixODBC 2.3.11's reads memory it never wrote there
+// (valgrind), and later connects in the same process read what it left. The child is this
+// program started again with the request in its environment; it answers before main (see
+// browseChild below), so that neither the window nor kalvar-report needs to know of it, and its
+// memory dies with it. A program image started afresh, not a bare fork: the parent has threads,
+// and memcheck follows a fork but not an exec.
+constexpr const char* browseDriverVariable = "KALVAR_BROWSE_CONNECT_DRIVER";
+constexpr const char* browseDescriptorVariable = "KALVAR_BROWSE_CONNECT_FD";
+// Where the child writes its answer; the parent puts the pipe there.
+constexpr int browseAnswerDescriptor = 200;
+// A driver that takes longer over a browse than this is given up on: naming its keywords needs
+// no server.
+constexpr int browseTimeoutMilliseconds = 5'000;
+
+// The child's part: the raw answer on the descriptor when the driver needs more (SQL_NEED_DATA),
+// nothing otherwise.
+void browseInThisProcess(const std::string& driver, int descriptor) {
+  OdbcHandle environment{SQL_HANDLE_ENV};
+  if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) return;
+  SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   OdbcHandle connection{SQL_HANDLE_DBC};
-  if (!succeeded(connection.allocate(environment))) return {};
+  if (!succeeded(connection.allocate(environment.get()))) return;
   std::string request = driverConnectionString(driver);
   SQLCHAR answer[4096] = {};
   SQLSMALLINT answerLength = 0;
   const SQLRETURN rc =
       SQLBrowseConnect(connection.get(), reinterpret_cast<SQLCHAR*>(request.data()), SQL_NTS,
                        answer, sizeof answer - 1, &answerLength);
-  // Ends the browse, or the session of a driver that needed nothing more.
-  if (rc == SQL_NEED_DATA || succeeded(rc)) SQLDisconnect(connection.get());
-  if (rc != SQL_NEED_DATA) return {};
-  return browseResultKeywords(textFromBuffer(answer, sizeof answer));
+  if (rc != SQL_NEED_DATA) return;
+  const std::string text = textFromBuffer(answer, sizeof answer);
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+// Runs in every program that links this file, before main: a process started as a browse child
+// browses, answers and ends here.
+[[maybe_unused]] const bool browseChild = [] {
+  const char* driver = std::getenv(browseDriverVariable);
+  const char* descriptor = std::getenv(browseDescriptorVariable);
+  if (!driver || !descriptor) return false;
+  browseInThisProcess(driver, std::atoi(descriptor));
+  // No exit handlers, no leak check, no destructors of a program that never started.
+  ::_exit(0);
+}();
+
+// What SQLBrowseConnect answers to the driver alone, asked in a child process; empty when the
+// driver does not answer it, the child fails or takes too long.
+std::vector<TConnectionKeyword> browsedKeywords(const std::string& driver) {
+  char self[4096];
+  const ssize_t selfLength = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (selfLength <= 0) return {};
+  self[selfLength] = 0;
+
+  int answerPipe[2];
+  if (::pipe2(answerPipe, O_CLOEXEC) != 0) return {};
+  // Everything the child needs is made before it starts.
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable; ++variable)
+    if (std::strncmp(*variable, "KALVAR_BROWSE_CONNECT_", 22) != 0)
+      environment.emplace_back(*variable);
+  environment.push_back(std::string(browseDriverVariable) + "=" + driver);
+  environment.push_back(std::string(browseDescriptorVariable) + "=" +
+                        std::to_string(browseAnswerDescriptor));
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  char* argv[] = {self, nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, answerPipe[1], browseAnswerDescriptor);
+  pid_t child = 0;
+  const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(answerPipe[1]);
+  if (spawned != 0) {
+    ::close(answerPipe[0]);
+    return {};
+  }
+
+  std::string answer;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(browseTimeoutMilliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd readable{answerPipe[0], POLLIN, 0};
+    const int ready = left > 0 ? ::poll(&readable, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      // No answer in time: the child is ended, and what it said is not taken.
+      ::kill(child, SIGKILL);
+      answer.clear();
+      break;
+    }
+    char block[1024];
+    const ssize_t n = ::read(answerPipe[0], block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(answerPipe[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // Only a child that ended by itself has answered whole.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return browseResultKeywords(answer);
 }
 
 }  // namespace
@@ -126,7 +233,7 @@ std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driv
   // Neither a driver that is not installed nor one whose library is missing can answer.
   if (path.empty() || (path.find('/') != std::string::npos && ::access(path.c_str(), R_OK) != 0))
     return {};
-  return browsedKeywords(environment.get(), driver);
+  return browsedKeywords(driver);
 }
 
 std::optional<std::string> completedBeforeConnecting(TOwnerWindow& owner,

@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "odbc/odbchandle.h"
 
@@ -56,6 +58,20 @@ std::vector<DiagnosticRecord> takeStatementDiagnostics(SQLHSTMT statement) {
 std::string diagnosticText(const DiagnosticRecord& record) {
   return "Error:\nSQLSTATE=" + record.state +
          ",Native error=" + std::to_string(record.nativeError) + ",msg='" + record.message + "'";
+}
+
+std::vector<std::string> distinctTexts(std::vector<std::string> texts) {
+  std::vector<std::string> distinct;
+  for (std::string& text : texts)
+    if (std::find(distinct.begin(), distinct.end(), text) == distinct.end())
+      distinct.push_back(std::move(text));
+  return distinct;
+}
+
+bool meansTableNotFound(const DiagnosticRecord& record) {
+  if (record.state == "42S02" || record.state == "S0002" || record.state == "42P01") return true;
+  return (record.state == "HY000" || record.state == "S1000") &&
+         record.message.find("no such table: ") != std::string::npos;
 }
 
 }  // namespace kalvar

@@ -34,4 +34,14 @@ std::vector<DiagnosticRecord> takeStatementDiagnostics(SQLHSTMT statement);
 // The record as the boxes show it.
 std::string diagnosticText(const DiagnosticRecord& record);
 
+// The texts once each, in order of their first appearance: an operation that fails the same way
+// on every table (a lost connection) gives one record four times.
+std::vector<std::string> distinctTexts(std::vector<std::string> texts);
+
+// The driver's answer that the table named in the statement does not exist: 42S02 (S0002 from
+// an ODBC 2 driver), PostgreSQL's own 42P01 as psqlODBC passes it on, and SQLite3 ODBC's HY000
+// "no such table: ..." (it has no SQLSTATE of its own for it). Any other failure says nothing of
+// whether the table exists.
+bool meansTableNotFound(const DiagnosticRecord& record);
+
 }  // namespace kalvar

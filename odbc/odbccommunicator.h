@@ -26,8 +26,11 @@ class TODBCCommunicator : public TCommunicator {
   ~TODBCCommunicator() override;
 
   // Fills drivers with the installed ODBC drivers in the driver manager's order. False when the
-  // driver manager failed part way; the names listed before the failure stay.
-  static bool listDataSources(std::vector<std::string>& drivers);
+  // driver manager failed, part way or before the first; the names listed before the failure
+  // stay, and failures holds what to show: the driver manager's records as the boxes show them,
+  // or a text of ours when it gave none.
+  static bool listDataSources(std::vector<std::string>& drivers,
+                              std::vector<std::string>& failures);
 
   std::string fetchCellData(int column, int row) override;
   bool connect() override;
@@ -59,6 +62,10 @@ class TODBCCommunicator : public TCommunicator {
   // The first diagnostic record of what refused the last connect; nullopt after a successful
   // one. The driver's reason, for a caller that has no dialog to show it in.
   const std::optional<DiagnosticRecord>& connectRefusal() const noexcept { return connectRefusal_; }
+
+  // The session's connection handle, for a caller that makes calls of its own on it (tests);
+  // null when not connected.
+  SQLHDBC connectionHandle() const noexcept { return hdbc_.get(); }
 
   // Shows every pending diagnostic record of statement, one "ODBC Error" box each.
   void reportStatementErrors(SQLHSTMT statement);
@@ -95,8 +102,14 @@ class TODBCCommunicator : public TCommunicator {
   std::vector<std::string> connectionErrors();
   void keepConnectionDiagnostics();
   void reportConnectionErrors();
+  // For the questions answered by SQLGetInfo: whether rc is success; otherwise the records are
+  // kept and the answer is not known.
+  bool infoAnswered(SQLRETURN rc);
   // Runs sql on the shared statement, keeping its records when it fails.
   bool executeKeepingDiagnostics(const std::string& sql);
+  // After a query on statement failed: keeps its records for the next reportErrors; true when
+  // the driver answered that the table does not exist.
+  bool keepQueryFailure(SQLHSTMT statement);
 
   // Members are destroyed in reverse order: statements before the connection before the
   // environment.

@@ -14,19 +14,27 @@ class OdbcHandle {
   OdbcHandle& operator=(const OdbcHandle&) = delete;
 
   // Frees a held handle, then allocates a new one under parent (SQL_NULL_HANDLE for an
-  // environment).
+  // environment). A held handle that cannot be freed is kept, and nothing is allocated.
   SQLRETURN allocate(SQLHANDLE parent) noexcept {
-    reset();
+    const SQLRETURN freed = reset();
+    if (freed != SQL_SUCCESS && freed != SQL_SUCCESS_WITH_INFO) return freed;
     SQLHANDLE handle = SQL_NULL_HANDLE;
     const SQLRETURN rc = SQLAllocHandle(type_, parent, &handle);
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) handle_ = handle;
     return rc;
   }
 
-  void reset() noexcept {
-    if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
-    handle_ = SQL_NULL_HANDLE;
+  // Frees the handle held, if any. A handle the driver manager refused to free (a connection
+  // still open, an environment with connections) stays held, with the refusal's records on it:
+  // forgotten, it would stay allocated with nothing left to free it.
+  SQLRETURN reset() noexcept {
+    if (handle_ == SQL_NULL_HANDLE) return SQL_SUCCESS;
+    const SQLRETURN rc = SQLFreeHandle(type_, handle_);
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_INVALID_HANDLE)
+      handle_ = SQL_NULL_HANDLE;
+    return rc;
   }
+  SQLSMALLINT type() const noexcept { return type_; }
 
   SQLHANDLE get() const noexcept { return handle_; }
   explicit operator bool() const noexcept { return handle_ != SQL_NULL_HANDLE; }

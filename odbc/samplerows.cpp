@@ -23,16 +23,26 @@ std::string insertStatement(const FillDef& fill) {
 
 ManualCommit::ManualCommit(SQLHDBC connection, SQLHSTMT statement)
     : connection_(connection), statement_(statement) {
-  SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
-                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+  begun_ = SQL_SUCCEEDED(SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+}
+
+SQLRETURN ManualCommit::endTable(bool whole) {
+  return SQLEndTran(SQL_HANDLE_DBC, connection_, whole ? SQL_COMMIT : SQL_ROLLBACK);
+}
+
+SQLRETURN ManualCommit::finish() {
+  finished_ = true;
+  SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+  if (!begun_) return SQL_SUCCESS;
+  return SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
 
 ManualCommit::~ManualCommit() {
-  if (std::uncaught_exceptions() > exceptionsAtStart_)
-    SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
-  SQLFreeStmt(statement_, SQL_RESET_PARAMS);
-  SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
-                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  if (finished_) return;
+  if (begun_) SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
+  finish();
 }
 
 }  // namespace kalvar::samplerows

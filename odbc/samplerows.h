@@ -3,7 +3,6 @@
 
 #include <sql.h>
 
-#include <exception>
 #include <string>
 
 #include "core/dbconst.h"
@@ -44,10 +43,10 @@ inline constexpr char remarkValue[] = "filler";
 // The INSERT of one table, a parameter marker per column in column order.
 std::string insertStatement(const FillDef& fill);
 
-// Manual commit for a fill, one transaction per table; on every way out the parameters are
-// reset and automatic commit comes back, in that order. Left by an exception (the program
-// ending during the fill), the table being written is rolled back first: switching automatic
-// commit on commits what is open, and a table cut short would stay behind as if filled.
+// Manual commit for a fill, one transaction per table, each written whole or not at all. The
+// caller checks begun() and ends each table with endTable; finish (or, on an early way out or an
+// exception, the destructor, which first rolls back what is open: switching automatic commit on
+// commits it) resets the parameters and switches automatic commit back on, in that order.
 class ManualCommit {
  public:
   ManualCommit(SQLHDBC connection, SQLHSTMT statement);
@@ -55,10 +54,21 @@ class ManualCommit {
   ManualCommit(const ManualCommit&) = delete;
   ManualCommit& operator=(const ManualCommit&) = delete;
 
+  // Whether the driver switched automatic commit off; when it refused, its records are on the
+  // connection handle. A fill that went on would commit every row.
+  bool begun() const noexcept { return begun_; }
+  // Commits the table just written when it is whole, else rolls it back; SQLEndTran's answer.
+  SQLRETURN endTable(bool whole);
+  // Resets the parameters and switches automatic commit back on; the switch's answer (its
+  // records on the connection handle when it failed: later operations would run in a
+  // transaction nobody commits).
+  SQLRETURN finish();
+
  private:
   SQLHDBC connection_;
   SQLHSTMT statement_;
-  int exceptionsAtStart_ = std::uncaught_exceptions();
+  bool begun_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace kalvar::samplerows

@@ -1,4 +1,5 @@
 // Test tables and sample data.
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -152,7 +153,7 @@ bool TODBCCommunicator::createTables() {
   bool allCreated = true;
   for (const TableDef& table : schema)
     allCreated = executeKeepingDiagnostics(createStatement(table, typeNames)) && allCreated;
-  stopMeasure();
+  stopMeasure(allCreated);
   return allCreated;
 }
 
@@ -163,8 +164,15 @@ bool TODBCCommunicator::dropTables() {
   bool allDropped = true;
   for (const char* table : tablesInRemovalOrder)
     allDropped = executeKeepingDiagnostics(std::string("DROP TABLE ") + table + ";") && allDropped;
-  stopMeasure();
+  stopMeasure(allDropped);
   return allDropped;
+}
+
+bool TODBCCommunicator::keepQueryFailure(SQLHSTMT statement) {
+  // Read before any other call on the statement, which would replace them.
+  const std::vector<DiagnosticRecord> records = diagnosticRecords(SQL_HANDLE_STMT, statement);
+  for (const DiagnosticRecord& record : records) keptDiagnostics_.push_back(diagnosticText(record));
+  return std::any_of(records.begin(), records.end(), meansTableNotFound);
 }
 
 bool TODBCCommunicator::tablesExist() {
@@ -173,8 +181,13 @@ bool TODBCCommunicator::tablesExist() {
   const SQLRETURN rc = execDirect(hstmt_.get(), countStatement());
   // A failed query opens no cursor, and closing none would replace the driver's reason with
   // unixODBC 2.3.11's own 24000 "Invalid cursor state".
-  if (succeeded(rc)) SQLCloseCursor(hstmt_.get());
-  return succeeded(rc);
+  if (succeeded(rc)) {
+    SQLCloseCursor(hstmt_.get());
+    return true;
+  }
+  // Only the driver's "no such table" means no tables; a lost connection says nothing of them.
+  answerKnown_ = keepQueryFailure(hstmt_.get());
+  return false;
 }
 
 bool TODBCCommunicator::generateData() {
@@ -196,7 +209,13 @@ bool TODBCCommunicator::generateData() {
   SQLUINTEGER nextReport = progressStep;
   bool allFilled = true;
   {
-    const ManualCommit transaction(hdbc_.get(), hstmt_.get());
+    ManualCommit transaction(hdbc_.get(), hstmt_.get());
+    if (!transaction.begun()) {
+      // Refused: every row would be committed by itself.
+      keepConnectionDiagnostics();
+      stopMeasure(false);
+      return false;
+    }
     for (std::size_t table = 0; table < std::size(fills); ++table) {
       const FillDef& fill = fills[table];
       SQLRETURN outcome = prepare(hstmt_.get(), inserts[table]);
@@ -229,20 +248,26 @@ bool TODBCCommunicator::generateData() {
             nextReport += progressStep;
           }
         }
-        // Also after a failed row: the rows before it stay. A commit the server refuses (a
-        // deferred constraint on PostgreSQL, a serialization failure) loses the table's rows:
-        // the table's outcome is then the commit's, whose records are the connection's.
-        const SQLRETURN committed = SQLEndTran(SQL_HANDLE_DBC, hdbc_.get(), SQL_COMMIT);
-        if (!succeeded(committed)) {
+        // A table cut short by a failed row is rolled back: written whole or not at all. A
+        // commit the server refuses (a deferred constraint on PostgreSQL, a serialization
+        // failure) loses the table's rows: the table's outcome is then the commit's, whose
+        // records are the connection's.
+        const bool whole = succeeded(outcome);
+        const SQLRETURN ended = transaction.endTable(whole);
+        if (!succeeded(ended)) {
           keepConnectionDiagnostics();
-          outcome = committed;
+          outcome = ended;
         }
       }
       if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
       allFilled = succeeded(outcome) && allFilled;
     }
+    if (!succeeded(transaction.finish())) {
+      keepConnectionDiagnostics();
+      allFilled = false;
+    }
   }
-  stopMeasure();
+  stopMeasure(allFilled);
   return allFilled;
 }
 
@@ -260,21 +285,30 @@ bool TODBCCommunicator::clearData() {
     if (!cleared) keepStatementDiagnostics(hstmt_.get());
     allCleared = cleared && allCleared;
   }
-  stopMeasure();
+  stopMeasure(allCleared);
   return allCleared;
 }
 
 bool TODBCCommunicator::dataExist() {
   TCommunicator::dataExist();
   keptDiagnostics_.clear();
-  const SQLRETURN rc = execDirect(hstmt_.get(), countStatement());
+  const SQLHSTMT statement = hstmt_.get();
+  if (!succeeded(execDirect(statement, countStatement()))) {
+    // No cursor to close: closing none would replace the driver's reason (see tablesExist).
+    answerKnown_ = keepQueryFailure(statement);
+    return false;
+  }
   SQLUINTEGER count = 0;
   SQLLEN indicator = 0;
-  SQLBindCol(hstmt_.get(), 1, SQL_C_ULONG, &count, 0, &indicator);
-  SQLFetch(hstmt_.get());
-  SQLCloseCursor(hstmt_.get());
-  SQLFreeStmt(hstmt_.get(), SQL_UNBIND);
-  return succeeded(rc) && count != 0;
+  SQLBindCol(statement, 1, SQL_C_ULONG, &count, 0, &indicator);
+  // A count that cannot be read is no answer, not an empty table.
+  if (!succeeded(SQLFetch(statement))) {
+    keepStatementDiagnostics(statement);
+    answerKnown_ = false;
+  }
+  SQLCloseCursor(statement);
+  SQLFreeStmt(statement, SQL_UNBIND);
+  return answerKnown_ && count != 0;
 }
 
 }  // namespace kalvar

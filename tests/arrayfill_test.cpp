@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/messages.h"
 #include "tests/support/drivertest.h"
 
@@ -65,10 +67,12 @@ TEST_P(ArrayFill, WritesTheRowsOfThePerRowFillBatchByBatch) {
     const auto tellers =
         raw->queryRows("SELECT Tid, Bid, Tbalance, Remark FROM tellers ORDER BY Tid");
     ASSERT_EQ(tellers.size(), 10u);
-    for (int tid = 0; tid < 10; ++tid)
-      EXPECT_EQ(tellers[tid],
-                (std::vector<std::string>{std::to_string(tid), "0", "0", tellers[tid].at(3)}));
-    for (const auto& teller : tellers) EXPECT_EQ(trimmed(teller.at(3)), "filler");
+    for (int tid = 0; tid < 10; ++tid) {
+      ASSERT_EQ(tellers[tid].size(), 4u);
+      const std::vector<std::string> row{tellers[tid][0], tellers[tid][1], tellers[tid][2],
+                                         trimmed(tellers[tid][3])};
+      EXPECT_EQ(row, (std::vector<std::string>{std::to_string(tid), "0", "0", "filler"}));
+    }
     EXPECT_EQ(raw->queryValue("SELECT MIN(Aid) FROM accounts"), "0");
     EXPECT_EQ(raw->queryValue("SELECT MAX(Aid) FROM accounts"), "99999");
     EXPECT_EQ(count("accounts", " WHERE Bid = 0 AND Abalance = 0 AND RTRIM(Remark) = 'filler'"),
@@ -101,7 +105,11 @@ TEST_P(ArrayFill, OnFilledTablesEveryTableFailsWithTheDriversRecord) {
   EXPECT_FALSE(communicator->generateDataInArrays(1000));
   EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
   communicator->reportErrors();
-  ASSERT_GE(owner.odbcErrors.size(), 3u);  // a driver may give a record per refused row
+  // A record per table, or per refused row; each distinct one once (MariaDB Connector/ODBC
+  // 3.1.15 gives the three tables the same record).
+  ASSERT_GE(owner.odbcErrors.size(), backend() == Backend::MariaDB ? 1u : 3u);
+  EXPECT_EQ(std::set<std::string>(owner.odbcErrors.begin(), owner.odbcErrors.end()).size(),
+            owner.odbcErrors.size());
   for (const std::string& box : owner.odbcErrors)
     EXPECT_THAT(box, StartsWith("Error:\nSQLSTATE=")) << box;
   const auto boxes = owner.odbcErrors.size();

@@ -17,6 +17,7 @@
 namespace kalvar::test {
 namespace {
 
+using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 class Browsing : public SchemaTest {
@@ -274,18 +275,17 @@ TEST_P(Browsing, MissingTableFailsAfterItsLogLine) {
   int columns = -1, rows = -1;
   EXPECT_FALSE(communicator->prepareTableForBrowsing(tableBranches, columns, rows));
   ASSERT_EQ(log.lines.size(), linesBefore + 1);
-  EXPECT_THAT(log.lines.back(),
-              MatchesRegex(std::string(opPrepareTableForBrowsing) + durationPattern));
+  EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opPrepareTableForBrowsing, false)));
   EXPECT_EQ(columns, 4);
   EXPECT_EQ(rows, 1);  // the failed count counts nothing
   EXPECT_EQ(communicator->preparedRowCount(), 0);
   EXPECT_TRUE(communicator->isTablePrepared());
   EXPECT_EQ(communicator->fetchCellData(1, 1), cellErrorText);
   EXPECT_TRUE(owner.odbcErrors.empty());
-  // The SELECT's records are browseStmt's: the caller's report, which reads the shared
-  // statement, shows none (the data page prepares a table also when there are no tables).
+  // The caller's report says why, once.
   communicator->reportErrors();
-  EXPECT_TRUE(owner.odbcErrors.empty());
+  ASSERT_EQ(owner.odbcErrors.size(), 1u);
+  EXPECT_THAT(owner.odbcErrors[0], HasSubstr("branches"));
   // The table appears: the count and the cursor work again.
   createTellers(2);
   EXPECT_TRUE(communicator->prepareTableForBrowsing(tableTellers, columns, rows));
@@ -445,8 +445,7 @@ TEST_P(Browsing, FailedStatementAllocationFailsThePrepare) {
   EXPECT_FALSE(communicator->prepareTableForBrowsing(tableTellers, columns, rows));
   EXPECT_EQ(failStatementAllocation, 0);
   ASSERT_EQ(log.lines.size(), linesBefore + 1);
-  EXPECT_THAT(log.lines.back(),
-              MatchesRegex(std::string(opPrepareTableForBrowsing) + durationPattern));
+  EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opPrepareTableForBrowsing, false)));
   for (int row = 1; row <= 3; ++row) EXPECT_EQ(communicator->getCellData(1, row), cellErrorText);
   EXPECT_EQ(blockFetches, 0);
   EXPECT_TRUE(owner.odbcErrors.empty());

@@ -186,29 +186,30 @@ TEST_P(ConflictTest, EndsAfterPositioningWhenACursorFindsNoRow) {
   }
 }
 
-TEST_P(ConflictTest, OtherTestTypeFailsOnTheEmptyStatement) {
+// A type other than the two is refused before anything reaches the driver: no statement, no
+// progress line, no box, no duration line, the tellers untouched.
+TEST_P(ConflictTest, UnknownTestTypeIsRefusedBeforeAnyCall) {
   createSampleTellers();
   auto communicator = connected();
   for (std::uint8_t testType : {2, 255}) {
     SCOPED_TRACE("test type " + std::to_string(testType));
     TestMemo progress;
-    owner.odbcErrors.clear();
+    progress.lines = {"from before"};
     const auto allocatedBefore = allocated();
-    EXPECT_FALSE(communicator->recordLockTest(testType, progress));
+    try {
+      communicator->recordLockTest(testType, progress);
+      ADD_FAILURE() << "not refused";
+    } catch (const ECommunicator& e) {
+      EXPECT_STREQ(e.what(), msgUnknownLockTestType);
+    }
     EXPECT_EQ(allocated(), allocatedBefore);
-    EXPECT_EQ(progress.lines, std::vector<std::string>{"Vytváření příkazů"});
+    EXPECT_EQ(progress.lines, std::vector<std::string>{"from before"});
     EXPECT_EQ(durationLines(), 0u);
-    // The driver's own answer to the empty text, one box: SQLite3 ODBC 0.9998 calls it "out of
-    // memory", psqlODBC 13.02 a failed query, MariaDB Connector/ODBC 3.1.15 a syntax error.
-    const auto [state, message] = backend() == Backend::SQLite ? std::pair("HY000", "out of memory")
-                                  : backend() == Backend::PostgreSQL
-                                      ? std::pair("HY000", "Error while executing the query")
-                                      : std::pair("42000", "Syntax error or access violation");
-    ASSERT_EQ(owner.odbcErrors.size(), 1u) << ::testing::PrintToString(owner.odbcErrors);
-    EXPECT_THAT(owner.odbcErrors[0],
-                AllOf(StartsWith(std::string("Error:\nSQLSTATE=") + state), HasSubstr(message)));
+    EXPECT_TRUE(owner.odbcErrors.empty());
   }
   EXPECT_EQ(remarks(), std::vector<std::string>(10, "filler"));
+  TestMemo progress;
+  EXPECT_NO_THROW(communicator->recordLockTest(0, progress));
 }
 
 // Whichever of the four statements cannot be allocated, the run stops there with the driver

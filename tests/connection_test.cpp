@@ -13,21 +13,27 @@
 #include <thread>
 
 #include "core/connectionstring.h"
+#include "core/duration.h"
 #include "core/messages.h"
 #include "core/text.h"
 #include "tests/support/drivertest.h"
+#include "tests/support/refusals.h"
 #include "tests/support/statementcounter.h"
 
 namespace kalvar::test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 TEST(DriverList, ListsTheInstalledDrivers) {
   std::vector<std::string> drivers{"left over"};
-  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers));
+  std::vector<std::string> failures{"left over"};
+  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers, failures));
+  EXPECT_TRUE(failures.empty());
   for (const DriverCase& driverCase : driverCases())
     EXPECT_THAT(drivers, ::testing::Contains(driverCase.driver));
   EXPECT_THAT(drivers, ::testing::Not(::testing::Contains("left over")));
@@ -97,11 +103,16 @@ TEST(DriverList, HundredsOfDriversInTheirOrder) {
 
 TEST(DriverList, FailedEnvironmentAllocationFailsTheList) {
   std::vector<std::string> drivers{"left over"};
+  std::vector<std::string> failures;
   failNextAllocation(SQL_HANDLE_ENV);
-  EXPECT_FALSE(TODBCCommunicator::listDataSources(drivers));
+  EXPECT_FALSE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_TRUE(drivers.empty());
-  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers));  // only the one allocation failed
+  // The driver manager gave no handle to read a record from: the failure says so itself.
+  EXPECT_THAT(failures, ::testing::ElementsAre(msgDriverListFailed));
+  // only the one allocation failed
+  EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_FALSE(drivers.empty());
+  EXPECT_TRUE(failures.empty());
 }
 
 TEST(Connect, RefusedStringFailsWithoutTrace) {
@@ -348,6 +359,97 @@ TEST_P(Connection, ListsElevenDriverFacts) {
   EXPECT_THAT(log.lines.back(), MatchesRegex(std::string(opGetInfo) + durationPattern));
 }
 
+// A fact the driver cannot give says so in its line, the others are still read, the operation
+// fails and the record is shown.
+TEST_P(Connection, AFactTheDriverCannotGiveIsShownAsFailed) {
+  auto communicator = connected();
+  failNextGetInfo(SQL_DBMS_NAME);
+  TestMemo memo;
+  EXPECT_FALSE(communicator->getInfo(memo));
+  const std::vector<std::string>& labels = driverFactLabels();
+  ASSERT_EQ(memo.lines.size(), 11u);
+  EXPECT_EQ(memo.lines[7], labels[7] + ": " + msgInfoFailed);
+  for (std::size_t i = 0; i < 11; ++i)
+    if (i != 7) {
+      EXPECT_THAT(memo.lines[i], Not(HasSubstr(msgInfoFailed))) << i;
+    }
+  EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opGetInfo, false)));
+  communicator->reportErrors();
+  EXPECT_THAT(owner.odbcErrors, ::testing::ElementsAre(StartsWith("Error:\nSQLSTATE=")));
+  owner.odbcErrors.clear();
+  EXPECT_TRUE(communicator->getInfo(memo));
+  communicator->reportErrors();
+  EXPECT_TRUE(owner.odbcErrors.empty());
+}
+
+// A handle the driver manager refuses to free (a connection still open, an environment with a
+// connection) stays held, to be freed once it can be.
+TEST_P(Connection, AHandleThatCannotBeFreedIsKept) {
+  OdbcHandle environment{SQL_HANDLE_ENV};
+  ASSERT_TRUE(succeeded(environment.allocate(SQL_NULL_HANDLE)));
+  SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  OdbcHandle connection{SQL_HANDLE_DBC};
+  ASSERT_TRUE(succeeded(connection.allocate(environment.get())));
+  std::string text = connectionString;
+  ASSERT_TRUE(
+      succeeded(SQLDriverConnect(connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                 SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
+  EXPECT_EQ(connection.reset(), SQL_ERROR);
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(environment.reset(), SQL_ERROR);
+  ASSERT_TRUE(environment);
+  ASSERT_TRUE(succeeded(SQLDisconnect(connection.get())));
+  EXPECT_TRUE(succeeded(connection.reset()));
+  EXPECT_FALSE(connection);
+  EXPECT_TRUE(succeeded(environment.reset()));
+  EXPECT_FALSE(environment);
+}
+
+// The connect's logged time is the driver's: the time the user spends in the completion dialog
+// is not in it. The dialog here takes 90 s of a clock of the test's own.
+TEST_P(Connection, LoggedConnectTimeLeavesTheDialogOut) {
+  class OffsetClock : public TClock {
+   public:
+    std::chrono::steady_clock::time_point monotonicNow() const override {
+      return std::chrono::steady_clock::now() + offset;
+    }
+    double localNowInDays() const override { return kalvar::localNowInDays(); }
+    std::chrono::seconds offset{0};
+  } clock;
+  class SlowUser : public TestOwnerWindow {
+   public:
+    explicit SlowUser(OffsetClock& clock) : clock_(clock) {}
+    std::optional<std::string> completeConnectionString(const std::string& connectionString,
+                                                        const std::string& message) override {
+      clock_.offset += std::chrono::seconds(90);
+      return TestOwnerWindow::completeConnectionString(connectionString, message);
+    }
+    std::optional<std::string> completeConnectionString(
+        const std::string& connectionString,
+        const std::vector<TConnectionKeyword>& keywords) override {
+      clock_.offset += std::chrono::seconds(90);
+      return TestOwnerWindow::completeConnectionString(connectionString, keywords);
+    }
+
+   private:
+    OffsetClock& clock_;
+  } user(clock);
+  // SQLite3 named alone is completed before the first attempt, a server's string with a wrong
+  // password after the refusal.
+  const std::string first = backend() == Backend::SQLite
+                                ? "Driver={SQLite3}"
+                                : withAttribute(connectionString, "PWD", "wrong");
+  user.completionAnswers.push_back(connectionString);
+  TODBCCommunicator communicator(user, log, first);
+  communicator.setClock(clock);
+  ASSERT_TRUE(communicator.connect());
+  ASSERT_EQ(user.completionRequests.size(), 1u);
+  ASSERT_EQ(log.lines.size(), 1u);
+  // Under ten seconds: neither the dialog's 90 nor any of them.
+  EXPECT_THAT(log.lines[0], MatchesRegex(std::string(opConnect) + ": 0:00:0[0-9]:[0-9]{3}"));
+}
+
 TEST_P(Connection, ShowsEveryPendingDiagnosticOnce) {
   auto communicator = connected();
   communicator->reportErrors();  // nothing pending on the shared statement
@@ -465,6 +567,47 @@ TEST_P(Connection, UnreachableServerFails) {
 }
 
 KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Connection);
+
+class Disconnect : public SchemaTest {};
+
+// A transaction left open on the session when it ends: SQLite3 ODBC refuses the disconnect
+// (25000 "incomplete transaction"), which is shown with what the program did then (rolled back,
+// disconnected); the servers' drivers end the session and the server rolls back. Nothing of the
+// transaction stays, and the handles are freed.
+TEST_P(Disconnect, OpenTransactionIsRolledBackAndARefusalShown) {
+  ASSERT_TRUE(raw->execute(tellersCreateStatement())) << raw->lastError;
+  auto communicator = connected();
+  const SQLHDBC session = communicator->connectionHandle();
+  ASSERT_TRUE(succeeded(SQLSetConnectAttr(session, SQL_ATTR_AUTOCOMMIT,
+                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+  {
+    OdbcHandle statement{SQL_HANDLE_STMT};
+    ASSERT_TRUE(succeeded(statement.allocate(session)));
+    std::string insert = "INSERT INTO tellers (Tid, Bid, Tbalance, Remark) VALUES (1, 0, 0, 'x')";
+    ASSERT_TRUE(succeeded(
+        SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(insert.data()), SQL_NTS)));
+  }
+  const int statementsBefore = liveStatements;
+  log.lines.clear();
+  communicator->disconnect();
+  EXPECT_FALSE(communicator->isConnected());
+  EXPECT_EQ(liveStatements, statementsBefore - 1);  // the shared statement
+  const bool refused = backend() == Backend::SQLite;
+  if (refused) {
+    EXPECT_THAT(owner.odbcErrors, ::testing::ElementsAre(AllOf(StartsWith("Error:\nSQLSTATE=25000"),
+                                                               HasSubstr("incomplete transaction")),
+                                                         msgDisconnectedAfterRollback));
+  } else {
+    EXPECT_TRUE(owner.odbcErrors.empty()) << ::testing::PrintToString(owner.odbcErrors);
+  }
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_THAT(log.lines[0], MatchesRegex(logLinePattern(opDisconnect, !refused)));
+  EXPECT_EQ(raw->queryValue("SELECT COUNT(*) FROM tellers"), "0");
+  // The session is gone for good: the program connects anew.
+  EXPECT_TRUE(connected()->isConnected());
+}
+
+KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Disconnect);
 
 }  // namespace
 }  // namespace kalvar::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/connectionstring.h"
 #include "odbc/connectionkeywords.h"
@@ -51,6 +52,37 @@ TEST(DriverKeywords, ADriverNotKnownHereNamesThemBySQLBrowseConnect) {
   EXPECT_FALSE(listed->connected);
   EXPECT_THAT(listed->driverMessage, IsEmpty());
   EXPECT_THAT(listed->offeredKeywords, ElementsAre("HOST", "UID", "PWD"));
+}
+
+// The browse runs in a process of its own, whose memory dies with it: the connecting process is
+// not the browsing one, and one that crashes or hangs costs only the keywords (the string goes to
+// the driver as it is).
+TEST(DriverKeywords, TheBrowseRunsInAChildProcessThatMayCrashOrHang) {
+  const std::string pidFile = scratchFolder() + "/browse.pid";
+  struct Case {
+    const char* name;
+    const char* variable;
+    std::vector<std::string> offered;
+  };
+  for (const Case& c : {Case{"answers", "KALVAR_TEST_BROWSE_PID_TO", {"HOST", "UID", "PWD"}},
+                        Case{"crashes", "KALVAR_TEST_BROWSE_CRASHES", {}},
+                        Case{"hangs", "KALVAR_TEST_BROWSE_HANGS", {}}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(pidFile);
+    ASSERT_EQ(setenv(c.variable, pidFile.c_str(), 1), 0);
+    const auto listed = driversListedWith("[Zkušební prohlížeč]\nDriver=" KALVAR_BROWSE_DRIVER "\n",
+                                          "Driver={Zkušební prohlížeč}");
+    unsetenv(c.variable);
+    ASSERT_TRUE(listed) << "the connecting process did not survive the browse";
+    EXPECT_FALSE(listed->connected);
+    EXPECT_EQ(listed->offeredKeywords, c.offered);
+    if (c.offered.empty()) continue;
+    std::ifstream in(pidFile);
+    long browser = 0;
+    ASSERT_TRUE(in >> browser);
+    ASSERT_TRUE(listed->pid != 0);
+    EXPECT_NE(browser, listed->pid);
+  }
 }
 
 TEST(DriverKeywords, BrowseAnswerGivesTheRequiredKeywordsInOrder) {

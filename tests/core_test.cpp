@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -54,8 +55,9 @@ TEST(Duration, FormatsAsTimeOfDay) {
 }
 
 // Zones far from UTC on either side: a clock read as UTC, or shifted the wrong way, is off by
-// half a day or more.
+// half a day or more. Fixed instants, so the expected days are exact.
 TEST(Duration, LocalClockCountsDaysFrom1899) {
+  using namespace std::chrono;
   struct Case {
     const char* zone;  // POSIX TZ: the offset is hours west of UTC
     int minutesAheadOfUtc;
@@ -63,19 +65,26 @@ TEST(Duration, LocalClockCountsDaysFrom1899) {
   const char* previous = std::getenv("TZ");
   const std::optional<std::string> saved =
       previous ? std::optional<std::string>(previous) : std::nullopt;
+  // 2026-12-24 13:05:07.250 UTC is 20 811 days and 47 107 250 ms after 1970-01-01.
+  const system_clock::time_point instant{milliseconds(20'811LL * 86'400'000 + 47'107'250)};
+  // One millisecond before 1970 in UTC: days count on below the epoch.
+  const system_clock::time_point beforeEpoch{milliseconds(-1)};
+  constexpr double millisecond = 1.0 / 86'400'000;
   for (const Case& c : {Case{"UTC0", 0}, Case{"<+14>-14", 14 * 60}, Case{"<-11>11", -11 * 60},
                         Case{"<+0530>-5:30", 5 * 60 + 30}}) {
     ASSERT_EQ(setenv("TZ", c.zone, 1), 0);
     tzset();
-    const std::time_t before = std::time(nullptr);
+    const double offset = c.minutesAheadOfUtc * 60'000.0 * millisecond;
+    EXPECT_NEAR(localDaysAt(instant), 25569 + 20'811 + 47'107'250 * millisecond + offset,
+                millisecond / 4)
+        << c.zone;
+    EXPECT_NEAR(localDaysAt(beforeEpoch), 25569 - millisecond + offset, millisecond / 4) << c.zone;
+    // Now lies between two readings of the clock it is read from.
+    const double before = localDaysAt(system_clock::now());
     const double now = localNowInDays();
-    const std::time_t after = std::time(nullptr);
-    const double offset = c.minutesAheadOfUtc * 60.0;
-    constexpr double secondsPerDay = 86'400;
-    EXPECT_GE(now, 25569 + (static_cast<double>(before) + offset) / secondsPerDay) << c.zone;
-    EXPECT_LT(now, 25569 + (static_cast<double>(after) + 1 + offset) / secondsPerDay) << c.zone;
-    EXPECT_GT(now, 46'000.0);  // after 2025-12-09
-    EXPECT_LT(now, 60'000.0);
+    const double after = localDaysAt(system_clock::now());
+    EXPECT_LE(before, now) << c.zone;
+    EXPECT_LE(now, after) << c.zone;
   }
   if (saved)
     setenv("TZ", saved->c_str(), 1);
@@ -400,16 +409,66 @@ TEST_F(BaseCommunicator, DisconnectGoesOnWhenTheReleaseFails) {
   EXPECT_STREQ(communicator.operationName(), opDisconnect);
 }
 
-TEST_F(BaseCommunicator, StopMeasureAppendsNameAndDuration) {
+// A clock of the test's own: each reading moves the monotonic time on by a step, and the wall
+// clock can be set like a system's.
+class SteppedClock : public TClock {
+ public:
+  std::chrono::steady_clock::time_point monotonicNow() const override {
+    monotonic += step;
+    return monotonic;
+  }
+  double localNowInDays() const override { return wall; }
+
+  mutable std::chrono::steady_clock::time_point monotonic{std::chrono::hours(1000)};
+  std::chrono::milliseconds step{0};
+  double wall = 46'000.5;
+};
+
+TEST_F(BaseCommunicator, StopMeasureAppendsNameAndDurationMarkingFailure) {
+  SteppedClock clock;
+  clock.step = std::chrono::milliseconds(1250);
+  communicator.setClock(clock);
   communicator.connect();
   communicator.startMeasure();
   EXPECT_EQ(communicator.lastDuration(), 0.0);
-  communicator.stopMeasure();
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_TRUE(::testing::Matches(::testing::MatchesRegex(
-      std::string(opConnect) + ": 0:00:0[0-9]:[0-9][0-9][0-9]"))(log.lines[0]))
-      << log.lines[0];
-  EXPECT_GE(communicator.lastDuration(), 0.0);
+  communicator.stopMeasure(true);
+  communicator.startMeasure();
+  communicator.stopMeasure(false);
+  EXPECT_THAT(log.lines,
+              ::testing::ElementsAre(std::string(opConnect) + ": 0:00:01:250",
+                                     std::string(opConnect) + ": 0:00:01:250" + logFailedMark));
+  EXPECT_DOUBLE_EQ(communicator.lastDuration(), 1250.0 / 86'400'000);
+}
+
+// The wall clock set back an hour (the end of daylight-saving time) or on by a day during an
+// operation changes nothing: a duration is the monotonic clock's.
+TEST_F(BaseCommunicator, DurationIgnoresAClockStep) {
+  SteppedClock clock;
+  communicator.setClock(clock);
+  communicator.connect();
+  for (const double wallStep : {-1.0 / 24, 1.0}) {
+    communicator.startMeasure();
+    clock.wall += wallStep;
+    clock.monotonic += std::chrono::milliseconds(2'007);
+    communicator.stopMeasure(true);
+    EXPECT_EQ(log.lines.back(), std::string(opConnect) + ": 0:00:02:007") << wallStep;
+  }
+}
+
+// The time a dialog of the operation is open is not the operation's.
+TEST_F(BaseCommunicator, MeasurePauseLeavesTheDialogsTimeOut) {
+  SteppedClock clock;
+  communicator.setClock(clock);
+  communicator.connect();
+  communicator.startMeasure();
+  clock.monotonic += std::chrono::milliseconds(30);
+  {
+    const TCommunicator::MeasurePause inDialog(communicator);
+    clock.monotonic += std::chrono::seconds(41);
+  }
+  clock.monotonic += std::chrono::milliseconds(12);
+  communicator.stopMeasure(true);
+  EXPECT_EQ(log.lines.back(), std::string(opConnect) + ": 0:00:00:042");
 }
 
 // The conflict test's "Ovladač změnil N řádků místo jednoho": the noun in the form its number

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "core/dbconst.h"
 #include "core/messages.h"
@@ -15,6 +17,9 @@
 namespace kalvar::test {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class Faults : public SchemaTest {
@@ -161,10 +166,28 @@ TEST_P(Faults, ServerGoneBeforeTheConflictTest) {
   EXPECT_EQ(progress.lines.front(), "Vytváření příkazů");
   EXPECT_FALSE(owner.odbcErrors.empty()) << "the failed step must say why";
   EXPECT_EQ(log.lines.size(), linesBefore);  // no duration line for a run that stopped
-  // Every other operation fails the same way, without a crash or a hang.
-  EXPECT_FALSE(communicator->tablesExist());
-  EXPECT_FALSE(communicator->dataExist());
+  // Every other operation fails the same way, without a crash or a hang. The questions get no
+  // answer, which is neither "no tables" nor "no data", and say why.
+  for (const auto& [name, question] : {std::pair{"tablesExist", &TCommunicator::tablesExist},
+                                       std::pair{"dataExist", &TCommunicator::dataExist}}) {
+    SCOPED_TRACE(name);
+    owner.odbcErrors.clear();
+    EXPECT_FALSE(((*communicator).*question)());
+    EXPECT_FALSE(communicator->lastAnswerKnown());
+    communicator->reportErrors();
+    ASSERT_FALSE(owner.odbcErrors.empty());
+    for (const std::string& box : owner.odbcErrors)
+      EXPECT_THAT(box, Not(HasSubstr("Invalid cursor state")));
+  }
+  // The four tables fail alike: each distinct record once.
+  owner.odbcErrors.clear();
   EXPECT_FALSE(communicator->createTables());
+  EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opCreateTables, false)));
+  communicator->reportErrors();
+  ASSERT_FALSE(owner.odbcErrors.empty());
+  EXPECT_LT(owner.odbcErrors.size(), 4u) << ::testing::PrintToString(owner.odbcErrors);
+  EXPECT_EQ(std::set<std::string>(owner.odbcErrors.begin(), owner.odbcErrors.end()).size(),
+            owner.odbcErrors.size());
   EXPECT_NO_THROW(communicator->disconnect());
 
   startServer();

@@ -14,6 +14,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/settingsfile.h"
@@ -181,18 +183,55 @@ std::set<std::string> names(const std::filesystem::path& folder) {
   return found;
 }
 
+// What a write that never finished leaves beside the file: a writer killed half-way (by the
+// signal of a file-size limit, as a crash would end it). Returns the new file's name and what it
+// holds; nullopt when the writer left nothing or was not killed.
+std::optional<std::pair<std::string, std::string>> leftoverOfAKilledWrite(
+    const std::filesystem::path& folder, const std::string& path) {
+  const std::set<std::string> before = names(folder);
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(SIGXFSZ, SIG_DFL);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    try {
+      TSettingsFile(path).writeString("General", "ConnectionString", std::string(4000, 'x'));
+    } catch (...) {
+    }
+    _exit(1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status) || WTERMSIG(status) != SIGXFSZ)
+    return std::nullopt;
+  std::vector<std::string> added;
+  for (const std::string& name : names(folder))
+    if (!before.count(name)) added.push_back(name);
+  if (added.size() != 1) return std::nullopt;
+  std::ifstream in(folder / added[0]);
+  return std::pair(added[0], std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
 // A write goes through a new file of its own name beside the old one, whatever an earlier write
 // that never finished (a crash between write and rename) left there; when the write fails (here
 // a file-size limit stands in for a full disk) the old file is left whole and the new one is
 // removed.
 TEST_F(SettingsFile, WritesThroughANewFileAndLeavesTheOldWholeOnFailure) {
   const std::string original = "[Mine]\nKeep=this\n[General]\nDriver=SQLite3\n";
-  const std::string leftover = "Options.ini.new";
+  std::string leftover;
+  std::string leftoverContent;
   for (const bool left : {false, true}) {
     SCOPED_TRACE(left ? "a file left beside it" : "nothing beside it");
-    std::filesystem::remove(folder / leftover);
     writeSettings(original);
-    if (left) std::ofstream(folder / leftover) << "half a file";
+    if (left) {
+      const auto killed = leftoverOfAKilledWrite(folder, path());
+      ASSERT_TRUE(killed) << "the killed write left no file of its own beside the old one";
+      std::tie(leftover, leftoverContent) = *killed;
+      ASSERT_FALSE(leftoverContent.empty());
+      EXPECT_EQ(settings(), original);
+    }
     const std::set<std::string> before = names(folder);
     struct stat status {};
     ASSERT_EQ(stat(path().c_str(), &status), 0);
@@ -225,7 +264,7 @@ TEST_F(SettingsFile, WritesThroughANewFileAndLeavesTheOldWholeOnFailure) {
     EXPECT_NE(status.st_ino, oldFile) << "written in place";
     if (left) {
       std::ifstream in(folder / leftover);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "half a file");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), leftoverContent);
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "core/messages.h"
 #include "tests/support/drivertest.h"
+#include "tests/support/refusals.h"
 
 namespace kalvar::test {
 namespace {
@@ -23,6 +24,7 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 const char* const testTables[] = {"branches", "tellers", "accounts", "history"};
+const char* const tablesInRemovalOrder[] = {"history", "accounts", "tellers", "branches"};
 
 // Calls its function with each report of the fill.
 class CallingObserver : public TProgressObserver {
@@ -250,8 +252,11 @@ TEST_P(Tables, ProbesLookAtBranchesAlone) {
     for (const char* sql : c.setUp) seed(sql);
     auto communicator = connected();
     const auto linesBefore = log.lines.size();
+    // A missing branches is an answer: the driver's "no such table".
     EXPECT_EQ(communicator->tablesExist(), c.tablesExist);
+    EXPECT_TRUE(communicator->lastAnswerKnown());
     EXPECT_EQ(communicator->dataExist(), c.dataExist);
+    EXPECT_TRUE(communicator->lastAnswerKnown());
     // Asked twice: neither probe leaves a cursor open behind it.
     EXPECT_EQ(communicator->tablesExist(), c.tablesExist);
     EXPECT_EQ(communicator->dataExist(), c.dataExist);
@@ -268,6 +273,110 @@ TEST_P(Tables, ReportErrorsTellsWhyTheTablesAreMissing) {
     EXPECT_THAT(box, MatchesRegex("Error:\nSQLSTATE=[0-9A-Z]{5},Native error=-?[0-9]+,msg='.+'"));
   EXPECT_THAT(owner.odbcErrors[0], HasSubstr("branches"));
   EXPECT_THAT(owner.odbcErrors[0], Not(HasSubstr("Invalid cursor state")));
+}
+
+// A branches that exists but cannot be read: no answer, neither "no tables" nor "no data", and
+// the driver's reason (not a record of a later call) shown once. Each data source refuses in
+// its own way: SQLite3 a view defined in a circle, PostgreSQL a table its owner may not read,
+// MariaDB a view over a table dropped since.
+TEST_P(Tables, UnreadableBranchesIsNoAnswerAndTheDriversReasonIsShownOnce) {
+  std::vector<std::string> setUp;
+  std::vector<std::string> cleanUp;
+  std::string reason;
+  switch (backend()) {
+    case Backend::SQLite:
+      setUp = {"CREATE VIEW branches AS SELECT * FROM kalvar_loop",
+               "CREATE VIEW kalvar_loop AS SELECT * FROM branches"};
+      cleanUp = {"DROP VIEW branches", "DROP VIEW kalvar_loop"};
+      reason = "circularly defined";
+      break;
+    case Backend::PostgreSQL:
+      setUp = {
+          "CREATE TABLE branches (Bid INTEGER NOT NULL, Bbalance INTEGER NOT NULL, Remark "
+          "CHAR(91))",
+          "REVOKE SELECT ON branches FROM CURRENT_USER"};
+      reason = "permission denied";
+      break;
+    case Backend::MariaDB:
+      setUp = {"CREATE TABLE kalvar_gone (a INTEGER)",
+               "CREATE VIEW branches AS SELECT a FROM kalvar_gone", "DROP TABLE kalvar_gone"};
+      cleanUp = {"DROP VIEW branches"};
+      reason = "references invalid table";
+      break;
+  }
+  for (const std::string& sql : setUp) seed(sql);
+  auto communicator = connected();
+  const auto expectReasonOnce = [&](const char* step) {
+    SCOPED_TRACE(step);
+    owner.odbcErrors.clear();
+    communicator->reportErrors();
+    ASSERT_EQ(owner.odbcErrors.size(), 1u) << ::testing::PrintToString(owner.odbcErrors);
+    EXPECT_THAT(owner.odbcErrors[0], HasSubstr(reason));
+  };
+  EXPECT_FALSE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->lastAnswerKnown());
+  expectReasonOnce("tablesExist");
+  EXPECT_FALSE(communicator->dataExist());
+  EXPECT_FALSE(communicator->lastAnswerKnown());
+  expectReasonOnce("dataExist");
+  int columns = 0, rows = 0;
+  EXPECT_FALSE(communicator->prepareTableForBrowsing(0, columns, rows));
+  EXPECT_EQ(rows, 1);
+  EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opPrepareTableForBrowsing, false)));
+  expectReasonOnce("prepareTableForBrowsing");
+  // A question answered afterwards is known again.
+  EXPECT_FALSE(communicator->isReadOnly());
+  EXPECT_TRUE(communicator->lastAnswerKnown());
+  communicator.reset();
+  for (const std::string& sql : cleanUp) seed(sql);
+}
+
+// Records that differ are each shown: emptying four missing tables gives one per table.
+TEST_P(Tables, DistinctRecordsOfOneOperationAreEachShown) {
+  auto communicator = connected();
+  EXPECT_FALSE(communicator->clearData());
+  communicator->reportErrors();
+  ASSERT_EQ(owner.odbcErrors.size(), 4u) << ::testing::PrintToString(owner.odbcErrors);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_THAT(owner.odbcErrors[i], HasSubstr(tablesInRemovalOrder[i])) << i;
+}
+
+// The driver refuses to switch automatic commit off: the fill would commit every row, so it
+// writes none and fails with the refusal's record. Refused back on, the tables are written (one
+// cut short still rolled back) and the fill fails with that record too: later operations would
+// run in a transaction nobody commits.
+TEST_P(Tables, RefusedAutocommitSwitchFailsTheFillWithItsRecord) {
+  for (const bool arrays : {false, true}) {
+    SCOPED_TRACE(arrays ? "through parameter arrays" : "row by row");
+    const auto fill = [&](TODBCCommunicator& communicator) {
+      return arrays ? communicator.generateDataInArrays(1000) : communicator.generateData();
+    };
+    const char* operation = arrays ? opGenerateDataInArrays : opGenerateData;
+    raw->dropTestTables();
+    auto communicator = connected();
+    ASSERT_TRUE(communicator->createTables());
+    owner.odbcErrors.clear();
+
+    refuseNextAutocommit(SQL_AUTOCOMMIT_OFF);
+    EXPECT_FALSE(fill(*communicator));
+    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(operation, false)));
+    EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+    communicator->reportErrors();
+    EXPECT_THAT(owner.odbcErrors, ::testing::ElementsAre(StartsWith("Error:\nSQLSTATE=HY024")));
+
+    // An account seeded at 3 cuts accounts short, to keep the run short.
+    seed("INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)");
+    owner.odbcErrors.clear();
+    refuseNextAutocommit(SQL_AUTOCOMMIT_ON);
+    EXPECT_FALSE(fill(*communicator));
+    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(operation, false)));
+    communicator->reportErrors();
+    ASSERT_EQ(owner.odbcErrors.size(), 2u) << ::testing::PrintToString(owner.odbcErrors);
+    EXPECT_THAT(owner.odbcErrors.back(), StartsWith("Error:\nSQLSTATE=HY024"));
+    // A connection of the test's own sees what was committed: the rolled-back accounts did not
+    // come with the autocommit switch.
+    EXPECT_EQ(counts(), (std::vector<long>{1, 10, 1, 0}));
+  }
 }
 
 TEST_P(Tables, EveryTimedOperationLogsOneLineWhateverItsResult) {
@@ -296,7 +405,7 @@ TEST_P(Tables, EveryTimedOperationLogsOneLineWhateverItsResult) {
     if (steps[step].operationName) {
       ASSERT_EQ(log.lines.size(), linesBefore + 1);
       EXPECT_THAT(log.lines.back(),
-                  MatchesRegex(std::string(steps[step].operationName) + durationPattern));
+                  MatchesRegex(logLinePattern(steps[step].operationName, steps[step].result)));
     } else {
       EXPECT_EQ(log.lines.size(), linesBefore);
     }
@@ -364,10 +473,16 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   EXPECT_FALSE(communicator->generateData());
   EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
   communicator->reportErrors();
-  EXPECT_EQ(owner.odbcErrors.size(), 3u);  // one failed insert per table
+  // One failed insert per table, each distinct record once: MariaDB Connector/ODBC 3.1.15 gives
+  // the three tables the same record ("Duplicate entry '0' for key 'PRIMARY'"), the others name
+  // the table.
+  const std::size_t distinct = backend() == Backend::MariaDB ? 1 : 3;
+  EXPECT_EQ(owner.odbcErrors.size(), distinct) << ::testing::PrintToString(owner.odbcErrors);
+  EXPECT_EQ(std::set<std::string>(owner.odbcErrors.begin(), owner.odbcErrors.end()).size(),
+            owner.odbcErrors.size());
   for (const std::string& box : owner.odbcErrors) EXPECT_THAT(box, StartsWith("Error:\nSQLSTATE="));
   communicator->reportErrors();  // shown once
-  EXPECT_EQ(owner.odbcErrors.size(), 3u);
+  EXPECT_EQ(owner.odbcErrors.size(), distinct);
   for (const auto& report : observer.reports) EXPECT_EQ(report.first, 0u);
 
   // History is empty: its DELETE answers SQL_NO_DATA where the driver says so.
@@ -384,9 +499,10 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   EXPECT_FALSE(communicator->tablesExist());
 }
 
-// Rows that break a key stop their table; the rows before them stay, committed, and the next
-// table is still filled. Seeded rows keep accounts' part short.
-TEST_P(Tables, FailedTableKeepsItsEarlierRowsAndTheNextIsStillFilled) {
+// Rows that break a key stop their table, which is rolled back: written whole or not at all.
+// The tables before it stay committed, and the next is still filled. Seeded rows keep accounts'
+// part short.
+TEST_P(Tables, FailedTableIsRolledBackAndTheNextIsStillFilled) {
   struct Case {
     const char* name;
     std::vector<const char*> setUp;  // after createTables
@@ -396,11 +512,11 @@ TEST_P(Tables, FailedTableKeepsItsEarlierRowsAndTheNextIsStillFilled) {
            Case{"teller 5 and account 3 exist",
                 {"INSERT INTO tellers (Tid, Bid, Tbalance) VALUES (5, 0, 0)",
                  "INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)"},
-                {1, 6, 4, 0}},
+                {1, 1, 1, 0}},
            Case{
                "tellers missing, account 3 exists",
                {"DROP TABLE tellers", "INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)"},
-               {1, -1, 4, 0}},
+               {1, -1, 1, 0}},
        }) {
     SCOPED_TRACE(c.name);
     raw->dropTestTables();
@@ -424,7 +540,7 @@ TEST_P(Tables, FailedTableKeepsItsEarlierRowsAndTheNextIsStillFilled) {
 
 // One transaction per table: while accounts is being written, a connection of its own sees
 // branches and tellers, and none of the fill's accounts yet. An account seeded at 5000 ends
-// accounts' part early.
+// accounts' part early, and the 5000 written before it go with the rollback.
 TEST_P(Tables, EachTableIsCommittedBeforeTheNextIsFilled) {
   auto communicator = connected();
   ASSERT_TRUE(communicator->createTables());
@@ -438,7 +554,7 @@ TEST_P(Tables, EachTableIsCommittedBeforeTheNextIsFilled) {
   EXPECT_FALSE(communicator->generateData());
   ASSERT_TRUE(seenDuringAccounts) << "no report came while accounts was written";
   EXPECT_EQ(*seenDuringAccounts, (std::vector<long>{1, 10, 1}));
-  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 5001, 0}));
+  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 1, 0}));
 }
 
 // A fill left by an exception from its progress report (the window's, when the program ends)
@@ -459,7 +575,8 @@ TEST_P(Tables, AFillCutShortByAnExceptionRollsBackTheTableBeingWritten) {
 }
 
 // A COMMIT the server refuses loses that table's rows: the fill fails, and reportErrors shows
-// the server's reason with the other failures. A deferred constraint trigger refuses tellers'.
+// the server's reason with the other failures. A deferred constraint trigger refuses tellers';
+// accounts, cut short by its seeded row, is rolled back.
 TEST_P(Tables, RefusedCommitFailsItsTableAndSaysWhy) {
   if (backend() != Backend::PostgreSQL)
     GTEST_SKIP() << "deferred constraint triggers are PostgreSQL's";
@@ -474,7 +591,7 @@ TEST_P(Tables, RefusedCommitFailsItsTableAndSaysWhy) {
   seed("INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)");
 
   EXPECT_FALSE(communicator->generateData());
-  EXPECT_EQ(counts(), (std::vector<long>{1, 0, 4, 0}));
+  EXPECT_EQ(counts(), (std::vector<long>{1, 0, 1, 0}));
   communicator->reportErrors();
   EXPECT_THAT(
       owner.odbcErrors,

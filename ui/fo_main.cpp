@@ -84,7 +84,10 @@ TFoMain::TFoMain(QWidget* parent) : TFoMainAncestor(parent) {
 void TFoMain::FormCreate() {
   TFoMainAncestor::FormCreate();
   std::vector<std::string> drivers;
-  TODBCCommunicator::listDataSources(drivers);
+  std::vector<std::string> failures;
+  // A list the driver manager could not give whole is shown as far as it came, and why.
+  if (!TODBCCommunicator::listDataSources(drivers, failures))
+    for (const std::string& failure : failures) qtOwnerWindow_.showOdbcError(failure);
   QStringList names;
   for (const auto& driver : drivers) names.append(QString::fromStdString(driver));
   // The sorted combo: without regard to case first, so "sqlite" and "SQLite3" stand together.
@@ -152,10 +155,15 @@ void TFoMain::updateConnectionSettings(TCommunicator* communicator) {
 
 void TFoMain::BtnStartCRClick() {
   THourglass hourglass;
+  const TQtOwnerWindow::OneAction action;
   // The page stays shown only with a connected working communicator.
   if (!communicator_) return;
   if (!operations_.run([this] { return communicator_->dataExist(); })) {
-    showInformation(this, QString::fromUtf8(msgNoTestData));
+    // A question the data source could not answer is its failure, not "no data".
+    if (communicator_->lastAnswerKnown())
+      showInformation(this, QString::fromUtf8(msgNoTestData));
+    else
+      operations_.run([this] { communicator_->reportErrors(); });
     return;
   }
   const auto type = static_cast<std::uint8_t>(CBType->currentIndex());

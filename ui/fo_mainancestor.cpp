@@ -337,6 +337,7 @@ void TFoMainAncestor::InBMainKeyDown(int key) {
 }
 
 void TFoMainAncestor::enterPage(int index) {
+  const TQtOwnerWindow::OneAction action;
   switch (index) {
     case pageMain:
       TSMainEnter();
@@ -423,7 +424,9 @@ void TFoMainAncestor::TSInfoEnter() {
   TSCommunicatorEnter();
   if (!communicator_ || !communicator_->isConnected()) return;
   THourglass hourglass;
-  operations_.run([this] { return communicator_->getInfo(*infoMemo_); });
+  // A fact the driver could not give is marked in the memo; its records are shown.
+  if (!operations_.run([this] { return communicator_->getInfo(*infoMemo_); }))
+    operations_.run([this] { communicator_->reportErrors(); });
 }
 
 }  // namespace kalvar

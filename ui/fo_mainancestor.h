@@ -166,6 +166,9 @@ class TFoMainAncestor : public QWidget {
   // The tab whose table TCTablesChange prepared: the tab bar reports a change only once the new
   // tab is selected, and the one being left is released first.
   int tablesTab_ = 0;
+  // False after a prepare that failed: the grid then draws no cell, of that table or the one
+  // before.
+  bool gridShowsTable_ = true;
   QMetaObject::Connection focusConnection_;
 };
 

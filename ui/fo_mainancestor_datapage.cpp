@@ -86,8 +86,10 @@ void TFoMainAncestor::createDataPage() {
                 Qt::RightEdge | Qt::BottomEdge);
 
   const auto clicked = [this](QPushButton* source, void (TFoMainAncestor::*handler)()) {
-    connect(source, &QPushButton::clicked, this,
-            [this, handler] { showingExceptions([this, handler] { (this->*handler)(); }); });
+    connect(source, &QPushButton::clicked, this, [this, handler] {
+      const TQtOwnerWindow::OneAction action;
+      showingExceptions([this, handler] { (this->*handler)(); });
+    });
   };
   clicked(BtnCreateTables, &TFoMainAncestor::BtnCreateTablesClick);
   clicked(BtnGenData, &TFoMainAncestor::BtnGenDataClick);
@@ -96,6 +98,7 @@ void TFoMainAncestor::createDataPage() {
   // The tab bar tells of a change only after it: the tab left is released first all the same,
   // and the change goes on whatever the release reported.
   connect(TCTables, &QTabBar::currentChanged, this, [this](int index) {
+    const TQtOwnerWindow::OneAction action;
     showingExceptions([this] { TCTablesChanging(tablesTab_); });
     tablesTab_ = index;
     showingExceptions([this] { TCTablesChange(); });
@@ -119,22 +122,35 @@ void TFoMainAncestor::TSDataEnter() {
 void TFoMainAncestor::updateDataButtons() {
   if (!communicator_ || !communicator_->isConnected()) return;
   TCommunicator& c = *communicator_;
-  // Asked in this order, each of them every time.
-  const bool tables = operations_.run([&] { return c.tablesExist(); });
-  const bool hasData = operations_.run([&] { return c.dataExist(); });
-  const bool readOnly = operations_.run([&] { return c.isReadOnly(); });
+  // Asked in this order, each of them every time. A question the data source could not answer
+  // shows why (right after it: the next question replaces what it kept), and nothing is
+  // enabled on an answer not known: tables not known to exist are not known to be missing.
+  const auto ask = [&](bool (TCommunicator::*question)(), bool& known) {
+    const bool answer = operations_.run([&] { return (c.*question)(); });
+    known = c.lastAnswerKnown();
+    if (!known) operations_.run([&] { c.reportErrors(); });
+    return answer;
+  };
+  bool tablesKnown = true;
+  bool dataKnown = true;
+  bool readOnlyKnown = true;
+  const bool tables = ask(&TCommunicator::tablesExist, tablesKnown);
+  const bool hasData = ask(&TCommunicator::dataExist, dataKnown);
+  const bool readOnly = ask(&TCommunicator::isReadOnly, readOnlyKnown);
+  const bool writable = readOnlyKnown && !readOnly;
+  const bool noTables = tablesKnown && !tables;
   // The capability questions only where their answer matters.
   const bool canCreate =
-      !readOnly && !tables && operations_.run([&] { return c.canCreateTables(); });
-  const bool canDrop = !readOnly && tables && operations_.run([&] { return c.canDropTables(); });
+      writable && noTables && operations_.run([&] { return c.canCreateTables(); });
+  const bool canDrop = writable && tables && operations_.run([&] { return c.canDropTables(); });
   // A control that is disabled or hidden while it has the focus hands it on along the tab
   // order, out of the page when the ones after it are still disabled: the focus stays in the
   // page, and that is no new entry.
   const bool focusInPage = TSData->isAncestorOf(focusWidget());
   const QScopedValueRollback keepFocus(choosingItem_, true);
   BtnCreateTables->setEnabled(canCreate);
-  BtnGenData->setEnabled(!readOnly && tables && !hasData);
-  BtnClearData->setEnabled(!readOnly && tables && hasData);
+  BtnGenData->setEnabled(writable && tables && dataKnown && !hasData);
+  BtnClearData->setEnabled(writable && tables && dataKnown && hasData);
   BtnDropTables->setEnabled(canDrop);
   setTablesVisible(tables);
   if (focusInPage && PCMain->currentWidget() == TSData && !TSData->isAncestorOf(focusWidget()))
@@ -183,10 +199,19 @@ void TFoMainAncestor::TCTablesChange() {
   const auto table = static_cast<std::uint8_t>(TCTables->currentIndex());
   if (!operations_.run(
           [&] { return communicator_->prepareTableForBrowsing(table, columns, rows); })) {
-    // The grid and the count keep what they showed.
-    operations_.run([this] { communicator_->reportErrors(); });
+    // Tables shown that are gone or cannot be read: the failure is shown and the buttons are
+    // asked anew. With the tables hidden the failure is no news: there are none (and a box
+    // would say so on every visit), or why they are not known has been shown.
+    const bool shown = !TCTables->isHidden();
+    if (shown) operations_.run([this] { communicator_->reportErrors(); });
+    // No table shown rather than the one before, and no count.
+    gridShowsTable_ = false;
+    LblCount->clear();
+    SGDataModel->setGridSize(2, 2);
+    if (shown) updateDataButtons();
     return;
   }
+  gridShowsTable_ = true;
   LblCount->setText(QStringLiteral("# %1").arg(rows - 1));
   // One fixed row and column need at least one more of each.
   SGDataModel->setGridSize(std::max(columns, 2), std::max(rows, 2));
@@ -202,7 +227,7 @@ void TFoMainAncestor::TCTablesChanging(int leftTab) {
 
 QString TFoMainAncestor::SGDataDrawCell(int column, int row) {
   if (operations_.busy()) return gridSnapshot_.text(column, row);
-  if (!communicator_ || !communicator_->isTablePrepared()) return {};
+  if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return {};
   return QString::fromStdString(communicator_->getCellData(column, row));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/application.h"
 #include "ui/messagedialogs.h"
@@ -16,8 +17,16 @@ void showBox(const QString& text) {
 
 }  // namespace
 
+bool TQtOwnerWindow::OneAction::firstTime(const QString& text) {
+  if (depth_ == 0) return true;
+  if (std::find(shown_.begin(), shown_.end(), text) != shown_.end()) return false;
+  shown_.push_back(text);
+  return true;
+}
+
 void TQtOwnerWindow::showOdbcError(const std::string& text) {
   const QString message = QString::fromStdString(text);
+  if (!OneAction::firstTime(message)) return;
   if (!TApplication::isPainting() && !DeferBoxes::active()) {
     showBox(message);
     return;

@@ -28,6 +28,25 @@ class TQtOwnerWindow : public TOwnerWindow {
   // While one lives, boxes asked for wait as they do during a paint: a view asks its model for
   // cells outside paints too, and a modal loop inside a model call would let the view call the
   // model again halfway through.
+  // While one lives (one user action: a click, a page or a tab entered), a diagnostic already
+  // shown is not shown again: the operations of one action that fail the same way (a lost
+  // connection) would each show the same record. Nested ones join the outermost.
+  class OneAction {
+   public:
+    OneAction() noexcept { ++depth_; }
+    ~OneAction() {
+      if (--depth_ == 0) shown_.clear();
+    }
+    OneAction(const OneAction&) = delete;
+    OneAction& operator=(const OneAction&) = delete;
+    // False when text was shown already in this action; records it otherwise.
+    static bool firstTime(const QString& text);
+
+   private:
+    static inline int depth_ = 0;
+    static inline std::vector<QString> shown_;
+  };
+
   class DeferBoxes {
    public:
     DeferBoxes() noexcept { ++depth_; }

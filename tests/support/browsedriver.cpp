@@ -1,8 +1,13 @@
 // An ODBC driver of the tests' own that answers SQLBrowseConnect and nothing else: none of the
-// installed drivers answers it. It names the keywords it needs and never connects.
+// installed drivers answers it. It names the keywords it needs and never connects. Told so by the
+// environment, it writes the browsing process's id, crashes or never answers.
 #include <sql.h>
 #include <sqlext.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,6 +37,16 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER)
 
 SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC, SQLCHAR*, SQLSMALLINT, SQLCHAR* out,
                                    SQLSMALLINT capacity, SQLSMALLINT* length) {
+  // Stands in for a browse that corrupts its process past saving.
+  if (std::getenv("KALVAR_TEST_BROWSE_CRASHES")) std::abort();
+  // And for one that never answers.
+  if (std::getenv("KALVAR_TEST_BROWSE_HANGS")) pause();
+  if (const char* file = std::getenv("KALVAR_TEST_BROWSE_PID_TO")) {
+    if (std::FILE* pidFile = std::fopen(file, "w")) {
+      std::fprintf(pidFile, "%d\n", static_cast<int>(getpid()));
+      std::fclose(pidFile);
+    }
+  }
   const auto needed = static_cast<SQLSMALLINT>(sizeof browseAnswer - 1);
   if (length) *length = needed;
   if (out && capacity > needed) std::memcpy(out, browseAnswer, sizeof browseAnswer);

@@ -52,8 +52,13 @@ class SchemaTest : public DriverTest {
   std::unique_ptr<RawConnection> raw;
 };
 
-// What a duration-log line shows after its operation name.
+// What a duration-log line shows after its operation name; a failed operation's line ends with
+// its mark.
 inline const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9][0-9][0-9]";
+inline const std::string failedDurationPattern = durationPattern + " \\(neúspěšně\\)";
+inline std::string logLinePattern(const char* operationName, bool succeeded) {
+  return std::string(operationName) + (succeeded ? durationPattern : failedDurationPattern);
+}
 
 inline void PrintTo(const DriverCase& driverCase, std::ostream* out) { *out << driverCase.name; }
 

@@ -120,6 +120,7 @@ std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstConten
   std::string line;
   if (!std::getline(in, line)) return std::nullopt;
   listed.result = line == "true";
+  std::ifstream(output + ".pid") >> listed.pid;
   while (std::getline(in, line)) listed.drivers.push_back(line);
   if (!connectWith.empty()) {
     std::ifstream connected(output + ".connect");
@@ -137,7 +138,9 @@ TEST(DriverListChild, WritesTheList) {
   const char* output = std::getenv("KALVAR_TEST_LIST_DRIVERS_TO");
   if (!output) GTEST_SKIP() << "runs only as the child of driversListedWith";
   std::vector<std::string> drivers;
-  const bool result = TODBCCommunicator::listDataSources(drivers);
+  std::vector<std::string> failures;
+  const bool result = TODBCCommunicator::listDataSources(drivers, failures);
+  std::ofstream(std::string(output) + ".pid") << getpid() << "\n";
   std::ofstream out(output);
   out << (result ? "true" : "false") << "\n";
   for (const auto& driver : drivers) out << driver << "\n";

@@ -96,6 +96,7 @@ struct ListedDrivers {
   std::string driverMessage;  // and what the refusal said
   // the keywords the first completion request offered (an empty queue cancels it)
   std::vector<std::string> offeredKeywords;
+  long pid = 0;  // of the child process that listed and connected
 };
 // What listDataSources answers when the driver manager reads odbcinstContent as its
 // odbcinst.ini, and, unless connectWith is empty, whether a communicator connects with it there.

@@ -20,12 +20,14 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "core/dbconst.h"
 #include "core/messages.h"
 #include "odbc/odbccommunicator.h"
 #include "tests/support/drivertest.h"
 #include "tests/support/fetchcounter.h"
+#include "tests/support/refusals.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/windowtest.h"
 #include "ui/tablegrid.h"
@@ -248,8 +250,8 @@ class DataPage : public DataPageTest, public ::testing::WithParamInterface<Drive
 
 TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
   openAndEnter();
-  EXPECT_EQ(trace, concatenated({{"tablesExist", "dataExist", "isReadOnly", "canCreateTables",
-                                  "prepare 0", "reportErrors"}}));
+  // With no tables shown, the failed prepare of the selected tab's table shows nothing.
+  EXPECT_EQ(trace, concatenated({questionsWithoutTables, {"prepare 0"}}));
   EXPECT_EQ(buttons(), noTables);
   EXPECT_FALSE(tablesShown());
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -339,8 +341,7 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
 
   click("BtnDropTables");
   expectInformation(msgTablesDropped);
-  EXPECT_EQ(trace,
-            concatenated({{"dropTables"}, questionsWithoutTables, {"prepare 1", "reportErrors"}}));
+  EXPECT_EQ(trace, concatenated({{"dropTables"}, questionsWithoutTables, {"prepare 1"}}));
   EXPECT_EQ(buttons(), noTables);
   EXPECT_FALSE(tablesShown());
 
@@ -403,15 +404,24 @@ TEST_P(DataPage, FailuresAreReportedAndTabsReleaseTheTableLeftFirst) {
   EXPECT_EQ(cell(2, 3), "30");
   EXPECT_THAT(columnHeaders(), ElementsAre("Bid", "Bbalance", "Remark"));
 
-  // A table that cannot be prepared: the grid and the count keep what they showed.
+  // A table dropped behind the window's back: its failure is shown once, the grid shows no
+  // table (neither the one before nor the gone one's header) and no count, and the buttons are
+  // asked anew.
   run("DROP TABLE accounts");
   dialogs.boxes.clear();
   clickTab(2);
-  EXPECT_EQ(trace, (Trace{"unprepare 0", "prepare 2", "reportErrors"}));
-  EXPECT_EQ(count(), "# 3");
-  EXPECT_EQ(model().gridColumnCount(), 4);
-  EXPECT_EQ(model().gridRowCount(), 4);
-  for (const ShownBox& box : dialogs.boxes) EXPECT_EQ(box.caption, "ODBC Error");
+  EXPECT_EQ(trace,
+            concatenated({{"unprepare 0", "prepare 2", "reportErrors"}, questionsWithTables}));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_THAT(dialogs.boxes[0].text.toStdString(), HasSubstr("accounts"));
+  EXPECT_EQ(count(), "");
+  EXPECT_EQ(model().gridColumnCount(), 2);
+  EXPECT_EQ(model().gridRowCount(), 2);
+  EXPECT_THAT(columnHeaders(), ElementsAre(""));
+  EXPECT_THAT(rowNumbers(), ElementsAre(""));
+  EXPECT_EQ(cell(1, 1), "");
+  EXPECT_EQ(buttons(), filledTables);
 }
 
 TEST_P(DataPage, FailedFetchShowsItsBoxOnceAndNeverInsideAPaintOrACellRequest) {
@@ -541,11 +551,22 @@ TEST_P(DataPage, ServerStoppedUnderThePageThenPageZeroAndBackConnectsAgain) {
 
   server("stop");
   click("BtnClearData");
-  std::size_t odbcErrors = 0;
-  for (const ShownBox& box : dialogs.boxes) odbcErrors += box.caption == "ODBC Error";
-  EXPECT_GE(odbcErrors, 1u) << "the failure must say why";
-  EXPECT_LE(dialogs.boxes.size(), 8u);
-  EXPECT_EQ(buttons(), noTables);  // the probes fail too: no table is taken to exist
+  std::set<QString> odbcErrors;
+  for (const ShownBox& box : dialogs.boxes)
+    if (box.caption == "ODBC Error") {
+      EXPECT_TRUE(odbcErrors.insert(box.text).second) << "shown twice: " << box.text.toStdString();
+    }
+  EXPECT_GE(odbcErrors.size(), 1u) << "the failure must say why";
+  bool clearLogged = false;
+  for (const QString& line : lines(control<QPlainTextEdit>("MeOpDuration")))
+    if (line.startsWith(QString::fromUtf8(opClearData))) {
+      clearLogged = true;
+      EXPECT_TRUE(line.endsWith(QString::fromUtf8(logFailedMark))) << line.toStdString();
+    }
+  EXPECT_TRUE(clearLogged);
+  // The questions fail too: the tables are not known to exist, nor to be missing.
+  EXPECT_EQ(buttons(), (ButtonStates{false, false, false, false}));
+  EXPECT_FALSE(tablesShown());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   server("start");
@@ -561,6 +582,63 @@ TEST_P(DataPage, ServerStoppedUnderThePageThenPageZeroAndBackConnectsAgain) {
   EXPECT_EQ(count(), "# 1");  // the failed DELETEs removed nothing
   EXPECT_EQ(buttons(), filledTables);
   EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A branches that exists but cannot be read (see the communicator's tests): the page shows the
+// driver's reason once, enables nothing and shows no tables; the conflict test's start shows the
+// reason, not that the tables are empty.
+TEST_P(DataPage, TablesThatCannotBeReadAreAFailureShownOnceNotNoTables) {
+  std::vector<std::string> setUp;
+  std::vector<std::string> cleanUp;
+  const char* reason = "";
+  if (backend() == Backend::SQLite) {
+    setUp = {"CREATE VIEW branches AS SELECT * FROM kalvar_loop",
+             "CREATE VIEW kalvar_loop AS SELECT * FROM branches"};
+    cleanUp = {"DROP VIEW branches", "DROP VIEW kalvar_loop"};
+    reason = "circularly defined";
+  } else {
+    setUp = {"CREATE TABLE kalvar_gone (a INTEGER)",
+             "CREATE VIEW branches AS SELECT a FROM kalvar_gone", "DROP TABLE kalvar_gone"};
+    cleanUp = {"DROP VIEW branches"};
+    reason = "references invalid table";
+  }
+  for (const std::string& sql : setUp) run(sql);
+  struct CleanUp {
+    RawConnection& raw;
+    const std::vector<std::string>& sql;
+    ~CleanUp() {
+      for (const std::string& statement : sql) raw.execute(statement);
+    }
+  } cleanUpAtEnd{*raw, cleanUp};
+
+  openAndEnter();
+  EXPECT_EQ(buttons(), (ButtonStates{false, false, false, false}));
+  EXPECT_FALSE(tablesShown());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_THAT(dialogs.boxes[0].text.toStdString(), HasSubstr(reason));
+
+  clickItem(2);
+  click("BtnStartCR");
+  EXPECT_EQ(trace, (Trace{"dataExist", "reportErrors"}));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_THAT(dialogs.boxes[0].text.toStdString(), HasSubstr(reason));
+}
+
+// The info page: a fact the driver could not give says so in its line, and its record is shown.
+TEST_P(DataPage, InfoPageShowsAFactThatFailedWithItsRecord) {
+  openTracingWindow(GetParam().driver, connection);
+  failNextGetInfo(SQL_DBMS_NAME);
+  clickItem(3);
+  ASSERT_EQ(shownPage(), 3);
+  const QStringList facts = lines(control<QPlainTextEdit>("MeInfo"));
+  ASSERT_EQ(facts.size(), 11);
+  EXPECT_EQ(facts[7], QString::fromStdString(driverFactLabels()[7] + ": " + msgInfoFailed));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Error:\nSQLSTATE="));
+  EXPECT_TRUE(loggedOperations().contains(QString::fromUtf8(opGetInfo)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DataPage,
@@ -682,7 +760,7 @@ TEST_F(PostgreSQLUnicodeReadOnly, DisablesEveryButtonWhateverTheTablesHold) {
   enterDataPage();
   EXPECT_EQ(buttons(), readOnly);
   EXPECT_FALSE(tablesShown());
-  EXPECT_EQ(trace, concatenated({questions, {"prepare 0", "reportErrors"}}));
+  EXPECT_EQ(trace, concatenated({questions, {"prepare 0"}}));
 
   ASSERT_TRUE(
       raw->execute("CREATE TABLE branches (Bid int4 NOT NULL, Bbalance int4 NOT NULL, "

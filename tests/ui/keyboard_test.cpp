@@ -310,10 +310,10 @@ TEST_F(WindowTest, EveryHandlerThatReachesTheDatabaseShowsTheHourglass) {
                                                    "canDropTables"};
   for (const Step& step : {
            Step{"connectivity test", button("BtnTestConnectivity"), {"connect", "disconnect"}},
-           Step{"entering the data page",
-                [this] { clickItem(1); },
-                {"connect", "tablesExist", "dataExist", "isReadOnly", "canCreateTables", "prepare",
-                 "reportErrors"}},
+           Step{
+               "entering the data page",
+               [this] { clickItem(1); },
+               {"connect", "tablesExist", "dataExist", "isReadOnly", "canCreateTables", "prepare"}},
            Step{"creating the tables",
                 button("BtnCreateTables"),
                 {"createTables", "tablesExist", "dataExist", "isReadOnly", "canDropTables",

@@ -46,6 +46,11 @@ using namespace std::chrono_literals;
 
 using Clock = std::chrono::steady_clock;
 
+// The longest the GUI thread may take to handle an event, during an operation or between them:
+// the GUI thread held for the length of a fill or a connect (seconds) fails, the scheduling of a
+// loaded machine under the sanitizers (a few milliseconds seen) does not.
+constexpr std::chrono::milliseconds longestResponse{1000};
+
 // What one operation of the window was seen to do.
 struct Seen {
   std::string operation;
@@ -155,7 +160,7 @@ class ProbingCommunicator : public TODBCCommunicator {
       std::future<void> done = handled->get_future();
       QMetaObject::invokeMethod(
           &observations_.receiver, [handled] { handled->set_value(); }, Qt::QueuedConnection);
-      seen.eventHandled = done.wait_for(10s) == std::future_status::ready;
+      seen.eventHandled = done.wait_for(longestResponse) == std::future_status::ready;
     }
     {
       const std::lock_guard lock(observations_.mutex);
@@ -314,6 +319,12 @@ TEST_P(Liveness, EveryOperationRunsOffTheGuiThreadWhichGoesOnDeliveringEvents) {
 
   clickItem(1);
   ASSERT_EQ(shownPage(), 1);
+  // A history left behind fails the create for that table, whose records are reported.
+  ASSERT_TRUE(
+      raw->execute("CREATE TABLE history (Tid INTEGER NOT NULL, Bid INTEGER NOT NULL, "
+                   "Aid INTEGER NOT NULL, Delta INTEGER NOT NULL, Time TIMESTAMP, "
+                   "Remark CHAR(75))"))
+      << raw->lastError;
   click("BtnCreateTables");
   // The fill: a timer of the GUI thread keeps firing while the rows are written, and the grid,
   // repainted meanwhile, shows what it showed before without asking the communicator.
@@ -364,10 +375,10 @@ TEST_P(Liveness, EveryOperationRunsOffTheGuiThreadWhichGoesOnDeliveringEvents) {
   EXPECT_EQ(observations.cellsFetchedDuringAnOperation, 0);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
+  ASSERT_TRUE(longest.count("generateData")) << "no event was posted during the fill";
   for (const auto& [operation, milliseconds] : longest) {
     RecordProperty("longest_delay_ms_" + operation, std::to_string(milliseconds));
-    std::cout << GetParam().name << ": longest delay of an event during " << operation << ": "
-              << milliseconds << " ms\n";
+    EXPECT_LT(milliseconds, longestResponse.count()) << operation;
   }
 }
 
@@ -523,9 +534,7 @@ TEST_P(SilentServerConnect, EndsWithTheDriversMessageAndTheWindowAlive) {
   const double longest = delays.stop().at("between operations");
   timer.stop();
   RecordProperty("longest_delay_ms_connect", std::to_string(longest));
-  std::cout << c.name
-            << ": longest delay of an event during the connect to a silent server: " << longest
-            << " ms\n";
+  EXPECT_LT(longest, longestResponse.count());
 
   EXPECT_GE(ticks, 2);
   ASSERT_EQ(dialogs.requests.size(), 1u);  // the completion offered once, and cancelled

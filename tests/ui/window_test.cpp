@@ -19,6 +19,7 @@
 #include "core/messages.h"
 #include "platform/settingsfile.h"
 #include "tests/support/drivertest.h"
+#include "tests/support/statementcounter.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/windowtest.h"
 
@@ -396,6 +397,18 @@ TEST_F(WindowTest, SettingsWriteFailingInADatabaseHandlerLeavesNoHourglass) {
 
 class Reconnect : public WindowTest, public ::testing::WithParamInterface<DriverCase> {};
 
+// The driver manager cannot list the installed drivers: the window says so, and the combo holds
+// what it did list (nothing here).
+TEST_F(WindowTest, AFailedDriverListIsShown) {
+  useSqlite();
+  failNextAllocation(SQL_HANDLE_ENV);
+  openWindow();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgDriverListFailed));
+  EXPECT_EQ(control<QComboBox>("CBDrivers")->count(), 0);
+}
+
 // Data page, first page, and the other database pages, as a user goes back and forth: every
 // entry connects with the string the last connect stored, which changes at most on the first.
 TEST_P(Reconnect, StoredStringSurvivesGoingBackAndForth) {
@@ -421,8 +434,9 @@ TEST_P(Reconnect, StoredStringSurvivesGoingBackAndForth) {
     const std::string stored = file.readString("General", "ConnectionString", "");
     EXPECT_EQ(connection->text().toStdString(), stored);
     EXPECT_EQ(connectionAttribute(stored, "DRIVER"), GetParam().driver);
-    if (!GetParam().environmentVariable) {
-      EXPECT_EQ(connectionAttribute(stored, "Database"), (folder / "kalvar.db").string());
+    // SQLite3 ODBC's completed string names the database file it opened: the given one.
+    if (GetParam().backend == Backend::SQLite) {
+      EXPECT_EQ(connectionAttribute(stored, "Database"), connectionAttribute(given, "Database"));
     }
     if (afterFirst) {
       EXPECT_EQ(settings(), afterFirst);
