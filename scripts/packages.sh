@@ -1,13 +1,15 @@
 # Debian packages of the build, the tests and the program; sourced by the scripts beside it.
-# nlohmann-json3-dev: kalvar-report's JSON file.
+# nlohmann-json3-dev: kalvar-report's JSON file; help2man: the man pages.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc-dev
-  nlohmann-json3-dev)
+  nlohmann-json3-dev help2man)
 # The SQLite3 driver of the default data source, the window's font.
 run_packages=(libsqliteodbc fonts-dejavu-core)
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb postgresql mariadb-server
   googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
   xdotool x11-utils desktop-file-utils openbox python3
-  fonts-dejavu-core)
+  fonts-dejavu-core appstream netpbm)
+# scripts/screenshot.sh: the virtual display, its window manager, and the picture's conversion.
+screenshot_packages=(xvfb x11-utils xdotool openbox netpbm fonts-dejavu-core)
 
 # Installs the packages that are missing, with sudo when not root.
 install_packages() {
