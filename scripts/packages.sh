@@ -1,4 +1,7 @@
 # Debian packages of the build, the tests and the program; sourced by the scripts beside it.
+# The package test: dpkg-dev and file for CPack's dependency list, lintian, man-db and
+# bsdextrautils (col) to read the installed man pages; appstream and netpbm for the AppStream
+# entry and its screenshot.
 # nlohmann-json3-dev: kalvar-report's JSON file; help2man: the man pages.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc-dev
   nlohmann-json3-dev help2man)
@@ -7,7 +10,8 @@ run_packages=(libsqliteodbc fonts-dejavu-core)
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb postgresql mariadb-server
   googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
   xdotool x11-utils desktop-file-utils openbox python3
-  fonts-dejavu-core appstream netpbm)
+  fonts-dejavu-core appstream netpbm
+  dpkg-dev file lintian man-db bsdextrautils)
 # scripts/screenshot.sh: the virtual display, its window manager, and the picture's conversion.
 screenshot_packages=(xvfb x11-utils xdotool openbox netpbm fonts-dejavu-core)
 
