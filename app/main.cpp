@@ -5,6 +5,7 @@
 
 #include "ui/application.h"
 #include "ui/fo_main.h"
+#include "ui/translation.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   kalvar::TApplication application(argc, argv);
   // Whatever Qt has left would otherwise be ignored.
   if (argc > 1) return badArguments("unexpected argument", argv[1]);
+  kalvar::installTranslation(application);
   try {
     kalvar::TFoMain window;
     window.show();

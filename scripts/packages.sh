@@ -2,9 +2,10 @@
 # The package test: dpkg-dev and file for CPack's dependency list, lintian, man-db and
 # bsdextrautils (col) to read the installed man pages; appstream and netpbm for the AppStream
 # entry and its screenshot.
-# nlohmann-json3-dev: kalvar-report's JSON file; help2man: the man pages.
+# nlohmann-json3-dev: kalvar-report's JSON file; help2man: the man pages; qt6-tools-dev and
+# qt6-l10n-tools: CMake's Qt translation functions with lupdate and lrelease.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc-dev
-  nlohmann-json3-dev help2man)
+  nlohmann-json3-dev help2man qt6-tools-dev qt6-l10n-tools)
 # The SQLite3 driver of the default data source, the window's font.
 run_packages=(libsqliteodbc fonts-dejavu-core)
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb postgresql mariadb-server
