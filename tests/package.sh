@@ -63,7 +63,7 @@ metainfo=$(dpkg -L kalvar | grep '^/usr/share/metainfo/.*\.metainfo\.xml$' || tr
 for file in /usr/bin/kalvar /usr/bin/kalvar-report /usr/share/applications/kalvar.desktop \
   /usr/share/icons/hicolor/scalable/apps/kalvar.svg /usr/share/man/man1/kalvar.1.gz \
   /usr/share/man/man1/kalvar-report.1.gz /usr/share/kalvar/screenshots/kalvar.png \
-  /usr/share/doc/kalvar/copyright "$metainfo"; do
+  /usr/share/kalvar/screenshots/kalvar-cs.png /usr/share/doc/kalvar/copyright "$metainfo"; do
   [ -n "$file" ] && [ -f "$file" ] || fail "the package installed no ${file:-metainfo file}"
 done
 appstreamcli validate --no-net "$metainfo"
