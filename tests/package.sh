@@ -17,8 +17,24 @@ fi
 
 folder=$(mktemp -d)
 installed=0
+# dpkg gives up at once when another apt or dpkg holds its lock: waits up to 5 minutes for it.
+dpkg_waiting() {
+  local output status
+  for _ in $(seq 1 150); do
+    status=0
+    output=$(dpkg "$@" 2>&1) || status=$?
+    if [ "$status" -ne 0 ] && grep -q 'lock' <<<"$output"; then
+      sleep 2
+      continue
+    fi
+    printf '%s\n' "$output"
+    return "$status"
+  done
+  printf '%s\n' "$output"
+  return 1
+}
 finish() {
-  [ "$installed" -eq 0 ] || dpkg --purge kalvar >/dev/null || true
+  [ "$installed" -eq 0 ] || dpkg_waiting --purge kalvar >/dev/null || true
   rm -rf "$folder"
 }
 trap finish EXIT
@@ -52,9 +68,10 @@ for library in libodbc2 libqt6widgets6 libc6; do
   grep -q "$library" <<<"$depends" || fail "Depends has no $library: $depends"
 done
 
-if ! dpkg -i "$deb" >"$folder/dpkg.log" 2>&1; then
+if ! dpkg_waiting -i "$deb" >"$folder/dpkg.log"; then
   DEBIAN_FRONTEND=noninteractive apt-get install -f -y -q --no-install-recommends \
-    >>"$folder/dpkg.log" 2>&1 || { cat "$folder/dpkg.log" >&2; fail "not installed"; }
+    -o DPkg::Lock::Timeout=300 >>"$folder/dpkg.log" 2>&1 ||
+    { cat "$folder/dpkg.log" >&2; fail "not installed"; }
 fi
 installed=1
 dpkg-query -W -f='${Status}' kalvar | grep -q 'install ok installed' || fail "not installed"
@@ -113,7 +130,7 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
 [ -s "$HOME/.local/share/kalvar/Options.ini" ] ||
   fail "the window kept no settings in ~/.local/share/kalvar"
 
-dpkg --purge kalvar >/dev/null
+dpkg_waiting --purge kalvar >/dev/null
 installed=0
 [ ! -e /usr/bin/kalvar ] && [ ! -e /usr/bin/kalvar-report ] || fail "removed, the programs stay"
 echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes) passed lintian, installed," \
