@@ -60,7 +60,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   progress.clearLines();
   positionedUpdateRowCounts_.clear();
   startMeasure();
-  progress.appendLine("Vytváření příkazů");
+  progress.appendLine(KALVAR_TRANSLATE_NOOP("Kalvar", "Vytváření příkazů"));
 
   // Local to the run: an early end frees them, closing their cursors, rather than leaving them
   // allocated until the connection closes.
@@ -123,7 +123,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
     if (!succeeded(SQLFetch(cursor2.get()))) return stop(cursor2);
   }
 
-  progress.appendLine("Zjištění jmen kurzorů");
+  progress.appendLine(KALVAR_TRANSLATE_NOOP("Kalvar", "Zjištění jmen kurzorů"));
   std::string cursorName1;
   std::string cursorName2;
   if (!succeeded(readCursorName(hdbc_.get(), cursor1.get(), cursorName1))) return stop(cursor1);
@@ -135,11 +135,12 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   text2 = positionedUpdate + cursorName2;
 
   // The outcome of a positioned update is the test's finding: it goes to the memo only.
-  // "Řádek změněn" only when the driver says it changed one row: MariaDB Connector/ODBC 3.1.15
-  // sends the update without its WHERE CURRENT OF and changes every row of tellers.
+  // KALVAR_TRANSLATE_NOOP("Kalvar", "Řádek změněn") only when the driver says it changed one row:
+  // MariaDB Connector/ODBC 3.1.15 sends the update without its WHERE CURRENT OF and changes every
+  // row of tellers.
   auto changeRow = [&](const char* editor, const OdbcHandle& statement, const std::string& text) {
     const std::string prefix = std::string(editor) + ": ";
-    progress.appendLine(prefix + "Měním řádek ...");
+    progress.appendLine(prefix + KALVAR_TRANSLATE_NOOP("Kalvar", "Měním řádek ..."));
     const SQLRETURN rc = execDirect(statement.get(), text);
     // Read before SQLRowCount, which clears the statement's records.
     const std::string message =
@@ -153,7 +154,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
     positionedUpdateRowCounts_.push_back(rows);
     std::string line = prefix;
     if (rows == 1)
-      line += "Řádek změněn";
+      line += KALVAR_TRANSLATE_NOOP("Kalvar", "Řádek změněn");
     else if (rows < 0)
       line += msgRowsChangedUnknown;
     else
@@ -166,7 +167,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   if (!changeRow("1", update1, text1)) return false;
   if (!changeRow("2", update2, text2)) return false;
 
-  progress.appendLine("Zavření kurzorů a uvolnění příkazů");
+  progress.appendLine(KALVAR_TRANSLATE_NOOP("Kalvar", "Zavření kurzorů a uvolnění příkazů"));
   if (!succeeded(SQLCloseCursor(cursor1.get()))) return stop(cursor1);
   if (!succeeded(SQLCloseCursor(cursor2.get()))) return stop(cursor2);
 

@@ -19,17 +19,18 @@ struct InfoItem {
 };
 
 constexpr InfoItem infoItems[] = {
-    {SQL_DM_VER, "Verze Správce ovladačů ODBC"},
-    {SQL_ODBC_VER, "Verze ODBC podporovaná Správcem ovladačů"},
-    {SQL_DRIVER_NAME, "Jméno použitého ovladače"},
-    {SQL_DRIVER_VER, "Verze použitého ovladače"},
-    {SQL_DRIVER_ODBC_VER, "Verze ODBC podporovaná ovladačem"},
-    {SQL_DATA_SOURCE_NAME, "Jméno datového zdroje"},
-    {SQL_DATA_SOURCE_READ_ONLY, "Je datový zdroj pouze pro čtení"},
-    {SQL_DBMS_NAME, "Jméno DBMS produktu, ke kterému přistupujeme"},
-    {SQL_DBMS_VER, "Verze DBMS produktu"},
-    {SQL_SERVER_NAME, "Jméno serveru, ke kterému jsme připojeni"},
-    {SQL_DATABASE_NAME, "Jméno databáze"},
+    {SQL_DM_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze Správce ovladačů ODBC")},
+    {SQL_ODBC_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze ODBC podporovaná Správcem ovladačů")},
+    {SQL_DRIVER_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno použitého ovladače")},
+    {SQL_DRIVER_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze použitého ovladače")},
+    {SQL_DRIVER_ODBC_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze ODBC podporovaná ovladačem")},
+    {SQL_DATA_SOURCE_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno datového zdroje")},
+    {SQL_DATA_SOURCE_READ_ONLY, KALVAR_TRANSLATE_NOOP("Kalvar", "Je datový zdroj pouze pro čtení")},
+    {SQL_DBMS_NAME,
+     KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno DBMS produktu, ke kterému přistupujeme")},
+    {SQL_DBMS_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze DBMS produktu")},
+    {SQL_SERVER_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno serveru, ke kterému jsme připojeni")},
+    {SQL_DATABASE_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno databáze")},
 };
 
 constexpr SQLSMALLINT connectionStringCapacity = 1023;

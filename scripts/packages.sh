@@ -1,14 +1,21 @@
 # Debian packages of the build, the tests and the program; sourced by the scripts beside it.
-# nlohmann-json3-dev: kalvar-report's JSON file.
+# The package test: dpkg-dev and file for CPack's dependency list, lintian, man-db and
+# bsdextrautils (col) to read the installed man pages; appstream and netpbm for the AppStream
+# entry and its screenshot.
+# nlohmann-json3-dev: kalvar-report's JSON file; help2man: the man pages; qt6-tools-dev and
+# qt6-l10n-tools: CMake's Qt translation functions with lupdate and lrelease.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc-dev
-  nlohmann-json3-dev)
+  nlohmann-json3-dev help2man qt6-tools-dev qt6-l10n-tools)
 # The SQLite3 driver of the default data source, the window's font.
 run_packages=(libsqliteodbc fonts-dejavu-core)
 # tdsodbc, odbc-mdbtools: drivers no list here knows, browsed under valgrind.
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools postgresql
   mariadb-server googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
   xdotool x11-utils desktop-file-utils openbox python3
-  fonts-dejavu-core)
+  fonts-dejavu-core appstream netpbm
+  dpkg-dev file lintian man-db bsdextrautils)
+# scripts/screenshot.sh: the virtual display, its window manager, and the picture's conversion.
+screenshot_packages=(xvfb x11-utils xdotool openbox netpbm fonts-dejavu-core)
 
 # Installs the packages that are missing, with sudo when not root.
 install_packages() {

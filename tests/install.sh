@@ -20,6 +20,23 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
 grep -q '^<svg' "$prefix/usr/share/icons/hicolor/scalable/apps/$icon.svg" ||
   { echo "install: the icon is no SVG image" >&2; exit 1; }
 
+# The software centre's entry: valid by AppStream's rules together with the installed desktop
+# entry it launches, its screenshots installed as the pictures it describes.
+appstreamcli validate-tree --no-net "$prefix"
+metainfo=$(find "$prefix/usr/share/metainfo" -name '*.metainfo.xml')
+[ "$(wc -l <<<"$metainfo")" -eq 1 ] || { echo "install: not one metainfo file: $metainfo" >&2; exit 1; }
+grep -qF '<launchable type="desktop-id">kalvar.desktop</launchable>' "$metainfo" ||
+  { echo "install: the metainfo does not launch kalvar.desktop" >&2; exit 1; }
+# Each screenshot named is installed, a PNG of the size given.
+while read -r shot size; do
+  shot=$prefix/usr/share/kalvar/screenshots/$shot
+  [ -f "$shot" ] || { echo "install: the screenshot ${shot#"$prefix"} is missing" >&2; exit 1; }
+  [ "$(pngtopnm "$shot" | head -c 20 | sed -n 2p)" = "$size" ] ||
+    { echo "install: ${shot#"$prefix"} is no PNG of $size pixels" >&2; exit 1; }
+done < <(sed -n 's|.*<image[^>]* width="\([0-9]*\)" height="\([0-9]*\)"[^>]*>.*/\([^/<]*\)</image>.*|\3 \1 \2|p' "$metainfo")
+grep -q 'xml:lang="cs">.*kalvar-cs.png<' "$metainfo" ||
+  { echo "install: no Czech screenshot" >&2; exit 1; }
+
 # A home of its own; the program found on PATH as the entry names it.
 home=$prefix/home
 mkdir -p "$home"

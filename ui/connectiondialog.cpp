@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -23,15 +24,17 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
                                      const std::vector<TConnectionKeyword>& offered)
     : QDialog(parent) {
   setObjectName(QStringLiteral("FoConnection"));
-  setWindowTitle(QStringLiteral("Připojení k datovému zdroji"));
+  setWindowTitle(QCoreApplication::translate("Kalvar", "Připojení k datovému zdroji"));
   setModal(true);
 
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(
       driverMessage.empty()
-          ? QStringLiteral("Ovladač potřebuje k připojení další údaje. Doplňte prosím "
-                           "přihlašovací řetězec:")
-          : QStringLiteral("Ovladač odmítl připojení. Doplňte prosím přihlašovací řetězec:"),
+          ? QCoreApplication::translate("Kalvar",
+                                        "Ovladač potřebuje k připojení další údaje. Doplňte prosím "
+                                        "přihlašovací řetězec:")
+          : QCoreApplication::translate(
+                "Kalvar", "Ovladač odmítl připojení. Doplňte prosím přihlašovací řetězec:"),
       this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
@@ -51,8 +54,9 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
   rowsArea->setFocusPolicy(Qt::NoFocus);
   auto* rows = new QWidget(rowsArea);
   rowsLayout_ = new QGridLayout(rows);
-  rowsLayout_->addWidget(new QLabel(QStringLiteral("Klíčové slovo"), rows), 0, 0);
-  rowsLayout_->addWidget(new QLabel(QStringLiteral("Hodnota"), rows), 0, 1);
+  rowsLayout_->addWidget(new QLabel(QCoreApplication::translate("Kalvar", "Klíčové slovo"), rows),
+                         0, 0);
+  rowsLayout_->addWidget(new QLabel(QCoreApplication::translate("Kalvar", "Hodnota"), rows), 0, 1);
   rowsLayout_->setColumnStretch(1, 1);
   rowsLayout_->setRowStretch(1000, 1);
   rowsArea->setWidget(rows);
@@ -74,13 +78,15 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
   if (!anyOffered) appendRow({}, {});
 
   auto* buttons = new QDialogButtonBox(this);
-  auto* add = buttons->addButton(QStringLiteral("&Přidat položku"), QDialogButtonBox::ActionRole);
+  auto* add = buttons->addButton(QCoreApplication::translate("Kalvar", "&Přidat položku"),
+                                 QDialogButtonBox::ActionRole);
   add->setObjectName(QStringLiteral("BtnAddRow"));
   ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok_->setObjectName(QStringLiteral("BtnOK"));
   ok_->setDefault(true);
   updateOk();
-  auto* cancel = buttons->addButton(QStringLiteral("Storno"), QDialogButtonBox::RejectRole);
+  auto* cancel = buttons->addButton(QCoreApplication::translate("Kalvar", "Storno"),
+                                    QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("BtnCancel"));
   layout->addWidget(buttons);
   connect(add, &QPushButton::clicked, this, &TConnectionDialog::addRow);
@@ -115,7 +121,7 @@ void TConnectionDialog::appendRow(const QString& keyword, const QString& value,
     auto* choose = new QToolButton(rows);
     choose->setObjectName(QStringLiteral("BtnChooseFile%1").arg(index));
     choose->setText(QStringLiteral("…"));
-    choose->setToolTip(QStringLiteral("Vybrat soubor databáze"));
+    choose->setToolTip(QCoreApplication::translate("Kalvar", "Vybrat soubor databáze"));
     choose->setFocusPolicy(Qt::StrongFocus);
     rowsLayout_->addWidget(choose, index + 1, 2);
     QLineEdit* edit = row.value;
@@ -141,20 +147,23 @@ void TConnectionDialog::maskPassword(const Row& row) {
 }
 
 void TConnectionDialog::chooseFile(QLineEdit& value) {
-  QFileDialog chooser(this, QStringLiteral("Soubor databáze"));
+  QFileDialog chooser(this, QCoreApplication::translate("Kalvar", "Soubor databáze"));
   chooser.setObjectName(QStringLiteral("FoChooseFile"));
   // Save mode takes a name that exists nowhere yet; an existing file is taken without the
   // question whether to overwrite it, since nothing is written over.
   chooser.setAcceptMode(QFileDialog::AcceptSave);
   chooser.setFileMode(QFileDialog::AnyFile);
   chooser.setOption(QFileDialog::DontConfirmOverwrite);
-  chooser.setNameFilters({QStringLiteral("Databáze SQLite (*.db *.sqlite *.sqlite3)"),
-                          QStringLiteral("Všechny soubory (*)")});
-  chooser.setLabelText(QFileDialog::LookIn, QStringLiteral("Složka:"));
-  chooser.setLabelText(QFileDialog::FileName, QStringLiteral("&Jméno souboru:"));
-  chooser.setLabelText(QFileDialog::FileType, QStringLiteral("Typ souboru:"));
-  chooser.setLabelText(QFileDialog::Accept, QStringLiteral("&Vybrat"));
-  chooser.setLabelText(QFileDialog::Reject, QStringLiteral("Storno"));
+  chooser.setNameFilters(
+      {QCoreApplication::translate("Kalvar", "Databáze SQLite (*.db *.sqlite *.sqlite3)"),
+       QCoreApplication::translate("Kalvar", "Všechny soubory (*)")});
+  chooser.setLabelText(QFileDialog::LookIn, QCoreApplication::translate("Kalvar", "Složka:"));
+  chooser.setLabelText(QFileDialog::FileName,
+                       QCoreApplication::translate("Kalvar", "&Jméno souboru:"));
+  chooser.setLabelText(QFileDialog::FileType,
+                       QCoreApplication::translate("Kalvar", "Typ souboru:"));
+  chooser.setLabelText(QFileDialog::Accept, QCoreApplication::translate("Kalvar", "&Vybrat"));
+  chooser.setLabelText(QFileDialog::Reject, QCoreApplication::translate("Kalvar", "Storno"));
   const QString current = value.text().trimmed();
   if (current.isEmpty()) {
     chooser.setDirectory(QDir::currentPath());

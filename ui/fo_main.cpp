@@ -1,6 +1,7 @@
 #include "ui/fo_main.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "ui/hourglass.h"
 #include "ui/images.h"
 #include "ui/messagedialogs.h"
+#include "ui/translation.h"
 
 namespace kalvar {
 
@@ -30,23 +32,28 @@ TFoMain::TFoMain(QWidget* parent) : TFoMainAncestor(parent) {
   setWindowTitle(QStringLiteral("Kalvar"));
   setWindowIcon(QIcon(projectImage(QStringLiteral("kalvar"))));
 
-  Label5->setText(QStringLiteral(
+  Label5->setText(QCoreApplication::translate(
+      "Kalvar",
       "Zvolte datový zdroj, který bude použit při testování databázové metavrstvy ODBC. "
       "Doporučujeme také vyzkoušet funkčnost připojení k tomuto datovému zdroji. Zvolené "
       "nastavení datového zdroje bude uloženo pro příští použití."));
-  Label6->setText(QStringLiteral(
+  Label6->setText(QCoreApplication::translate(
+      "Kalvar",
       "Tlačítkem Start testu se provede test na vznik konfliktu při současné editaci množiny dat "
       "z více vláken. Můžeme si vybrat z několika typů testů a uvidíme, jak jednotlivé databázové "
       "vrstvy (v tomto případě ODBC) tyto konflikty řeší."));
-  Label10->setText(QStringLiteral(
+  Label10->setText(QCoreApplication::translate(
+      "Kalvar",
       "Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném ovladači, "
       "které by mohly být užitečné při implementaci reálné aplikace. Tyto a mnoho dalších "
       "informací lze získat pomocí funkce SQLGetInfo v ODBC."));
   Label3->setText(QStringLiteral("Kalvar v.1.0"));
-  Label1->setText(QStringLiteral("Program pro testování databázové metavrstvy ODBC"));
+  Label1->setText(
+      QCoreApplication::translate("Kalvar", "Program pro testování databázové metavrstvy ODBC"));
 
   Label9 = new QLabel(
-      QStringLiteral(
+      QCoreApplication::translate(
+          "Kalvar",
           "Otestováno pouze na datových zdrojích \"SQL Server\" a \"MySQL ODBC 3.51 Driver\""),
       TSMain);
   Label9->setObjectName(QStringLiteral("Label9"));
@@ -55,11 +62,13 @@ TFoMain::TFoMain(QWidget* parent) : TFoMainAncestor(parent) {
   Label9->setPalette(red);
   TSMain->place(Label9, {56, 352, 457, 13});
 
-  LblNote = new QLabel(
-      QStringLiteral("Poznámka: Výsledek testu plně závisí na ovladači, který je použit pro "
+  LblNote =
+      new QLabel(QCoreApplication::translate(
+                     "Kalvar",
+                     "Poznámka: Výsledek testu plně závisí na ovladači, který je použit pro "
                      "připojení k datovému zdroji. Některé ovladače záznamy zamykají pro editaci, "
                      "jiné používají optimistický přístup."),
-      TSRecordLock);
+                 TSRecordLock);
   LblNote->setObjectName(QStringLiteral("LblNote"));
   LblNote->setWordWrap(true);
   LblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -161,14 +170,14 @@ void TFoMain::BtnStartCRClick() {
   if (!operations_.run([this] { return communicator_->dataExist(); })) {
     // A question the data source could not answer is its failure, not "no data".
     if (communicator_->lastAnswerKnown())
-      showInformation(this, QString::fromUtf8(msgNoTestData));
+      showInformation(this, translated(msgNoTestData));
     else
       operations_.run([this] { communicator_->reportErrors(); });
     return;
   }
   const auto type = static_cast<std::uint8_t>(CBType->currentIndex());
   if (operations_.run([&] { return communicator_->recordLockTest(type, *progressMemo_); }))
-    showInformation(this, QString::fromUtf8(msgTestFinished));
+    showInformation(this, translated(msgTestFinished));
 }
 
 }  // namespace kalvar

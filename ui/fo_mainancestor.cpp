@@ -1,6 +1,7 @@
 #include "ui/fo_mainancestor.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include "ui/messagedialogs.h"
 #include "ui/navigationbar.h"
 #include "ui/tablegrid.h"
+#include "ui/translation.h"
 
 namespace kalvar {
 
@@ -92,16 +94,18 @@ TFoMainAncestor::~TFoMainAncestor() {
 void TFoMainAncestor::createControls() {
   InBMain = named(new TNavigationBar(this), "InBMain");
   InBMain->setFixedWidth(175);
-  InBMain->setPanelCaption(QStringLiteral("Seznam akcí"));
+  InBMain->setPanelCaption(QCoreApplication::translate("Kalvar", "Seznam akcí"));
   InBMain->setImages({projectImage(QStringLiteral("datasource")),
                       projectImage(QStringLiteral("data")),
                       projectImage(QStringLiteral("conflict")),
                       projectImage(QStringLiteral("info")), projectImage(QStringLiteral("about"))});
-  InBMain->addItem(QStringLiteral("Volba datového zdroje"), 0, pageMain);
-  InBMain->addItem(QStringLiteral("Generování a prohlížení dat"), 1, pageData);
-  InBMain->addItem(QStringLiteral("Test konfliktu současné editace"), 2, pageRecordLock);
-  InBMain->addItem(QStringLiteral("Informace o metavrstvě"), 3, pageInfo);
-  InBMain->addItem(QStringLiteral("O programu"), 4, pageAbout);
+  InBMain->addItem(QCoreApplication::translate("Kalvar", "Volba datového zdroje"), 0, pageMain);
+  InBMain->addItem(QCoreApplication::translate("Kalvar", "Generování a prohlížení dat"), 1,
+                   pageData);
+  InBMain->addItem(QCoreApplication::translate("Kalvar", "Test konfliktu současné editace"), 2,
+                   pageRecordLock);
+  InBMain->addItem(QCoreApplication::translate("Kalvar", "Informace o metavrstvě"), 3, pageInfo);
+  InBMain->addItem(QCoreApplication::translate("Kalvar", "O programu"), 4, pageAbout);
 
   PnlMain = named(new QWidget(this), "PnlMain");
   auto* window = new QHBoxLayout(this);
@@ -145,24 +149,28 @@ void TFoMainAncestor::createMainPage() {
   TSMain->place(Label5, {8, 8, 593, 41});
   Label8 = wrappedLabel(
       TSMain, "Label8",
-      QStringLiteral("POZOR: Z důvodu jednoduchosti tohoto příkladu nejsou nijak šifrována "
-                     "zadávaná hesla. Proto se může stát, že bude vaše heslo pro přístup k "
-                     "datovému zdroji zobrazeno na obrazovce a uloženo v konfiguračním souboru."));
+      QCoreApplication::translate(
+          "Kalvar",
+          "POZOR: Z důvodu jednoduchosti tohoto příkladu nejsou nijak šifrována "
+          "zadávaná hesla. Proto se může stát, že bude vaše heslo pro přístup k "
+          "datovému zdroji zobrazeno na obrazovce a uloženo v konfiguračním souboru."));
   // Three lines of this font's 13-pixel leading under the three of Label5: the controls below
   // stand 8 pixels lower than designed so that nothing overlaps.
   TSMain->place(Label8, {8, 50, 593, 39});
 
   CBDrivers = named(new QComboBox(TSMain), "CBDrivers");
   TSMain->place(CBDrivers, {168, 96, 361, 21});
-  LblDriver =
-      named(new QLabel(QStringLiteral("&Datový zdroj pro připojení:"), TSMain), "LblDriver");
+  LblDriver = named(
+      new QLabel(QCoreApplication::translate("Kalvar", "&Datový zdroj pro připojení:"), TSMain),
+      "LblDriver");
   LblDriver->setAlignment(Qt::AlignRight | Qt::AlignTop);
   LblDriver->setBuddy(CBDrivers);
   // Right-aligned: grown to the left to hold its text.
   TSMain->place(LblDriver, {15, 100, 148, 13});
 
   BtnTestConnectivity =
-      named(new QPushButton(QStringLiteral("&Test připojení k datovému zdroji"), TSMain),
+      named(new QPushButton(
+                QCoreApplication::translate("Kalvar", "&Test připojení k datovému zdroji"), TSMain),
             "BtnTestConnectivity");
   TSMain->place(BtnTestConnectivity, {168, 136, 200, 35});
 
@@ -171,7 +179,9 @@ void TFoMainAncestor::createMainPage() {
   buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
   MeConnStr->setPalette(buttonFace);
   TSMain->place(MeConnStr, {168, 192, 425, 81});
-  LblConnStr = named(new QLabel(QStringLiteral("&Přihlašovací řetězec:"), TSMain), "LblConnStr");
+  LblConnStr =
+      named(new QLabel(QCoreApplication::translate("Kalvar", "&Přihlašovací řetězec:"), TSMain),
+            "LblConnStr");
   LblConnStr->setAlignment(Qt::AlignRight | Qt::AlignTop);
   LblConnStr->setBuddy(MeConnStr);
   TSMain->place(LblConnStr, {50, 196, 115, 13});
@@ -189,23 +199,28 @@ void TFoMainAncestor::createRecordLockPage() {
   TSRecordLock->place(Label6, {8, 8, 593, 57});
 
   CBType = named(new QComboBox(TSRecordLock), "CBType");
-  CBType->addItem(QStringLiteral("1. výběr řádku, editace - 2. výběr řádku, editace"));
   CBType->addItem(
-      QStringLiteral("1. výběr řádku, editace - 2. výběr několika řádků, editace stejného"));
+      QCoreApplication::translate("Kalvar", "1. výběr řádku, editace - 2. výběr řádku, editace"));
+  CBType->addItem(QCoreApplication::translate(
+      "Kalvar", "1. výběr řádku, editace - 2. výběr několika řádků, editace stejného"));
   CBType->setCurrentIndex(0);
   TSRecordLock->place(CBType, {96, 72, 481, 21});
-  LblType = named(new QLabel(QStringLiteral("&Typ testu:"), TSRecordLock), "LblType");
+  LblType = named(new QLabel(QCoreApplication::translate("Kalvar", "&Typ testu:"), TSRecordLock),
+                  "LblType");
   LblType->setBuddy(CBType);
   TSRecordLock->place(LblType, QRect(QPoint(40, 76), LblType->sizeHint()));
 
   LblTypeDescr = wrappedLabel(TSRecordLock, "LblTypeDescr", {});
   TSRecordLock->place(LblTypeDescr, {96, 96, 481, 41});
-  BtnStartCR = named(new QPushButton(QStringLiteral("&Start testu"), TSRecordLock), "BtnStartCR");
+  BtnStartCR =
+      named(new QPushButton(QCoreApplication::translate("Kalvar", "&Start testu"), TSRecordLock),
+            "BtnStartCR");
   TSRecordLock->place(BtnStartCR, {96, 144, 144, 35});
 
   MeCRProgress = memo(TSRecordLock, "MeCRProgress");
   TSRecordLock->place(MeCRProgress, {8, 208, 593, 216}, Qt::RightEdge | Qt::BottomEdge);
-  Label7 = named(new QLabel(QStringLiteral("&Průběh testu:"), TSRecordLock), "Label7");
+  Label7 = named(new QLabel(QCoreApplication::translate("Kalvar", "&Průběh testu:"), TSRecordLock),
+                 "Label7");
   Label7->setBuddy(MeCRProgress);
   TSRecordLock->place(Label7, QRect(QPoint(8, 192), Label7->sizeHint()));
 }
@@ -215,8 +230,10 @@ void TFoMainAncestor::createInfoPage() {
   PCMain->addWidget(TSInfo);
   Label10 = wrappedLabel(
       TSInfo, "Label10",
-      QStringLiteral("Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném "
-                     "ovladači, které by mohly být užitečné při implementaci reálné aplikace."));
+      QCoreApplication::translate(
+          "Kalvar",
+          "Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném "
+          "ovladači, které by mohly být užitečné při implementaci reálné aplikace."));
   TSInfo->place(Label10, {8, 8, 593, 49});
   MeInfo = memo(TSInfo, "MeInfo");
   MeInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -239,10 +256,13 @@ void TFoMainAncestor::createAboutPage() {
     return label;
   };
   Label3 = centred("Label3", {}, 82, 23, 16, false);
-  Label1 = centred("Label1", QStringLiteral("Program pro testování databázové metavrstvy"), 110, 27,
-                   19, true);
+  Label1 =
+      centred("Label1",
+              QCoreApplication::translate("Kalvar", "Program pro testování databázové metavrstvy"),
+              110, 27, 19, true);
   Label2 =
-      centred("Label2", QStringLiteral("Napsali vývojáři projektu Kalvar"), 142, 19, 13, false);
+      centred("Label2", QCoreApplication::translate("Kalvar", "Napsali vývojáři projektu Kalvar"),
+              142, 19, 13, false);
 }
 
 void TFoMainAncestor::setTabOrder() {
@@ -385,7 +405,7 @@ void TFoMainAncestor::TSCommunicatorEnter() {
   } else {
     // Page 0's enter handler destroys the failed communicator.
     InBMainItemClick(0, pageMain);
-    showError(this, QString::fromUtf8(msgConnectFailed));
+    showError(this, translated(msgConnectFailed));
   }
 }
 
@@ -396,9 +416,9 @@ void TFoMainAncestor::BtnTestConnectivityClick() {
   if (operations_.run([&] { return temporary->connect(); })) {
     updateConnectionSettings(temporary.get());
     operations_.run([&] { temporary->disconnect(); });
-    showInformation(this, QString::fromUtf8(msgConnectionTestOk));
+    showInformation(this, translated(msgConnectionTestOk));
   } else {
-    showError(this, QString::fromUtf8(msgConnectionTestFailed));
+    showError(this, translated(msgConnectionTestFailed));
   }
 }
 
@@ -410,10 +430,10 @@ void TFoMainAncestor::TSRecordLockEnter() {
 void TFoMainAncestor::CBTypeChange() {
   switch (CBType->currentIndex()) {
     case 0:
-      LblTypeDescr->setText(QString::fromUtf8(msgLockTestDescription1));
+      LblTypeDescr->setText(translated(msgLockTestDescription1));
       break;
     case 1:
-      LblTypeDescr->setText(QString::fromUtf8(msgLockTestDescription2));
+      LblTypeDescr->setText(translated(msgLockTestDescription2));
       break;
     default:
       break;

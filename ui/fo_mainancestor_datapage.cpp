@@ -1,5 +1,6 @@
 // The data page: the four table buttons, the table tabs with the record count, and the grid that
 // asks the communicator for every cell it paints.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "ui/hourglass.h"
 #include "ui/messagedialogs.h"
 #include "ui/tablegrid.h"
+#include "ui/translation.h"
 
 namespace kalvar {
 
@@ -33,29 +35,34 @@ void TFoMainAncestor::createDataPage() {
   TSData = named(new TDesignPage(PCMain), "TSData");
   PCMain->addWidget(TSData);
 
-  Label4 = named(
-      new QLabel(QStringLiteral("Zde můžete vytvářet a mazat tabulky, naplnit je zkušebními daty "
+  Label4 = named(new QLabel(QCoreApplication::translate(
+                                "Kalvar",
+                                "Zde můžete vytvářet a mazat tabulky, naplnit je zkušebními daty "
                                 "nebo naopak vyprázdnit a prohlížet si jejich obsah. Pokud "
                                 "existují tabulky, zobrazí se mřížka se záložkami pro každou "
                                 "tabulku. Přepínáním záložek se bude zobrazovat obsah příslušné "
                                 "tabulky."),
-                 TSData),
-      "Label4");
+                            TSData),
+                 "Label4");
   Label4->setWordWrap(true);
   Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   TSData->place(Label4, {8, 8, 593, 49});
 
   const auto button = [this](const char* name, const char* caption, const QRect& design) {
-    auto* created = named(new QPushButton(QString::fromUtf8(caption), TSData), name);
+    auto* created = named(new QPushButton(translated(caption), TSData), name);
     TSData->place(created, design);
     return created;
   };
-  BtnCreateTables = button("BtnCreateTables", "&Vytvoření tabulek", {8, 64, 144, 35});
+  BtnCreateTables = button("BtnCreateTables", QT_TRANSLATE_NOOP("Kalvar", "&Vytvoření tabulek"),
+                           {8, 64, 144, 35});
   // This font needs 159 pixels for the caption: the button is 15 wider, and the two right of it,
   // whose captions need far less, give up 8 and 7 so that the row still ends at 602.
-  BtnGenData = button("BtnGenData", "&Generování zkušebních dat", {158, 64, 159, 35});
-  BtnClearData = button("BtnClearData", "Vy&prázdnění tabulek", {323, 64, 137, 35});
-  BtnDropTables = button("BtnDropTables", "&Smazání tabulek", {466, 64, 136, 35});
+  BtnGenData = button("BtnGenData", QT_TRANSLATE_NOOP("Kalvar", "&Generování zkušebních dat"),
+                      {158, 64, 159, 35});
+  BtnClearData = button("BtnClearData", QT_TRANSLATE_NOOP("Kalvar", "Vy&prázdnění tabulek"),
+                        {323, 64, 137, 35});
+  BtnDropTables =
+      button("BtnDropTables", QT_TRANSLATE_NOOP("Kalvar", "&Smazání tabulek"), {466, 64, 136, 35});
 
   // Between the buttons and the tabs, where nothing else stands.
   PBGenData = named(new QProgressBar(TSData), "PBGenData");
@@ -168,7 +175,7 @@ void TFoMainAncestor::runTableOperation(bool (TCommunicator::*operation)(), cons
     done = operations_.run([&] { return ((*communicator_).*operation)(); });
   }
   if (done)
-    showInformation(this, QString::fromUtf8(success));
+    showInformation(this, translated(success));
   else
     operations_.run([this] { communicator_->reportErrors(); });
   updateDataButtons();

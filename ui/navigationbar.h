@@ -25,6 +25,7 @@ class TNavigationBar : public QWidget {
   explicit TNavigationBar(QWidget* parent = nullptr);
 
   void setPanelCaption(const QString& caption);
+  const QString& panelCaption() const noexcept { return panelCaption_; }
   // The image list the items' image indexes refer to.
   void setImages(std::vector<QPixmap> images);
   void addItem(const QString& caption, int imageIndex, int tag);

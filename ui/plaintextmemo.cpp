@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 #include "ui/guithread.h"
+#include "ui/translation.h"
 
 namespace kalvar {
 
@@ -12,7 +13,7 @@ void TPlainTextMemo::clearLines() {
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
-  onGuiThread([&] { edit_.appendPlainText(QString::fromStdString(line)); });
+  onGuiThread([&] { edit_.appendPlainText(translatedLine(line)); });
 }
 
 }  // namespace kalvar

@@ -9,6 +9,7 @@
 
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
+#include "core/language.h"
 #include "core/messages.h"
 #include "odbc/odbccommunicator.h"
 
@@ -357,7 +358,9 @@ std::optional<double> Step::medianSeconds() const {
 }
 
 std::string Step::label() const {
-  return qualifier.empty() ? operation : operation + " (" + qualifier + ")";
+  // The operation as the window names it in the desktop's language; the id stays for machines.
+  const std::string name(desktopText(operation));
+  return qualifier.empty() ? name : name + " (" + qualifier + ")";
 }
 
 std::string SourceReport::heading() const {

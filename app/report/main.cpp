@@ -25,11 +25,30 @@ namespace {
 constexpr const char* usageLine =
     "usage: kalvar-report [--json FILE] [--rounds N] CONNECTION-STRING...\n";
 
+// The man page is made from this text and --version's by help2man (with man/kalvar-report.h2m).
+constexpr const char* helpText =
+    "Usage: kalvar-report [OPTION]... CONNECTION-STRING...\n"
+    "Run the window's whole battery on each data source in turn and print one Markdown table:\n"
+    "a row per step, a column per data source. The four test tables are dropped and created\n"
+    "in every data source given.\n"
+    "\n"
+    "Options:\n"
+    "      --json FILE   write the results as JSON to FILE as well\n"
+    "      --rounds N    run the steps from createTables to dropTables N times, report medians\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every data source connected and the report was written\n"
+    "  1  a data source could not be connected, or the JSON file could not be written\n"
+    "  2  bad arguments\n";
+
 struct Arguments {
   std::optional<std::string> jsonFile;
   int rounds = 1;
   std::vector<std::string> connectionStrings;
   bool help = false;
+  bool version = false;
 };
 
 int badArguments(const std::string& why) {
@@ -46,6 +65,8 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& arguments) {
       options = false;
     } else if (options && (argument == "--help" || argument == "-h")) {
       arguments.help = true;
+    } else if (options && argument == "--version") {
+      arguments.version = true;
     } else if (options && argument == "--json") {
       if (i + 1 >= argc) return "--json needs a file name";
       arguments.jsonFile = argv[++i];
@@ -64,7 +85,8 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& arguments) {
       arguments.connectionStrings.push_back(argument);
     }
   }
-  if (!arguments.help && arguments.connectionStrings.empty()) return "no connection string";
+  if (!arguments.help && !arguments.version && arguments.connectionStrings.empty())
+    return "no connection string";
   return std::nullopt;
 }
 
@@ -75,7 +97,11 @@ int main(int argc, char** argv) {
   Arguments arguments;
   if (const auto why = parse(argc, argv, arguments)) return badArguments(*why);
   if (arguments.help) {
-    std::fputs(usageLine, stdout);
+    std::fputs(helpText, stdout);
+    return 0;
+  }
+  if (arguments.version) {
+    std::puts("kalvar-report " KALVAR_VERSION);
     return 0;
   }
   // Opened before the battery: a file that cannot be written is found out before a long run.

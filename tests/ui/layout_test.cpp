@@ -1,5 +1,5 @@
-// The window as a user sees it: sizes, no clipped or overlapping text in this font, the tab
-// order, and the focus entering a page from the bar.
+// The window as a user sees it: sizes, no clipped or overlapping text in this font (in Czech and
+// in English), the tab order, and the focus entering a page from the bar.
 #include <gmock/gmock.h>
 
 #include <QApplication>
@@ -10,69 +10,82 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTranslator>
 
 #include "core/messages.h"
 #include "tests/ui/windowtest.h"
 #include "ui/navigationbar.h"
+#include "ui/translation.h"
 
 namespace kalvar::test {
 namespace {
 
 using ::testing::ElementsAre;
 
-TEST_F(WindowTest, WindowHasItsSizesAndNoTextIsClippedOrOverlaps) {
+TEST_F(WindowTest, WindowHasItsSizesAndNoTextIsClippedOrOverlapsInEitherLanguage) {
   useSqlite();
-  openWindow();
-  EXPECT_EQ(window().windowTitle(), "Kalvar");
-  EXPECT_EQ(window().size(), QSize(800, 600));
-  EXPECT_FALSE(window().windowIcon().isNull());
-  auto* bar = control<TNavigationBar>("InBMain");
-  auto* pages = control<QStackedWidget>("PCMain");
-  EXPECT_EQ(bar->width(), 175);
-  EXPECT_EQ(bar->height(), 600);
-  EXPECT_EQ(pages->height(), 440);
-  EXPECT_EQ(pages->minimumHeight(), 440);
-  EXPECT_EQ(control<QSplitter>("Splitter1")->handleWidth(), 3);
-  EXPECT_EQ(control<QPlainTextEdit>("MeOpDuration")->height(), 600 - 440 - 3);
-
-  for (int i = 0; i < bar->count(); ++i)
-    EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->item(i).caption), bar->width())
-        << bar->item(i).caption.toStdString();
-
-  // The longest texts the pages show: the second test type's description.
-  clickItem(2);
-  auto* type = control<QComboBox>("CBType");
-  type->setFocus();
-  QTest::keyClick(type, Qt::Key_Down);
-  ASSERT_EQ(control<QLabel>("LblTypeDescr")->text(), QString::fromUtf8(msgLockTestDescription2));
-
-  for (int index = 0; index < pages->count(); ++index) {
-    pages->setCurrentIndex(index);
-    QWidget* page = pages->widget(index);
-    std::vector<QWidget*> shown;
-    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (child->isVisible()) shown.push_back(child);
-    for (QWidget* widget : shown) {
-      const std::string name = widget->objectName().toStdString();
-      if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
-        if (label->wordWrap()) {
-          EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
-        } else {
-          EXPECT_LE(label->sizeHint().width(), label->width()) << name;
-          EXPECT_LE(label->sizeHint().height(), label->height()) << name;
-        }
-      } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        EXPECT_LE(button->sizeHint().width(), button->width()) << name;
-      } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        EXPECT_LE(combo->sizeHint().width(), combo->width()) << name;
-      }
-      EXPECT_TRUE(page->rect().contains(widget->geometry())) << name;
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Czech");
+    // The English texts are longer: they must fit the same places.
+    QTranslator translator;
+    if (english) {
+      ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/kalvar_en.qm")));
+      QCoreApplication::installTranslator(&translator);
     }
-    for (std::size_t a = 0; a < shown.size(); ++a)
-      for (std::size_t b = a + 1; b < shown.size(); ++b)
-        EXPECT_FALSE(shown[a]->geometry().intersects(shown[b]->geometry()))
-            << shown[a]->objectName().toStdString() << " overlaps "
-            << shown[b]->objectName().toStdString();
+    openWindow();
+    EXPECT_EQ(window().windowTitle(), "Kalvar");
+    EXPECT_EQ(window().size(), QSize(800, 600));
+    EXPECT_FALSE(window().windowIcon().isNull());
+    auto* bar = control<TNavigationBar>("InBMain");
+    auto* pages = control<QStackedWidget>("PCMain");
+    EXPECT_EQ(bar->width(), 175);
+    EXPECT_EQ(bar->height(), 600);
+    EXPECT_EQ(pages->height(), 440);
+    EXPECT_EQ(pages->minimumHeight(), 440);
+    EXPECT_EQ(control<QSplitter>("Splitter1")->handleWidth(), 3);
+    EXPECT_EQ(control<QPlainTextEdit>("MeOpDuration")->height(), 600 - 440 - 3);
+
+    for (int i = 0; i < bar->count(); ++i)
+      EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->item(i).caption), bar->width())
+          << bar->item(i).caption.toStdString();
+
+    // The longest texts the pages show: the second test type's description.
+    clickItem(2);
+    auto* type = control<QComboBox>("CBType");
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    ASSERT_EQ(control<QLabel>("LblTypeDescr")->text(), translated(msgLockTestDescription2));
+
+    for (int index = 0; index < pages->count(); ++index) {
+      pages->setCurrentIndex(index);
+      QWidget* page = pages->widget(index);
+      std::vector<QWidget*> shown;
+      for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible()) shown.push_back(child);
+      for (QWidget* widget : shown) {
+        const std::string name = widget->objectName().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+          if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
+          } else {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << name;
+            EXPECT_LE(label->sizeHint().height(), label->height()) << name;
+          }
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+          EXPECT_LE(button->sizeHint().width(), button->width()) << name;
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+          EXPECT_LE(combo->sizeHint().width(), combo->width()) << name;
+        }
+        EXPECT_TRUE(page->rect().contains(widget->geometry())) << name;
+      }
+      for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t b = a + 1; b < shown.size(); ++b)
+          EXPECT_FALSE(shown[a]->geometry().intersects(shown[b]->geometry()))
+              << shown[a]->objectName().toStdString() << " overlaps "
+              << shown[b]->objectName().toStdString();
+    }
+    closeWindow();
+    QCoreApplication::removeTranslator(&translator);
   }
 }
 

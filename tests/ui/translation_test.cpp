@@ -1,0 +1,201 @@
+// The window's languages: the English translation file is complete, the desktop's language
+// picks it, and an English window shows every text of the Czech one as the file translates it
+// and no Czech text besides.
+#include <gmock/gmock.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <cstdlib>
+
+#include "tests/ui/windowtest.h"
+#include "ui/navigationbar.h"
+#include "ui/translation.h"
+
+namespace kalvar::test {
+namespace {
+
+const QString tsFile = QStringLiteral(KALVAR_SOURCE_DIR "/ui/translations/kalvar_en.ts");
+
+struct Message {
+  QString source;
+  QString translation;
+  QString type;  // "unfinished", "vanished", "obsolete" or empty
+};
+
+std::vector<Message> readTsFile() {
+  QFile file(tsFile);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << tsFile.toStdString();
+  std::vector<Message> messages;
+  QXmlStreamReader xml(&file);
+  QString context;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (!xml.isStartElement()) continue;
+    if (xml.name() == QLatin1String("name")) context = xml.readElementText();
+    if (xml.name() == QLatin1String("message")) {
+      EXPECT_EQ(context, QString::fromLatin1(translationContext));
+      messages.emplace_back();
+    }
+    if (xml.name() == QLatin1String("source")) messages.back().source = xml.readElementText();
+    if (xml.name() == QLatin1String("translation")) {
+      messages.back().type = xml.attributes().value(QLatin1String("type")).toString();
+      messages.back().translation = xml.readElementText();
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  return messages;
+}
+
+bool hasCzechLetters(const QString& text) {
+  static const QString czech = QStringLiteral("áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ");
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return czech.contains(c); });
+}
+
+TEST(Translation, EveryTextHasAFinishedEnglishTranslationKeepingItsMnemonic) {
+  const std::vector<Message> messages = readTsFile();
+  ASSERT_FALSE(messages.empty());
+  for (const Message& message : messages) {
+    SCOPED_TRACE(message.source.toStdString());
+    EXPECT_EQ(message.type, QString()) << "not a finished translation";
+    EXPECT_FALSE(message.translation.isEmpty());
+    EXPECT_FALSE(hasCzechLetters(message.translation)) << message.translation.toStdString();
+    EXPECT_EQ(message.translation.count(QLatin1Char('&')), message.source.count(QLatin1Char('&')))
+        << message.translation.toStdString();
+  }
+}
+
+TEST(Translation, TheDesktopsFirstLanguagePicksEnglish) {
+  const std::vector<std::pair<QStringList, bool>> cases{
+      {{"en-US"}, true}, {{"en"}, true}, {{"en_GB", "cs_CZ"}, true},  {{"cs-CZ"}, false},
+      {{"C"}, false},    {{}, false},    {{"de-DE", "en-US"}, false}, {{"eno"}, false},
+  };
+  for (const auto& [languages, english] : cases)
+    EXPECT_EQ(wantsEnglish(languages), english) << languages.join(QLatin1Char(',')).toStdString();
+}
+
+// Run by CTest with LANG and LANGUAGE set and KALVAR_TEST_ENGLISH saying what they ask for.
+TEST(Translation, TheProcessLanguageIsTheEnvironments) {
+  const char* expected = std::getenv("KALVAR_TEST_ENGLISH");
+  if (expected == nullptr) GTEST_SKIP() << "KALVAR_TEST_ENGLISH is not set";
+  const QStringList languages = QLocale::system().uiLanguages();
+  EXPECT_EQ(wantsEnglish(languages), std::string(expected) == "1")
+      << languages.join(QLatin1Char(',')).toStdString();
+}
+
+// Every text a widget shows, keyed by the widget's place in the window and what the text is.
+QMap<QString, QString> windowTexts(QWidget& window) {
+  QMap<QString, QString> texts;
+  QList<QWidget*> widgets = window.findChildren<QWidget*>();
+  widgets.prepend(&window);
+  for (int i = 0; i < widgets.size(); ++i) {
+    QWidget* widget = widgets[i];
+    const QString key = QStringLiteral("%1 %2 %3")
+                            .arg(i)
+                            .arg(QString::fromLatin1(widget->metaObject()->className()))
+                            .arg(widget->objectName());
+    const auto add = [&](const QString& what, const QString& text) {
+      if (!text.isEmpty()) texts.insert(key + QLatin1Char(' ') + what, text);
+    };
+    if (widget->isWindow()) add(QStringLiteral("title"), widget->windowTitle());
+    add(QStringLiteral("tooltip"), widget->toolTip());
+    if (auto* label = qobject_cast<QLabel*>(widget)) add(QStringLiteral("text"), label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+      add(QStringLiteral("text"), button->text());
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+      for (int item = 0; item < combo->count(); ++item)
+        add(QStringLiteral("item %1").arg(item), combo->itemText(item));
+    if (auto* tabs = qobject_cast<QTabBar*>(widget))
+      for (int tab = 0; tab < tabs->count(); ++tab)
+        add(QStringLiteral("tab %1").arg(tab), tabs->tabText(tab));
+    if (auto* bar = qobject_cast<TNavigationBar*>(widget)) {
+      add(QStringLiteral("caption"), bar->panelCaption());
+      for (int item = 0; item < bar->count(); ++item)
+        add(QStringLiteral("item %1").arg(item), bar->item(item).caption);
+    }
+    // A memo line's label: an operation's or a driver fact's name, the duration or value cut.
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+      const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+      for (int line = 0; line < lines.size(); ++line)
+        add(QStringLiteral("line %1").arg(line), lines[line].left(lines[line].indexOf(": ")));
+    }
+  }
+  return texts;
+}
+
+// The English translation for as long as it lives.
+class English {
+ public:
+  English() {
+    EXPECT_TRUE(translator_.load(QStringLiteral(":/i18n/kalvar_en.qm")));
+    QCoreApplication::installTranslator(&translator_);
+  }
+  ~English() { QCoreApplication::removeTranslator(&translator_); }
+
+ private:
+  QTranslator translator_;
+};
+
+class TranslatedWindow : public WindowTest {
+ protected:
+  // The texts of a window on SQLite3 after a visit to every page, the tables created and
+  // dropped again, and the connectivity test, with the texts of the boxes shown.
+  QMap<QString, QString> visitedWindowTexts() {
+    useSqlite();
+    openWindow();
+    for (int page = 1; page <= 4; ++page) clickItem(page);
+    clickItem(1);
+    control<QPushButton>("BtnCreateTables")->click();
+    control<QPushButton>("BtnDropTables")->click();
+    clickItem(0);
+    control<QPushButton>("BtnTestConnectivity")->click();
+    QMap<QString, QString> texts = windowTexts(window());
+    for (std::size_t box = 0; box < dialogs.boxes.size(); ++box)
+      texts.insert(QStringLiteral("box %1").arg(box), dialogs.boxes[box].text);
+    dialogs.boxes.clear();
+    closeWindow();
+    return texts;
+  }
+};
+
+TEST_F(TranslatedWindow, EnglishShowsEveryCzechTextAsTheFileTranslatesItAndNoOtherCzech) {
+  QMap<QString, QString> english;
+  for (const Message& message : readTsFile()) english.insert(message.source, message.translation);
+
+  const QMap<QString, QString> czechTexts = visitedWindowTexts();
+  QMap<QString, QString> englishTexts;
+  {
+    English translation;
+    englishTexts = visitedWindowTexts();
+  }
+  EXPECT_EQ(czechTexts.keys().size(), englishTexts.keys().size());
+  int translated = 0;
+  for (auto czech = czechTexts.cbegin(); czech != czechTexts.cend(); ++czech) {
+    SCOPED_TRACE(czech.key().toStdString() + ": " + czech.value().toStdString());
+    const QString shown = englishTexts.value(czech.key());
+    if (english.contains(czech.value())) {
+      EXPECT_EQ(shown, english.value(czech.value()));
+      ++translated;
+    } else {
+      // A driver's name (the fixture's list has a Czech one), a connection string, a table
+      // name: data, the same in both.
+      const bool data = czech.key().contains(QLatin1String(" CBDrivers item "));
+      EXPECT_TRUE(data || !hasCzechLetters(czech.value())) << "a Czech text the file does not hold";
+      EXPECT_EQ(shown, czech.value());
+    }
+  }
+  // The window's own texts are there to be compared, not just data.
+  EXPECT_GT(translated, 40);
+}
+
+}  // namespace
+}  // namespace kalvar::test

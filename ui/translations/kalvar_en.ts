@@ -1,0 +1,371 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="cs">
+<context>
+    <name>Kalvar</name>
+    <message>
+        <source>Připojení k datovému zdroji</source>
+        <translation>Connecting to the data source</translation>
+    </message>
+    <message>
+        <source>Ovladač potřebuje k připojení další údaje. Doplňte prosím přihlašovací řetězec:</source>
+        <translation>The driver needs more details to connect. Please complete the connection string:</translation>
+    </message>
+    <message>
+        <source>Ovladač odmítl připojení. Doplňte prosím přihlašovací řetězec:</source>
+        <translation>The driver refused the connection. Please complete the connection string:</translation>
+    </message>
+    <message>
+        <source>Klíčové slovo</source>
+        <translation>Keyword</translation>
+    </message>
+    <message>
+        <source>Hodnota</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>&amp;Přidat položku</source>
+        <translation>&amp;Add item</translation>
+    </message>
+    <message>
+        <source>Storno</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Vybrat soubor databáze</source>
+        <translation>Choose the database file</translation>
+    </message>
+    <message>
+        <source>Soubor databáze</source>
+        <translation>Database file</translation>
+    </message>
+    <message>
+        <source>Databáze SQLite (*.db *.sqlite *.sqlite3)</source>
+        <translation>SQLite databases (*.db *.sqlite *.sqlite3)</translation>
+    </message>
+    <message>
+        <source>Všechny soubory (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>Složka:</source>
+        <translation>Look in:</translation>
+    </message>
+    <message>
+        <source>&amp;Jméno souboru:</source>
+        <translation>File &amp;name:</translation>
+    </message>
+    <message>
+        <source>Typ souboru:</source>
+        <translation>Files of type:</translation>
+    </message>
+    <message>
+        <source>&amp;Vybrat</source>
+        <translation>&amp;Choose</translation>
+    </message>
+    <message>
+        <source>Zvolte datový zdroj, který bude použit při testování databázové metavrstvy ODBC. Doporučujeme také vyzkoušet funkčnost připojení k tomuto datovému zdroji. Zvolené nastavení datového zdroje bude uloženo pro příští použití.</source>
+        <translation>Choose the data source to be used for testing the ODBC database layer. We also recommend testing the connection to this data source. The data source settings chosen will be saved for next time.</translation>
+    </message>
+    <message>
+        <source>Tlačítkem Start testu se provede test na vznik konfliktu při současné editaci množiny dat z více vláken. Můžeme si vybrat z několika typů testů a uvidíme, jak jednotlivé databázové vrstvy (v tomto případě ODBC) tyto konflikty řeší.</source>
+        <translation>The Start test button runs a test of the conflict that arises when a set of data is edited from several threads at once. Several types of test can be chosen, and we shall see how each database layer (here ODBC) resolves these conflicts.</translation>
+    </message>
+    <message>
+        <source>Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném ovladači, které by mohly být užitečné při implementaci reálné aplikace. Tyto a mnoho dalších informací lze získat pomocí funkce SQLGetInfo v ODBC.</source>
+        <translation>Here you see some interesting facts about the database layer or the chosen driver that could be useful when implementing a real application. These and many more can be had through the ODBC function SQLGetInfo.</translation>
+    </message>
+    <message>
+        <source>Program pro testování databázové metavrstvy ODBC</source>
+        <translation>A program for testing the ODBC database layer</translation>
+    </message>
+    <message>
+        <source>Otestováno pouze na datových zdrojích &quot;SQL Server&quot; a &quot;MySQL ODBC 3.51 Driver&quot;</source>
+        <translation>Tested only on the data sources &quot;SQL Server&quot; and &quot;MySQL ODBC 3.51 Driver&quot;</translation>
+    </message>
+    <message>
+        <source>Poznámka: Výsledek testu plně závisí na ovladači, který je použit pro připojení k datovému zdroji. Některé ovladače záznamy zamykají pro editaci, jiné používají optimistický přístup.</source>
+        <translation>Note: The result of the test depends wholly on the driver used to connect to the data source. Some drivers lock rows for editing, others take an optimistic approach.</translation>
+    </message>
+    <message>
+        <source>Seznam akcí</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Volba datového zdroje</source>
+        <translation>Choosing the data source</translation>
+    </message>
+    <message>
+        <source>Generování a prohlížení dat</source>
+        <translation>Generating and browsing data</translation>
+    </message>
+    <message>
+        <source>Test konfliktu současné editace</source>
+        <translation>Concurrent editing conflict test</translation>
+    </message>
+    <message>
+        <source>Informace o metavrstvě</source>
+        <translation>About the database layer</translation>
+    </message>
+    <message>
+        <source>O programu</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>POZOR: Z důvodu jednoduchosti tohoto příkladu nejsou nijak šifrována zadávaná hesla. Proto se může stát, že bude vaše heslo pro přístup k datovému zdroji zobrazeno na obrazovce a uloženo v konfiguračním souboru.</source>
+        <translation>WARNING: To keep this example simple, the passwords entered are not encrypted in any way. Your password for the data source may therefore be shown on the screen and saved in the settings file.</translation>
+    </message>
+    <message>
+        <source>&amp;Datový zdroj pro připojení:</source>
+        <translation>&amp;Data source to connect to:</translation>
+    </message>
+    <message>
+        <source>&amp;Test připojení k datovému zdroji</source>
+        <translation>&amp;Test the connection</translation>
+    </message>
+    <message>
+        <source>&amp;Přihlašovací řetězec:</source>
+        <translation>Connection &amp;string:</translation>
+    </message>
+    <message>
+        <source>1. výběr řádku, editace - 2. výběr řádku, editace</source>
+        <translation>1. select a row, edit - 2. select the row, edit</translation>
+    </message>
+    <message>
+        <source>1. výběr řádku, editace - 2. výběr několika řádků, editace stejného</source>
+        <translation>1. select a row, edit - 2. select several rows, edit the same one</translation>
+    </message>
+    <message>
+        <source>&amp;Typ testu:</source>
+        <translation>Test &amp;type:</translation>
+    </message>
+    <message>
+        <source>&amp;Start testu</source>
+        <translation>&amp;Start test</translation>
+    </message>
+    <message>
+        <source>&amp;Průběh testu:</source>
+        <translation>Test &amp;progress:</translation>
+    </message>
+    <message>
+        <source>Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném ovladači, které by mohly být užitečné při implementaci reálné aplikace.</source>
+        <translation>Here you see some interesting facts about the database layer or the chosen driver that could be useful when implementing a real application.</translation>
+    </message>
+    <message>
+        <source>Program pro testování databázové metavrstvy</source>
+        <translation>A program for testing the database layer</translation>
+    </message>
+    <message>
+        <source>Napsali vývojáři projektu Kalvar</source>
+        <translation>Written by the developers of the Kalvar project</translation>
+    </message>
+    <message>
+        <source>Zde můžete vytvářet a mazat tabulky, naplnit je zkušebními daty nebo naopak vyprázdnit a prohlížet si jejich obsah. Pokud existují tabulky, zobrazí se mřížka se záložkami pro každou tabulku. Přepínáním záložek se bude zobrazovat obsah příslušné tabulky.</source>
+        <translation>Here you can create and drop the tables, fill them with sample data or empty them again, and browse their contents. When the tables exist, a grid with a tab for each table is shown. Switching tabs shows the contents of that table.</translation>
+    </message>
+    <message>
+        <source>&amp;Vytvoření tabulek</source>
+        <translation>&amp;Create tables</translation>
+    </message>
+    <message>
+        <source>&amp;Generování zkušebních dat</source>
+        <translation>&amp;Generate sample data</translation>
+    </message>
+    <message>
+        <source>Vy&amp;prázdnění tabulek</source>
+        <translation>Em&amp;pty tables</translation>
+    </message>
+    <message>
+        <source>&amp;Smazání tabulek</source>
+        <translation>&amp;Drop tables</translation>
+    </message>
+    <message>
+        <source>Test připojení proběhl úspěšně.</source>
+        <translation>The connection test succeeded.</translation>
+    </message>
+    <message>
+        <source>Test připojení selhal.</source>
+        <translation>The connection test failed.</translation>
+    </message>
+    <message>
+        <source>Připojení na datový zdroj selhalo, zkontrolujte prosím nastavení.</source>
+        <translation>Connecting to the data source failed, please check the settings.</translation>
+    </message>
+    <message>
+        <source>Testovací tabulky byly smazány.</source>
+        <translation>The test tables have been dropped.</translation>
+    </message>
+    <message>
+        <source>Testovací tabulky byly vytvořeny.</source>
+        <translation>The test tables have been created.</translation>
+    </message>
+    <message>
+        <source>Testovací tabulky byly naplněny zkušebními daty.</source>
+        <translation>The test tables have been filled with sample data.</translation>
+    </message>
+    <message>
+        <source>Testovací tabulky byly vyprázdněny.</source>
+        <translation>The test tables have been emptied.</translation>
+    </message>
+    <message>
+        <source>Bude proveden výběr dvou množin dat, kde obě budou obsahovat stejný řádek a ten se pokusíme změnit v obou množinách.</source>
+        <translation>Two sets of data will be selected, both holding the same row, and we shall try to change that row in both sets.</translation>
+    </message>
+    <message>
+        <source>Bude proveden výběr dvou množin dat, z nichž jedna bude obsahovat několik řádků a druhá bude obsahovat jen jeden řádek, který je i v druhé množině. Tento společný řádek se pokusíme se změnit v obou množinách.</source>
+        <translation>Two sets of data will be selected, one holding several rows and the other only one row, which is also in the first set. We shall try to change this common row in both sets.</translation>
+    </message>
+    <message>
+        <source>Test byl dokončen</source>
+        <translation>The test has finished</translation>
+    </message>
+    <message>
+        <source>Tabulky jsou prázdné nebo neexistují. Pro běh tohoto testu je potřeba nejprve tabulky naplnit zkušebními daty.</source>
+        <translation>The tables are empty or do not exist. This test needs the tables filled with sample data first.</translation>
+    </message>
+    <message>
+        <source>Komunikátor není připojen k datovému zdroji.</source>
+        <translation>The communicator is not connected to a data source.</translation>
+    </message>
+    <message>
+        <source>Chyba funkce unprepareTableForBrowsing.</source>
+        <translation>The function unprepareTableForBrowsing failed.</translation>
+    </message>
+    <message>
+        <source>Ovladač neuvedl, kolik řádků změnil</source>
+        <translation>The driver did not say how many rows it changed</translation>
+    </message>
+    <message>
+        <source>Odpojení od datového zdroje</source>
+        <translation>Disconnecting from the data source</translation>
+    </message>
+    <message>
+        <source>Test na schopnost vytvoření testovacích tabulek</source>
+        <translation>Test whether the test tables can be created</translation>
+    </message>
+    <message>
+        <source>Test na schopnost zrušení testovacích tabulek</source>
+        <translation>Test whether the test tables can be dropped</translation>
+    </message>
+    <message>
+        <source>Testování, zda je datový zdroj pouze pro čtení</source>
+        <translation>Test whether the data source is read-only</translation>
+    </message>
+    <message>
+        <source>Vytvoření testovacích tabulek</source>
+        <translation>Creating the test tables</translation>
+    </message>
+    <message>
+        <source>Zrušení testovacích tabulek</source>
+        <translation>Dropping the test tables</translation>
+    </message>
+    <message>
+        <source>Test na existenci testovacích tabulek</source>
+        <translation>Test whether the test tables exist</translation>
+    </message>
+    <message>
+        <source>Generování zkušebních dat</source>
+        <translation>Generating sample data</translation>
+    </message>
+    <message>
+        <source>Mazání dat z tabulek</source>
+        <translation>Deleting the data from the tables</translation>
+    </message>
+    <message>
+        <source>Test na existenci dat v testovacích tabulkách</source>
+        <translation>Test whether the test tables hold data</translation>
+    </message>
+    <message>
+        <source>Test konfliktu současné editace z více vláken</source>
+        <translation>Test of the conflict of concurrent editing from several threads</translation>
+    </message>
+    <message>
+        <source>Výpis chybových hlášení</source>
+        <translation>Listing the error messages</translation>
+    </message>
+    <message>
+        <source>Předpřipravení tabulky pro prohlížení</source>
+        <translation>Preparing a table for browsing</translation>
+    </message>
+    <message>
+        <source>Získání dat pro buňku</source>
+        <translation>Getting the data for a cell</translation>
+    </message>
+    <message>
+        <source>Uvolnění zdrojů použitých na předpřipravení tabulky</source>
+        <translation>Releasing the resources of a table&apos;s preparation</translation>
+    </message>
+    <message>
+        <source>Získání informací o použité databázové vrstvě a ovladači</source>
+        <translation>Getting facts about the database layer and driver used</translation>
+    </message>
+    <message>
+        <source>Generování zkušebních dat polem parametrů</source>
+        <translation>Generating sample data through parameter arrays</translation>
+    </message>
+    <message>
+        <source>Verze Správce ovladačů ODBC</source>
+        <translation>Version of the ODBC Driver Manager</translation>
+    </message>
+    <message>
+        <source>Verze ODBC podporovaná Správcem ovladačů</source>
+        <translation>ODBC version supported by the Driver Manager</translation>
+    </message>
+    <message>
+        <source>Jméno použitého ovladače</source>
+        <translation>Name of the driver used</translation>
+    </message>
+    <message>
+        <source>Verze použitého ovladače</source>
+        <translation>Version of the driver used</translation>
+    </message>
+    <message>
+        <source>Verze ODBC podporovaná ovladačem</source>
+        <translation>ODBC version supported by the driver</translation>
+    </message>
+    <message>
+        <source>Jméno datového zdroje</source>
+        <translation>Name of the data source</translation>
+    </message>
+    <message>
+        <source>Je datový zdroj pouze pro čtení</source>
+        <translation>Is the data source read-only</translation>
+    </message>
+    <message>
+        <source>Jméno DBMS produktu, ke kterému přistupujeme</source>
+        <translation>Name of the DBMS product accessed</translation>
+    </message>
+    <message>
+        <source>Verze DBMS produktu</source>
+        <translation>Version of the DBMS product</translation>
+    </message>
+    <message>
+        <source>Jméno serveru, ke kterému jsme připojeni</source>
+        <translation>Name of the server connected to</translation>
+    </message>
+    <message>
+        <source>Jméno databáze</source>
+        <translation>Name of the database</translation>
+    </message>
+    <message>
+        <source>Vytváření příkazů</source>
+        <translation>Creating the statements</translation>
+    </message>
+    <message>
+        <source>Zjištění jmen kurzorů</source>
+        <translation>Getting the cursor names</translation>
+    </message>
+    <message>
+        <source>Měním řádek ...</source>
+        <translation>Changing the row ...</translation>
+    </message>
+    <message>
+        <source>Řádek změněn</source>
+        <translation>Row changed</translation>
+    </message>
+    <message>
+        <source>Zavření kurzorů a uvolnění příkazů</source>
+        <translation>Closing the cursors and freeing the statements</translation>
+    </message>
+</context>
+</TS>
