@@ -83,6 +83,8 @@ std::vector<Regression> findRegressions(const Baseline& baseline,
       if (!current || old.kind == StepKind::text || old.outcome != Outcome::ok ||
           current->outcome != Outcome::ok)
         continue;
+      if (old.seconds.size() < leastRoundsCompared || current->seconds.size() < leastRoundsCompared)
+        continue;
       const RoundStatistics before = roundStatistics(old.seconds);
       const RoundStatistics after = roundStatistics(current->seconds);
       if (!before.median || !after.median || *before.median <= 0) continue;
@@ -95,6 +97,12 @@ std::vector<Regression> findRegressions(const Baseline& baseline,
     }
   }
   return found;
+}
+
+bool timesComparable(const Baseline& baseline, int rounds) {
+  const Json& earlier = baseline.report["rounds"];
+  return rounds >= static_cast<int>(leastRoundsCompared) && earlier.is_number_integer() &&
+         earlier.get<int>() >= static_cast<int>(leastRoundsCompared);
 }
 
 }  // namespace kalvar::report

@@ -30,8 +30,10 @@ std::optional<Baseline> readBaseline(const std::string& file, std::string& why);
 
 // Timed steps: slower when the median grew by more than the larger of 10 % and three times the
 // larger coefficient of variation of the two runs, and by more than 10 ms (the clock's and the
-// scheduler's jitter on a short step). With one round there is no variation to read, and 10 %
-// stands alone.
+// scheduler's jitter on a short step). A step is compared only when both runs have at least
+// three rounds of it: with fewer there is no noise to read. The steps that run once whatever the
+// rounds (the connect, the driver facts) are never compared.
+inline constexpr std::size_t leastRoundsCompared = 3;
 inline constexpr double leastSlowdown = 0.10;
 inline constexpr double leastSlowdownSeconds = 0.010;
 // The threshold for two runs' variations (either may be missing).
@@ -41,5 +43,7 @@ double slowdownThreshold(std::optional<double> before, std::optional<double> aft
 // the list when both runs have as many sources.
 std::vector<Regression> findRegressions(const Baseline& baseline,
                                         const std::vector<SourceRun>& sources);
+// Whether the timed steps could be compared at all: both runs have enough rounds.
+bool timesComparable(const Baseline& baseline, int rounds);
 
 }  // namespace kalvar::report

@@ -389,7 +389,8 @@ RoundStatistics roundStatistics(const std::vector<double>& seconds) {
     const std::vector<double> rest(seconds.begin() + 1, seconds.end());
     const double restMedian = medianOf(rest);
     const auto [low, high] = std::minmax_element(rest.begin(), rest.end());
-    const double margin = restMedian / 10;
+    // A millisecond at least: the clock's and the scheduler's jitter on a short step.
+    const double margin = std::max(restMedian / 10, 0.001);
     if (seconds.front() > *high + margin || seconds.front() < *low - margin) {
       statistics.firstRoundApart = true;
       statistics.firstRound = seconds.front();

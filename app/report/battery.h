@@ -90,7 +90,8 @@ struct BatteryOptions {
 // What the rounds of a step show: the median and the coefficient of variation of the rounds
 // counted, and whether the first round was set apart. The first round is set apart, with three
 // rounds or more, when it lies outside the range of the others by more than a tenth of their
-// median (caches warming up); it then counts in neither figure and is shown beside them.
+// median and more than 1 ms (caches warming up); it then counts in neither figure and is shown
+// beside them.
 struct RoundStatistics {
   std::optional<double> median;
   std::optional<double> variation;  // sample standard deviation over the mean; two rounds or more

@@ -192,7 +192,10 @@ int reportMain(int argc, char** argv, const std::vector<conformance::CheckGroup>
   std::set<std::string> unwritable;  // told once each
   std::string markdown;
   const auto writeOutputs = [&] {
-    if (baseline) regressions = findRegressions(*baseline, sources);
+    if (baseline) {
+      regressions = findRegressions(*baseline, sources);
+      settings.timesUncompared = selection.timing && !timesComparable(*baseline, arguments.rounds);
+    }
     settings.interruptedBy = interruptedBy();
     markdown = markdownReport(sources, settings, regressions);
     const auto write = [&](const std::optional<std::string>& file, const std::string& text) {

@@ -236,8 +236,13 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
 
   if (settings.baselineFile) {
     out += "## Regressions against " + *settings.baselineFile + "\n\n";
+    const std::string uncompared =
+        settings.timesUncompared
+            ? "Times not compared: a run has fewer than 3 rounds of a step, too few to read its "
+              "noise (give both runs --rounds 3 or more)."
+            : "";
     if (regressions.empty()) {
-      out += "None.\n\n";
+      out += "None." + (uncompared.empty() ? "" : " " + uncompared) + "\n\n";
     } else {
       out += "| Source | Check or step | Was | Now |\n|---|---|---|---|\n";
       for (const Regression& r : regressions)
@@ -245,6 +250,7 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
                cellEscaped(r.was) + " | " + cellEscaped(r.now) +
                (r.reason.empty() ? "" : " (" + r.reason + ")") + " |\n";
       out += '\n';
+      if (!uncompared.empty()) out += uncompared + "\n\n";
     }
   }
 
@@ -348,18 +354,19 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
                       {"was", r.was},
                       {"now", r.now},
                       {"reason", r.reason.empty() ? Json(nullptr) : Json(r.reason)}});
-    report["baseline"] = {{"file", *settings.baselineFile}, {"regressions", std::move(list)}};
+    report["baseline"] = {{"file", *settings.baselineFile},
+                          {"timesCompared", !settings.timesUncompared},
+                          {"regressions", std::move(list)}};
   } else {
     report["baseline"] = nullptr;
   }
-  const std::vector<std::string> headings = columnHeadings(sources);
   Json list = Json::array();
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const SourceRun& run = sources[index];
     const SourceReport& source = run.timing;
     Json entry;
     entry["connectionString"] = run.connectionString;
-    entry["heading"] = headings[index];
+    entry["heading"] = run.heading();
     entry["connected"] = run.connected;
     entry["connect"] =
         run.connected

@@ -20,7 +20,8 @@ struct ReportSettings {
   std::vector<std::string> groups;  // the groups run, by name
   bool timing = true;               // whether the timed steps were run
   std::optional<std::string> baselineFile;
-  int interruptedBy = 0;  // the signal that cut the run short; 0 when it ran to its end
+  bool timesUncompared = false;  // a step had too few rounds in a run to be held to the baseline
+  int interruptedBy = 0;         // the signal that cut the run short; 0 when it ran to its end
 };
 
 // The regressions (with a baseline), the checks' matrix, a line of counts per source, the

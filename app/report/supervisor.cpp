@@ -13,6 +13,7 @@
 #include "app/report/child.h"
 #include "app/report/wire.h"
 #include "core/connectionstring.h"
+#include "core/messages.h"
 
 namespace kalvar::report {
 
@@ -69,6 +70,7 @@ class Child {
       close(in[1]);
       return;
     }
+    started_ = true;
     // The string goes through the pipe; a child that dies before reading it gets EPIPE, which
     // is ignored: its ending tells the rest.
     const std::string line = input + "\n";
@@ -89,7 +91,7 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return started_; }
 
   // The next message, waiting until deadline at most.
   Event next(Json& message, Clock::time_point deadline) {
@@ -139,6 +141,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
+  bool started_ = false;
   int out_ = -1;
   int status_ = 0;
   std::string pending_;
@@ -170,7 +173,19 @@ class SourceRunner {
   }
 
   SourceRun run() {
-    if (connect()) {
+    const bool connected = connect();
+    if (!connected && plan_.timing) {
+      // The timing table shows the connect that failed, as the window's log would.
+      Step step;
+      step.id = "connect";
+      step.operation = opConnect;
+      step.outcome = Outcome::failed;
+      step.diagnostic = run_.connectDiagnostic;
+      step.note = run_.connectDiagnostic ? std::string() : run_.connectFailure();
+      run_.timing.connectionString = run_.connectionString;
+      run_.timing.steps.push_back(std::move(step));
+    }
+    if (connected) {
       bool going = true;
       for (const conformance::CheckGroup* group : plan_.groups)
         if (going) going = runGroup(*group);
