@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalvar::conformance {
@@ -58,6 +59,21 @@ class CheckRun {
   SQLHENV environment() const { return environment_; }
   SQLHDBC connection() const { return connection_; }
 
+  // The source's connection string as the user gave it; empty when the battery did not say. A
+  // check that makes connections of its own (group "operations": the window's communicator,
+  // the completed string's second connect) connects with it, and gives `error` without it.
+  const std::string& connectionString() const { return connectionString_; }
+  void setConnectionString(std::string connectionString) {
+    connectionString_ = std::move(connectionString);
+  }
+
+  // Announces a step that is not one ODBC call of the check's own (an operation of the
+  // window's communicator, which makes many): a crash or a hang in it is laid at this text.
+  // Nothing is recorded in calls; note() the outcome.
+  void announce(const std::string& text) {
+    if (announce_) announce_(text);
+  }
+
   // Makes one call: announced before it is made, recorded in calls with its return code after;
   // the handle's diagnostic records are read at once (before any other call on it) and kept as
   // lastDiagnostics(). handle may be SQL_NULL_HANDLE for a call that leaves none.
@@ -85,6 +101,7 @@ class CheckRun {
   SQLHENV environment_;
   SQLHDBC connection_;
   Announce announce_;
+  std::string connectionString_;
   std::vector<Diagnostic> lastDiagnostics_;
   SQLRETURN lastReturn_ = SQL_SUCCESS;
   bool decided_ = false;
