@@ -58,14 +58,10 @@ class CheckRun {
 
   SQLHENV environment() const { return environment_; }
   SQLHDBC connection() const { return connection_; }
-
-  // The source's connection string as the user gave it; empty when the battery did not say. A
-  // check that makes connections of its own (group "operations": the window's communicator,
-  // the completed string's second connect) connects with it, and gives `error` without it.
+  // The connection string the group connected with, for a check that opens a connection of its
+  // own (an attribute that must be set before connecting); empty when the battery gave none.
   const std::string& connectionString() const { return connectionString_; }
-  void setConnectionString(std::string connectionString) {
-    connectionString_ = std::move(connectionString);
-  }
+  void setConnectionString(std::string text) { connectionString_ = std::move(text); }
 
   // Announces a step that is not one ODBC call of the check's own (an operation of the
   // window's communicator, which makes many): a crash or a hang in it is laid at this text.
