@@ -4,7 +4,7 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc
   nlohmann-json3-dev)
 # The SQLite3 driver of the default data source, the window's font.
 run_packages=(libsqliteodbc fonts-dejavu-core)
-test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb postgresql mariadb-server
+test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc postgresql mariadb-server
   googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
   xdotool x11-utils desktop-file-utils openbox python3
   fonts-dejavu-core)

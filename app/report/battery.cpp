@@ -227,13 +227,14 @@ class Battery {
     // tablesExist looks at branches only: the other three may still be left over. The table
     // shows the step as skipped, so the duration log does not show it as run.
     const std::size_t logged = durationLog_.lines.size();
+    drop.outcome = Outcome::skipped;
+    drop.note = "no test tables";
+    Announced announced(options_, drop);  // a crash in it is laid at this step
     try {
       communicator_.dropTables();
     } catch (const std::exception&) {
     }
     durationLog_.lines.resize(std::min(logged, durationLog_.lines.size()));
-    drop.outcome = Outcome::skipped;
-    drop.note = "no test tables";
   }
 
   bool fill(Step& step, const std::function<bool()>& operation) {

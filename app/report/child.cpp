@@ -116,13 +116,15 @@ int environmentChild(const std::string& connectionString) {
   recordMachine(environment);
   Connection connection;
   if (!connection.connect(connectionString)) return 0;
+  // Connected is said first: a driver that then crashes in SQLGetInfo still gets its checks.
+  send({{"m", "connected"}});
   announce("SQLGetInfo");
   recordDriver(environment, connectionString, connection.connection());
   const auto secrets = connection.passwords();
   for (std::string* text : {&environment.driverName, &environment.driverVersion,
                             &environment.dbmsName, &environment.dbmsVersion})
     *text = withoutPasswords(*text, secrets);
-  send({{"m", "connected"}, {"environment", toJson(environment)}});
+  send({{"m", "environment"}, {"environment", toJson(environment)}});
   announce("SQLDisconnect");
   return 0;
 }
@@ -146,6 +148,7 @@ int groupChild(const std::string& connectionString, const conformance::CheckGrou
     result.group = group.name;
     result.rule = check.rule;
     conformance::CheckRun run(result, connection.environment(), connection.connection(), announce);
+    run.setConnectionString(connectionString);
     try {
       check.run(run);
     } catch (const std::exception& e) {
@@ -211,10 +214,17 @@ int childMain(const std::vector<std::string>& arguments,
   int status = 64;
   if (arguments.size() == 1 && arguments[0] == "environment") {
     status = environmentChild(connectionString);
-  } else if (arguments.size() == 3 && arguments[0] == "group") {
+  } else if (arguments.size() == 4 && arguments[0] == "group") {
     const auto first = number(arguments[2]);
-    for (const conformance::CheckGroup& group : groups)
-      if (first && arguments[1] == group.name) status = groupChild(connectionString, group, *first);
+    for (const conformance::CheckGroup& group : groups) {
+      if (!first || arguments[1] != group.name) continue;
+      conformance::CheckGroup picked = group;
+      std::erase_if(picked.checks, [&](const conformance::Check& check) {
+        return ("," + arguments[3] + ",").find("," + std::string(check.name) + ",") ==
+               std::string::npos;
+      });
+      status = groupChild(connectionString, picked, *first);
+    }
   } else if (arguments.size() == 2 && arguments[0] == "timing") {
     if (const auto rounds = number(arguments[1]); rounds && *rounds >= 1)
       status = timingChild(connectionString, static_cast<int>(*rounds));

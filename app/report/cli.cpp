@@ -1,5 +1,6 @@
 #include "app/report/cli.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -79,7 +80,7 @@ std::optional<std::string> selectChecks(const std::optional<std::string>& checks
                                         Selection& selection) {
   selection = Selection();
   if (!checks) {
-    for (const conformance::CheckGroup& group : groups) selection.groups.push_back(&group);
+    selection.groups = groups;
     return std::nullopt;
   }
   selection.timing = false;
@@ -90,20 +91,36 @@ std::optional<std::string> selectChecks(const std::optional<std::string>& checks
   if (names.empty()) return "--checks names no group";
   std::string known = timingName;
   for (const conformance::CheckGroup& group : groups) known += std::string(", ") + group.name;
+  const auto isCheck = [](const conformance::CheckGroup& group, const conformance::Check& check,
+                          const std::string& name) {
+    return name == std::string(group.name) + "." + check.name;
+  };
   for (const std::string& name : names) {
     bool found = name == timingName || name == "all";
-    if (name == timingName) selection.timing = true;
-    for (const conformance::CheckGroup& group : groups) found = found || name == group.name;
-    if (!found) return "--checks: no group \"" + name + "\" (there are: all, " + known + ")";
+    for (const conformance::CheckGroup& group : groups) {
+      found = found || name == group.name;
+      for (const conformance::Check& check : group.checks)
+        found = found || isCheck(group, check, name);
+    }
+    if (!found)
+      return "--checks: no group or check \"" + name + "\" (there are: all, " + known +
+             ", and a group's checks as group.check)";
   }
-  // The battery's order, whatever the order named.
   const auto named = [&](const std::string& name) {
     for (const std::string& each : names)
       if (each == name || each == "all") return true;
     return false;
   };
-  for (const conformance::CheckGroup& group : groups)
-    if (named(group.name)) selection.groups.push_back(&group);
+  // The battery's order, whatever the order named.
+  for (const conformance::CheckGroup& group : groups) {
+    conformance::CheckGroup picked = group;
+    if (!named(group.name))
+      std::erase_if(picked.checks, [&](const conformance::Check& check) {
+        return std::none_of(names.begin(), names.end(),
+                            [&](const std::string& name) { return isCheck(group, check, name); });
+      });
+    if (!picked.checks.empty() || named(group.name)) selection.groups.push_back(std::move(picked));
+  }
   if (named(timingName)) selection.timing = true;
   return std::nullopt;
 }
@@ -136,8 +153,8 @@ std::string helpText(const std::vector<conformance::CheckGroup>& groups) {
          "                         the process list: give them this way, or as DSN=name\n"
          "                         with the password in odbc.ini\n"
          "      --checks GROUPS    run only these, a comma-separated list of check\n"
-         "                         groups, timing (the timed operations) or all; default\n"
-         "                         all\n"
+         "                         groups, single checks (group.check), timing (the\n"
+         "                         timed operations) or all; default all\n"
          "      --json FILE        write the results as JSON (schema version 2) to FILE\n"
          "      --markdown FILE    write the Markdown report to FILE as well as to\n"
          "                         stdout\n"

@@ -28,11 +28,12 @@ struct Arguments {
 // Fills arguments; returns the reason when they are bad.
 std::optional<std::string> parseArguments(int argc, char** argv, Arguments& arguments);
 
-// The names --checks takes: every group's, and "timing" for the timed steps.
+// The names --checks takes: every group's, a check's id ("operations.createTables"), "timing"
+// for the timed steps, and "all".
 inline constexpr const char* timingName = "timing";
 
 struct Selection {
-  std::vector<const conformance::CheckGroup*> groups;
+  std::vector<conformance::CheckGroup> groups;  // the groups run, each with the checks picked
   bool timing = true;
 };
 // What --checks picks from groups (every group and the timed steps without it); the reason

@@ -173,8 +173,8 @@ int reportMain(int argc, char** argv, const std::vector<conformance::CheckGroup>
   settings.rounds = arguments.rounds;
   settings.checkTimeout = arguments.checkTimeout;
   settings.stepTimeout = arguments.stepTimeout;
-  for (const conformance::CheckGroup* group : selection.groups)
-    settings.groups.push_back(group->name);
+  for (const conformance::CheckGroup& group : selection.groups)
+    settings.groups.push_back(group.name);
   settings.timing = selection.timing;
   if (baseline) settings.baselineFile = baseline->file;
   SourcePlan plan;

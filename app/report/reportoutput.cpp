@@ -375,6 +375,9 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
                    {"note", run.connectNote.empty() ? Json(nullptr) : Json(run.connectNote)},
                    {"text", run.connectFailure()}};
     entry["complete"] = run.complete;
+    entry["driver"] = run.connected ? Json{{"name", run.environment.driverName},
+                                           {"version", run.environment.driverVersion}}
+                                    : Json(nullptr);
     entry["environment"] = run.connected ? toJson(run.environment) : Json(nullptr);
     entry["counts"] = {{"pass", run.count(Verdict::pass)},
                        {"fault", run.count(Verdict::fault)},

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/report/child.h"
+#include "app/report/environment.h"
 #include "app/report/wire.h"
 #include "core/connectionstring.h"
 #include "core/messages.h"
@@ -187,8 +188,8 @@ class SourceRunner {
     }
     if (connected) {
       bool going = true;
-      for (const conformance::CheckGroup* group : plan_.groups)
-        if (going) going = runGroup(*group);
+      for (const conformance::CheckGroup& group : plan_.groups)
+        if (going) going = runGroup(group);
       if (going && plan_.timing) going = runTiming();
       run_.complete = going;
     }
@@ -202,6 +203,7 @@ class SourceRunner {
     Child child(program_, {"environment"}, connectionString_);
     const auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
     std::string call;
+    bool haveEnvironment = false;
     Json message;
     for (;;) {
       const Child::Event event =
@@ -213,6 +215,13 @@ class SourceRunner {
       }
       if (event == Child::Event::timedOut) {
         child.kill();
+        if (run_.connected) {
+          // Connected, and then no answer to the facts asked: the checks may still run.
+          if (!haveEnvironment)
+            run_.environment.driverLibraryNote =
+                "the environment is not known: " + noAnswer(limits_.checkTimeout, call);
+          return true;
+        }
         run_.connectNote = noAnswer(limits_.checkTimeout, call);
         run_.complete = true;
         return false;
@@ -222,6 +231,9 @@ class SourceRunner {
         if (!run_.connected && run_.connectNote.empty() && !run_.connectDiagnostic)
           run_.connectNote = child.started() ? endingText(status) + inCall(call)
                                              : "the child process could not be started";
+        if (run_.connected && !haveEnvironment)
+          run_.environment.driverLibraryNote =
+              "the environment is not known: its child " + endingText(status) + inCall(call);
         run_.complete = true;
         return run_.connected;
       }
@@ -230,7 +242,10 @@ class SourceRunner {
         call = text(message, "text");
       } else if (kind == "connected") {
         run_.connected = true;
+        recordMachine(run_.environment);
+      } else if (kind == "environment") {
         run_.environment = environmentFromJson(message.value("environment", Json::object()));
+        haveEnvironment = true;
       } else if (kind == "connectFailed") {
         run_.connectDiagnostic = diagnosticFromJson(message.value("diagnostic", Json(nullptr)));
         if (run_.connectDiagnostic)
@@ -266,7 +281,11 @@ class SourceRunner {
   bool runGroup(const conformance::CheckGroup& group) {
     std::size_t next = 0;
     while (next < group.checks.size()) {
-      Child child(program_, {"group", group.name, std::to_string(next)}, connectionString_);
+      // The child finds the group by its name and the checks picked by theirs.
+      std::string picked;
+      for (const conformance::Check& check : group.checks)
+        picked += (picked.empty() ? "" : ",") + std::string(check.name);
+      Child child(program_, {"group", group.name, std::to_string(next), picked}, connectionString_);
       auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
       std::optional<std::size_t> current;  // the check in progress
       CheckResult progress;                // its calls as announced
@@ -347,12 +366,14 @@ class SourceRunner {
     std::vector<Step> ended;  // the steps as each last ended, kept should the child die
     std::optional<Step> started;
     int limit = limits_.checkTimeout;
+    bool reported = false;
     Json message;
     for (;;) {
       const Child::Event event =
           child.started() ? child.next(message, deadline) : Child::Event::ended;
       if (event == Child::Event::interrupted) {
         child.kill();
+        if (!reported) run_.timing = SourceReport();
         keepSteps(ended, started, "the run was interrupted in this step");
         return false;
       }
@@ -362,6 +383,10 @@ class SourceRunner {
         std::string what = !child.started() ? "the child process could not be started"
                            : hung           ? "no answer in " + std::to_string(limit) + " s"
                                             : endingText(status);
+        if (reported)
+          started.reset();  // after its report: in the disconnect or the end of the process
+        else
+          run_.timing = SourceReport();
         keepSteps(ended, started, what);
         return true;
       }
@@ -387,6 +412,7 @@ class SourceRunner {
         if (!replaced) ended.push_back(step);
         started.reset();
       } else if (kind == "report") {
+        reported = true;
         run_.timing = sourceReportFromJson(message.value("report", Json::object()));
         run_.timing.connectionString = run_.connectionString;
       } else if (kind == "done") {
@@ -396,15 +422,16 @@ class SourceRunner {
     }
   }
 
-  // The steps that ended, and the one in progress failed for why: what a child that did not
-  // finish leaves.
+  // The steps that ended (unless the child's report came), and the one in progress failed for
+  // why: what a child that did not finish leaves.
   void keepSteps(const std::vector<Step>& ended, const std::optional<Step>& started,
                  const std::string& why) {
     SourceReport& timing = run_.timing;
-    timing = SourceReport();
-    timing.connectionString = run_.connectionString;
-    timing.connected = true;
-    for (const Step& step : ended) timing.steps.push_back(step);
+    if (timing.steps.empty()) {
+      timing.connectionString = run_.connectionString;
+      timing.connected = true;
+      for (const Step& step : ended) timing.steps.push_back(step);
+    }
     if (started) {
       Step* step = nullptr;
       for (Step& known : timing.steps)
@@ -416,6 +443,16 @@ class SourceRunner {
       step->outcome = Outcome::failed;
       step->diagnostic.reset();
       step->note = clean(why);
+    } else {
+      // Between steps: nothing to lay it at but the process.
+      Step step;
+      step.id = "timingProcess";
+      step.operation = "kalvar-report";
+      step.qualifier = "the timed steps' process, after the last step shown";
+      step.kind = StepKind::text;
+      step.outcome = Outcome::failed;
+      step.note = clean(why);
+      timing.steps.push_back(std::move(step));
     }
     timing.driverName = run_.environment.driverName;
     timing.driverVersion = run_.environment.driverVersion;
@@ -457,8 +494,10 @@ std::string endingText(int waitStatus) {
 }
 
 std::string functionOf(const std::string& call) {
-  const auto end = call.find_first_of("( ");
-  return call.substr(0, end);
+  // An ODBC call by its function's name; anything else announced (an operation of the window's
+  // communicator, which makes many calls) by its whole first line.
+  if (call.starts_with("SQL")) return call.substr(0, call.find_first_of("( "));
+  return call.substr(0, call.find('\n'));
 }
 
 SourceRun runSource(const std::string& program, const std::string& connectionString,

@@ -17,7 +17,7 @@ struct RunLimits {
 };
 
 struct SourcePlan {
-  std::vector<const conformance::CheckGroup*> groups;  // in the order they run
+  std::vector<conformance::CheckGroup> groups;  // in the order they run, the checks picked
   bool timing = true;
   int rounds = 1;
 };
@@ -29,7 +29,8 @@ int interruptedBy();
 
 // "crashed (SIGSEGV)", "exited with status 3": how a child ended without saying it was done.
 std::string endingText(int waitStatus);
-// The function of an announced call: "SQLGetData" of "SQLGetData(2, SQL_C_CHAR, 16)".
+// The function of an announced call: "SQLGetData" of "SQLGetData(2, SQL_C_CHAR, 16)"; a text
+// that names no ODBC function whole (its first line).
 std::string functionOf(const std::string& call);
 
 // Runs one data source: the connect (with the environment record) first, then the groups, then

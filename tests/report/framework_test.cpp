@@ -334,3 +334,102 @@ TEST(ReportFramework, HelpAndVersion) {
 
 }  // namespace
 }  // namespace kalvar::test
+
+namespace kalvar::test {
+namespace {
+
+// The tests' own driver (tests/support/testdriver.cpp), registered as "Kalvar Test" by the
+// CTest entry's ODBCSYSINI: it crashes or hangs in a chosen call on request.
+std::string testDriver(const std::string& database, const std::string& fault = {}) {
+  return "Driver={Kalvar Test};Database=" + database + (fault.empty() ? "" : ";" + fault);
+}
+
+std::size_t countVerdict(const Json& source, const std::string& verdict) {
+  std::size_t count = 0;
+  for (const Json& check : source.at("checks")) count += check.at("verdict") == verdict;
+  return count;
+}
+
+TEST(ReportTestDriver, TheWellBehavedSettingGetsNoFaultAndNoError) {
+  const ProgramRun run = runReport({"--strict", testDriver("wellBehaved")});
+  EXPECT_EQ(run.status, 0) << run.out;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json& source = run.json.at("sources").at(0);
+  EXPECT_GT(source.at("checks").size(), 0u);
+  EXPECT_EQ(source.at("counts").at("fault"), 0) << run.out;
+  EXPECT_EQ(source.at("counts").at("error"), 0) << run.out;
+  for (const char* id : {"createTables", "generateData", "generateDataInArrays", "getCellData",
+                         "recordLockTest.0", "recordLockTest.1", "dropTables", "disconnect"}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(stepOf(source, id), nullptr);
+    EXPECT_EQ(stepOf(source, id)->at("outcome"), "ok");
+  }
+}
+
+TEST(ReportTestDriver, ACrashOrAHangInAChosenCallIsTheFaultOfTheCheckInIt) {
+  struct Case {
+    const char* fault;
+    const char* evidence;  // a regex for the evidence of each check that meets it
+  };
+  // Quick checks (no fill of 100000 rows) that fetch.
+  const std::string picked =
+      "operations.createTables,operations.completedConnectionString,operations.dropTables";
+  for (const Case& c : {Case{"Fault=crash;FaultIn=SQLGetData", "crashed \\(SIGSEGV\\) in .+"},
+                        Case{"Fault=hang;FaultIn=SQLFetch", "no answer in 3 s in .+"}}) {
+    SCOPED_TRACE(c.fault);
+    const ProgramRun run = runReport({"--check-timeout", "3", "--checks", picked,
+                                      testDriver("chosen", c.fault), testDriver("calm")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+    const Json& faulty = run.json.at("sources").at(0);
+    const Json& calm = run.json.at("sources").at(1);
+    // Every check has its verdict: the group went on in a new child after each.
+    EXPECT_EQ(faulty.at("checks").size(), calm.at("checks").size());
+    EXPECT_EQ(countVerdict(calm, "pass"), calm.at("checks").size()) << run.out;
+    std::size_t met = 0;
+    for (const Json& check : faulty.at("checks"))
+      if (std::regex_match(check.at("evidence").get<std::string>(), std::regex(c.evidence))) {
+        EXPECT_EQ(check.at("verdict"), "fault");
+        ++met;
+      }
+    EXPECT_GT(met, 0u) << faulty.dump(1);
+    // A check that makes no such call still passes.
+    EXPECT_EQ(checkOf(faulty, "operations.completedConnectionString")->at("verdict"), "pass");
+  }
+}
+
+TEST(ReportTestDriver, AConnectThatCrashesOrHangsEndsItsSourceAndTheOthersRun) {
+  const ProgramRun run = runReport(
+      {"--check-timeout", "2", "--checks", "operations.createTables,operations.dropTables",
+       testDriver("c1", "Fault=crash;FaultIn=SQLDriverConnect"),
+       testDriver("c2", "Fault=hang;FaultIn=SQLDriverConnect"), testDriver("after")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json& list = run.json.at("sources");
+  EXPECT_EQ(list.at(0).at("connect").at("note"), "crashed (SIGSEGV) in SQLDriverConnect");
+  EXPECT_EQ(list.at(1).at("connect").at("note"), "no answer in 2 s in SQLDriverConnect");
+  EXPECT_TRUE(list.at(2).at("connected").get<bool>());
+  EXPECT_EQ(countVerdict(list.at(2), "pass"), list.at(2).at("checks").size());
+  EXPECT_GT(list.at(2).at("checks").size(), 0u);
+}
+
+TEST(ReportTestDriver, ACrashInATimedStepFailsThatStepAndKeepsTheOnesBefore) {
+  const ProgramRun run = runReport(
+      {"--checks", "timing", testDriver("timed", "Fault=crash;FaultIn=SQLExecDirect;FaultAt=3")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json& source = run.json.at("sources").at(0);
+  const Json& steps = source.at("steps");
+  ASSERT_FALSE(steps.empty());
+  const Json& last = steps.back();
+  EXPECT_EQ(last.at("outcome"), "failed") << steps.dump(1);
+  EXPECT_EQ(last.at("note"), "crashed (SIGSEGV)");
+  for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+    EXPECT_NE(steps[i].at("outcome"), "failed") << steps[i].dump();
+  EXPECT_EQ(stepOf(source, "connect")->at("outcome"), "ok");
+  EXPECT_EQ(stepOf(source, "disconnect"), nullptr);
+  EXPECT_THAT(run.out, HasSubstr("| failed: crashed (SIGSEGV) |"));
+}
+
+}  // namespace
+}  // namespace kalvar::test

@@ -508,8 +508,19 @@ TEST(ReportProgram, RoundsRepeatTheTimedStepsAndReportTheirMedians) {
     ASSERT_NE(step, nullptr);
     std::vector<double> times = step->at("roundSeconds");
     ASSERT_EQ(times.size(), c.runs);
+    // A first round set apart counts in neither figure.
+    const bool apart = step->at("firstRoundApart").get<bool>();
+    if (apart) times.erase(times.begin());
     std::sort(times.begin(), times.end());
-    EXPECT_DOUBLE_EQ(step->at("seconds").get<double>(), times[times.size() / 2]);
+    const double median = times.size() % 2
+                              ? times[times.size() / 2]
+                              : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    EXPECT_DOUBLE_EQ(step->at("seconds").get<double>(), median);
+    EXPECT_EQ(step->at("variation").is_number(), times.size() >= 2) << step->dump();
+    if (apart) {
+      EXPECT_THAT(step->at("cell").get<std::string>(),
+                  ContainsRegex(" ±[0-9]+ % \\(first round [0-9.]+ s\\)"));
+    }
   }
   // Round 2 and 3 start where round 1 left the data source: nothing fails for it.
   for (const Json& step : source.at("steps")) {
@@ -532,7 +543,8 @@ TEST(ReportProgram, ShowsTheFillsProgressOnATerminalOnly) {
   // The line is cleared when the fill ends; the table goes to stdout alone.
   EXPECT_THAT(shown, HasSubstr("\r\033[K"));
   EXPECT_THAT(shown, Not(HasSubstr("| Step |")));
-  EXPECT_THAT(readFile(scratchFolder() + "/report-terminal.out"), StartsWith("| Step |"));
+  EXPECT_THAT(readFile(scratchFolder() + "/report-terminal.out"),
+              StartsWith("# kalvar-report\n\n## Checks\n"));
 }
 
 }  // namespace

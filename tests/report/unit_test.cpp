@@ -105,8 +105,10 @@ TEST(Environment, Sha256OfKnownTexts) {
 TEST(CommandLine, SourcesFileLinesAndChecksSelection) {
   EXPECT_EQ(sourcesOfText("# comment\n\nDSN=a\r\n  # indented comment\n \t\nDriver={x};A=1"),
             (std::vector<std::string>{"DSN=a", "Driver={x};A=1"}));
-  const std::vector<conformance::CheckGroup> groups = {{"first", "First", {}},
-                                                       {"second", "Second", {}}};
+  const auto nothing = [](conformance::CheckRun&) {};
+  const std::vector<conformance::CheckGroup> groups = {
+      {"first", "First", {{"one", "", nothing}, {"two", "", nothing}}},
+      {"second", "Second", {{"three", "", nothing}}}};
   Selection selection;
   ASSERT_FALSE(selectChecks(std::nullopt, groups, selection));
   EXPECT_EQ(selection.groups.size(), 2u);
@@ -114,14 +116,26 @@ TEST(CommandLine, SourcesFileLinesAndChecksSelection) {
   // The battery's order, whatever the order named.
   ASSERT_FALSE(selectChecks("second,first", groups, selection));
   ASSERT_EQ(selection.groups.size(), 2u);
-  EXPECT_STREQ(selection.groups[0]->name, "first");
+  EXPECT_STREQ(selection.groups[0].name, "first");
+  EXPECT_EQ(selection.groups[0].checks.size(), 2u);
   EXPECT_FALSE(selection.timing);
   ASSERT_FALSE(selectChecks("timing", groups, selection));
   EXPECT_TRUE(selection.groups.empty());
   EXPECT_TRUE(selection.timing);
-  const auto unknown = selectChecks("first,third", groups, selection);
-  ASSERT_TRUE(unknown);
-  EXPECT_EQ(*unknown, "--checks: no group \"third\" (there are: all, timing, first, second)");
+  // Single checks, in the group's order.
+  ASSERT_FALSE(selectChecks("first.two,second,first.one", groups, selection));
+  ASSERT_EQ(selection.groups.size(), 2u);
+  ASSERT_EQ(selection.groups[0].checks.size(), 2u);
+  EXPECT_STREQ(selection.groups[0].checks[0].name, "one");
+  ASSERT_FALSE(selectChecks("first.two", groups, selection));
+  ASSERT_EQ(selection.groups.size(), 1u);
+  ASSERT_EQ(selection.groups[0].checks.size(), 1u);
+  EXPECT_STREQ(selection.groups[0].checks[0].name, "two");
+  for (const char* unknown : {"first,third", "first.three", "second.three.x"}) {
+    const auto why = selectChecks(std::string(unknown), groups, selection);
+    ASSERT_TRUE(why) << unknown;
+    EXPECT_THAT(*why, ::testing::StartsWith("--checks: no group or check \""));
+  }
 }
 
 TEST(Supervisor, HowAChildsEndIsTold) {
@@ -144,6 +158,8 @@ TEST(Supervisor, HowAChildsEndIsTold) {
   EXPECT_EQ(functionOf("SQLGetData(1, SQL_C_CHAR, 16)"), "SQLGetData");
   EXPECT_EQ(functionOf("SQLFetch"), "SQLFetch");
   EXPECT_EQ(functionOf("SQLExecDirect SELECT 1"), "SQLExecDirect");
+  EXPECT_EQ(functionOf("Generování zkušebních dat (polem)\nmore"),
+            "Generování zkušebních dat (polem)");
 }
 
 }  // namespace
