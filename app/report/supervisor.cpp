@@ -187,10 +187,11 @@ class SourceRunner {
       run_.timing.steps.push_back(std::move(step));
     }
     if (connected) {
-      bool going = true;
+      // The timed steps first: they find the data source as the user left it (test tables of
+      // an earlier run, which they drop), and time the driver before the checks have worked it.
+      bool going = !plan_.timing || runTiming();
       for (const conformance::CheckGroup& group : plan_.groups)
         if (going) going = runGroup(group);
-      if (going && plan_.timing) going = runTiming();
       run_.complete = going;
     }
     return std::move(run_);

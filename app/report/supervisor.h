@@ -33,8 +33,8 @@ std::string endingText(int waitStatus);
 // that names no ODBC function whole (its first line).
 std::string functionOf(const std::string& call);
 
-// Runs one data source: the connect (with the environment record) first, then the groups, then
-// the timed steps, each in children of program (this program's own file).
+// Runs one data source: the connect (with the environment record) first, then the timed steps,
+// then the groups, each in children of program (this program's own file).
 SourceRun runSource(const std::string& program, const std::string& connectionString,
                     const SourcePlan& plan, const RunLimits& limits);
 
