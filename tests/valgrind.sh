@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Runs the communicator suite once under valgrind's memcheck, one process per driver, and fails
-# on any memory error or definite leak. The suite is built without sanitizers in BUILD_DIR.
+# Runs the communicator suite once under valgrind's memcheck, one process per driver, and
+# kalvar-report's parent on SQLite3, and fails on any memory error or definite leak. Both are
+# built without sanitizers in BUILD_DIR.
 # Usage: tests/valgrind.sh BUILD_DIR "DRIVER..."
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 drivers=$2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target communicator_tests >/dev/null
+cmake --build "$build" --target communicator_tests kalvar_report_selftest >/dev/null
 
 pids=()
 names=()
@@ -29,4 +30,19 @@ for i in "${!pids[@]}"; do
     status=1
   fi
 done
+
+# kalvar-report's parent, its children untraced: they crash, hang and are killed on purpose.
+scratch=$(mktemp -d)
+if valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 \
+  --suppressions=tests/valgrind.supp -q "$build/tests/report/kalvar_report_selftest" \
+  --checks selftest,hang,timing --check-timeout 5 --json "$scratch/report.json" \
+  "Driver={SQLite3};Database=$scratch/calm.db" "Driver={SQLite3};Database=$scratch/hang.db" \
+  >"$build/valgrind-report.log" 2>&1; then
+  echo "valgrind: kalvar-report's parent: clean" >&2
+else
+  echo "valgrind: kalvar-report's parent failed:" >&2
+  tail -60 "$build/valgrind-report.log" >&2
+  status=1
+fi
+rm -rf "$scratch"
 exit $status
