@@ -14,8 +14,10 @@ namespace {
 using conformance::CheckResult;
 using conformance::Verdict;
 
-// A matrix cell shows this much of the evidence; the JSON has all of it.
-constexpr std::size_t cellEvidence = 120;
+// A line of the matrix stays under this many characters where the evidence allows: each
+// source's cell gets its share, and no less than the least below; the JSON has all of it.
+constexpr std::size_t matrixLine = 200;
+constexpr std::size_t leastCellEvidence = 40;
 
 std::string seconds(double value) {
   char text[32];
@@ -161,16 +163,16 @@ std::string signalName(int signal) {
 
 }  // namespace
 
-std::string verdictCell(const CheckResult& check) {
+std::string verdictCell(const CheckResult& check, std::size_t evidenceLimit) {
   switch (check.verdict) {
     case Verdict::pass:
       return "pass";
     case Verdict::unsupported:
       return "unsupported";
     case Verdict::fault:
-      return "FAULT: " + firstLine(check.evidence, cellEvidence);
+      return "FAULT: " + firstLine(check.evidence, evidenceLimit);
     case Verdict::error:
-      return "error: " + firstLine(check.evidence, cellEvidence);
+      return "error: " + firstLine(check.evidence, evidenceLimit);
   }
   return "error";
 }
@@ -268,12 +270,18 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
     out += '\n';
     for (const auto& [id, group] : checkRows) {
       const std::string name = id.substr(std::min(id.size(), group.size() + 1));
-      out += "| " + cellEscaped(group) + " | " + cellEscaped(name) + " |";
+      const std::string row = "| " + cellEscaped(group) + " | " + cellEscaped(name) + " |";
+      out += row;
+      // "FAULT: ", " | " and the three bytes of "…" around each cell.
+      const std::size_t left = matrixLine > row.size() ? matrixLine - row.size() : 0;
+      const std::size_t share = left / std::max<std::size_t>(1, sources.size());
+      const std::size_t limit = std::max(leastCellEvidence, share > 14 ? share - 14 : 0);
       for (const SourceRun& source : sources) {
         const auto found = std::find_if(source.checks.begin(), source.checks.end(),
                                         [&](const CheckResult& c) { return c.id == id; });
         out += ' ';
-        out += found != source.checks.end() ? cellEscaped(verdictCell(*found)) : std::string("–");
+        out += found != source.checks.end() ? cellEscaped(verdictCell(*found, limit))
+                                            : std::string("–");
         out += " |";
       }
       out += '\n';

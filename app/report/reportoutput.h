@@ -34,8 +34,8 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
                        const std::vector<Regression>& regressions);
 
 // What the matrix shows for a check: "pass", "FAULT: <the evidence's first line>",
-// "unsupported", "error: <first line>".
-std::string verdictCell(const conformance::CheckResult& check);
+// "unsupported", "error: <first line>", a longer line cut after evidenceLimit bytes with "…".
+std::string verdictCell(const conformance::CheckResult& check, std::size_t evidenceLimit = 120);
 
 // What the table shows for a step: "0.252 s", "failed: [HY000] …", "yes", a fact's text.
 std::string cellText(const Step& step);

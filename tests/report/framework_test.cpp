@@ -46,6 +46,7 @@ const ExpectedCheck selftestVerdicts[] = {
     {"selftest.crashes", "fault", "crashed \\(SIGSEGV\\) in SQLGetData"},
     {"selftest.aborts", "fault", "crashed \\(SIGABRT\\) in SQLFetch"},
     {"selftest.faults", "fault", "wrote 3 bytes past the buffer of 16\nsecond line"},
+    {"selftest.longEvidence", "fault", "the bytes read:( 4b){100}"},
     {"selftest.throws", "error", "the check stopped on an exception: no memory for the rowset"},
     {"selftest.undecided", "error", "the check gave no verdict"},
     {"selftest.commandLine", "pass", nullptr},
@@ -79,7 +80,7 @@ TEST(ReportFramework, ACrashIsTheFaultOfTheCheckInItAndTheGroupGoesOnInANewChild
     expectSelftestVerdicts(source);
     EXPECT_TRUE(source.at("complete").get<bool>());
     EXPECT_EQ(source.at("counts"),
-              Json({{"pass", 3}, {"fault", 3}, {"unsupported", 0}, {"error", 2}}));
+              Json({{"pass", 3}, {"fault", 4}, {"unsupported", 0}, {"error", 2}}));
     // The calls of a crashed check: what it announced, up to the call it died in.
     EXPECT_EQ(checkOf(source, "selftest.crashes")->at("calls"),
               Json({"SQLGetData(1, SQL_C_CHAR, 16) -> (no answer)"}));
@@ -95,7 +96,12 @@ TEST(ReportFramework, ACrashIsTheFaultOfTheCheckInItAndTheGroupGoesOnInANewChild
   EXPECT_THAT(run.out, HasSubstr("| selftest | faults | FAULT: wrote 3 bytes past the buffer of "
                                  "16 | FAULT: wrote 3 bytes past the buffer of 16 |\n"));
   EXPECT_THAT(run.out, HasSubstr("| selftest | undecided | error: the check gave no verdict |"));
-  EXPECT_THAT(run.out, HasSubstr(": 3 pass, 3 fault, 0 unsupported, 2 error\n"));
+  EXPECT_THAT(run.out, HasSubstr(": 3 pass, 4 fault, 0 unsupported, 2 error\n"));
+  // Long evidence is cut to keep the matrix's lines short; the JSON has it whole.
+  EXPECT_THAT(run.out, ContainsRegex("\\| selftest \\| longEvidence \\| FAULT: the bytes read:[ "
+                                     "4b]*… \\| FAULT: the bytes read:[ 4b]*… \\|\n"));
+  std::istringstream lines(run.out.substr(0, run.out.find("## Environment")));
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 200u) << line;
   EXPECT_THAT(run.out, HasSubstr("Not run: --checks did not name timing."));
   EXPECT_EQ(run.err, "");
 

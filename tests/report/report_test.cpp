@@ -529,6 +529,13 @@ TEST(ReportProgram, RoundsRepeatTheTimedStepsAndReportTheirMedians) {
     }
   }
   EXPECT_THAT(run.out, HasSubstr("medians of 3 rounds"));
+  // The drop at the start is shown as skipped (a new database has no test tables), so the
+  // duration log shows the three rounds' drops only.
+  EXPECT_EQ(stepOf(source, "dropTables.start")->at("outcome"), "skipped");
+  const std::vector<std::string> durationLog = source.at("durationLog");
+  EXPECT_EQ(std::count_if(durationLog.begin(), durationLog.end(),
+                          [](const std::string& line) { return line.starts_with(opDropTables); }),
+            3);
 }
 
 TEST(ReportProgram, ShowsTheFillsProgressOnATerminalOnly) {

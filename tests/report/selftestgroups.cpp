@@ -63,6 +63,12 @@ const std::vector<CheckGroup>& testGroups() {
             }},
            {"faults", "SQLGetData: a guard byte changed",
             [](CheckRun& run) { run.fault("wrote 3 bytes past the buffer of 16\nsecond line"); }},
+           {"longEvidence", "SQLGetData: bytes shown whole",
+            [](CheckRun& run) {
+              std::string bytes = "the bytes read:";
+              for (int i = 0; i < 100; ++i) bytes += " 4b";
+              run.fault(bytes);
+            }},
            {"throws", "SQLExecDirect: the check's own code throws",
             [](CheckRun&) { throw std::runtime_error("no memory for the rowset"); }},
            {"undecided", "SQLExecDirect: the check forgets its verdict", [](CheckRun&) {}},

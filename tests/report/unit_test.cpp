@@ -10,6 +10,7 @@
 #include "app/report/baseline.h"
 #include "app/report/cli.h"
 #include "app/report/environment.h"
+#include "app/report/reportoutput.h"
 #include "app/report/supervisor.h"
 
 namespace kalvar::report {
@@ -91,6 +92,15 @@ TEST(Baseline, ACheckThatPassedAndAStepSlowerThanTheNoiseAreRegressions) {
   // The noise of the noisier run sets the bar: a CV of 40 % allows 120 %.
   EXPECT_DOUBLE_EQ(slowdownThreshold(0.4, 0.05), 1.2000000000000002);
   EXPECT_DOUBLE_EQ(slowdownThreshold(std::nullopt, std::nullopt), 0.1);
+}
+
+TEST(ReportOutput, AFailedStepWithoutASqlstateShowsNoEmptyBrackets) {
+  Step step = timedStep("createTables", {0.5});
+  step.outcome = Outcome::failed;
+  step.diagnostic = Diagnostic{"", 7, "the driver's own words"};
+  EXPECT_EQ(cellText(step), "failed: the driver's own words (native 7)");
+  step.diagnostic->state = "42S01";
+  EXPECT_EQ(cellText(step), "failed: [42S01] the driver's own words (native 7)");
 }
 
 TEST(Environment, Sha256OfKnownTexts) {
