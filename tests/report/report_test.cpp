@@ -202,7 +202,8 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
   }
   const ProgramRun run = runReport({connection});
   ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_EQ(run.err, "") << "stderr is not a terminal: no progress line";
+  // stderr is not a terminal: no progress line (a driver's own chatter may stand there).
+  EXPECT_THAT(run.err, Not(HasSubstr("rows/s")));
   expectNoSecret(run, secret);
   ASSERT_TRUE(run.json.is_object()) << run.jsonText;
 
@@ -217,6 +218,23 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
   EXPECT_EQ(source.at("driver").at("name"), expectedDriver);
   const std::string heading = source.at("heading");
   EXPECT_EQ(heading, expectedDriver + " " + source.at("driver").at("version").get<std::string>());
+
+  // Every check of every group has one of the four verdicts, and the counts add up.
+  const Json& checks = source.at("checks");
+  EXPECT_FALSE(checks.empty());
+  std::map<std::string, int> counted;
+  for (const Json& check : checks) {
+    EXPECT_THAT(check.at("verdict").get<std::string>(),
+                ::testing::AnyOf("pass", "fault", "unsupported", "error"))
+        << check.dump();
+    EXPECT_THAT(check.at("id").get<std::string>(),
+                StartsWith(check.at("group").get<std::string>() + "."));
+    ++counted[check.at("verdict")];
+  }
+  for (const char* verdict : {"pass", "fault", "unsupported", "error"})
+    EXPECT_EQ(source.at("counts").at(verdict), counted[verdict]) << verdict;
+  EXPECT_THAT(run.out, HasSubstr("- " + heading + ": " + std::to_string(counted["pass"]) +
+                                 " pass, " + std::to_string(counted["fault"]) + " fault, "));
 
   // What the run stands on: the library the driver manager loaded, its size and digest, the
   // versions the connection answers.
