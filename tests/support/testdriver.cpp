@@ -1281,7 +1281,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_DEFAULT_TXN_ISOLATION:
       return integer(SQL_TXN_SERIALIZABLE);
     case SQL_PARAM_ARRAY_ROW_COUNTS:
-      return integer(SQL_PARC_BATCH);
+      return integer(SQL_PARC_NO_BATCH);  // one row count for the whole array
     case SQL_PARAM_ARRAY_SELECTS:
       return integer(SQL_PAS_NO_SELECT);
     case SQL_ASYNC_MODE:
