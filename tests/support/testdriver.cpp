@@ -7,7 +7,9 @@
 //     [Kalvar Test]
 //     Driver=/path/to/libkalvar_testdriver.so
 // read through ODBCSYSINI=<folder of that file> (unixODBC reads it once per process), then
-// "Driver={Kalvar Test};...". The tests get the path from $<TARGET_FILE:kalvar_testdriver>.
+// "Driver={Kalvar Test};..."; or, with no odbcinst.ini at all, the library's path as the
+// driver: "Driver=/path/to/libkalvar_testdriver.so;...". The tests get the path from
+// $<TARGET_FILE:kalvar_testdriver>; tests/conformance/ writes such an odbcinst.ini.
 //
 // Connection-string keywords (case-insensitive; every other keyword is kept and ignored):
 //   Database=NAME     the in-memory database, shared by every connection of the process that
