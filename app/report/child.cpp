@@ -68,12 +68,15 @@ class Connection {
       return false;
     }
     announce("SQLDriverConnect");
-    std::vector<SQLCHAR> completed(4096, 0);
+    // Room past the length given: a driver that writes past it harms nothing here (the checks
+    // judge that; this connect only has to be made).
+    constexpr SQLSMALLINT completedLength = 4096;
+    std::vector<SQLCHAR> completed(completedLength + 256, 0);
     SQLSMALLINT length = 0;
     std::string text = connectionString;
-    const SQLRETURN rc = SQLDriverConnect(
-        connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, completed.data(),
-        static_cast<SQLSMALLINT>(completed.size() - 1), &length, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc =
+        SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
+                         completed.data(), completedLength, &length, SQL_DRIVER_NOPROMPT);
     const auto records = conformance::readDiagnostics(SQL_HANDLE_DBC, connection_);
     if (!SQL_SUCCEEDED(rc)) {
       if (records.empty()) {
@@ -86,7 +89,7 @@ class Connection {
       return false;
     }
     connected_ = true;
-    completed.back() = 0;
+    completed[completedLength - 1] = 0;
     completed_ = reinterpret_cast<const char*>(completed.data());
     return true;
   }

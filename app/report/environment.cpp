@@ -113,11 +113,13 @@ class Sha256 {
 };
 
 std::string infoText(SQLHDBC connection, SQLUSMALLINT type) {
-  SQLCHAR value[512] = {};
+  // Room past the length given, so that a driver writing past it harms nothing here.
+  constexpr SQLSMALLINT given = 512;
+  SQLCHAR value[given + 256] = {};
   SQLSMALLINT length = 0;
-  const SQLRETURN rc = SQLGetInfo(connection, type, value, sizeof value, &length);
+  const SQLRETURN rc = SQLGetInfo(connection, type, value, given, &length);
   if (!SQL_SUCCEEDED(rc)) return {};
-  value[sizeof value - 1] = 0;  // a driver that fills the buffer without its terminator
+  value[given - 1] = 0;  // a driver that fills the buffer without its terminator
   return reinterpret_cast<const char*>(value);
 }
 

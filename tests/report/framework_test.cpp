@@ -439,3 +439,28 @@ TEST(ReportTestDriver, ACrashInATimedStepFailsThatStepAndKeepsTheOnesBefore) {
 
 }  // namespace
 }  // namespace kalvar::test
+
+namespace kalvar::test {
+namespace {
+
+// The battery's own connect gives the driver room past the buffer: the overrun is the finding
+// of the check that looks for it, not the end of the data source.
+TEST(ReportTestDriver, AnOverrunInTheConnectIsTheCheckFindingItAndTheSourceRuns) {
+  const ProgramRun run =
+      runReport({"--checks", "operations.completedConnectionString,operations.dropTables",
+                 "Driver={Kalvar Test};Database=overrun;Fault=overrun;FaultIn=SQLDriverConnect;"
+                 "OverrunBytes=64"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json& source = run.json.at("sources").at(0);
+  ASSERT_TRUE(source.at("connected").get<bool>()) << source.at("connect").dump();
+  EXPECT_EQ(source.at("environment").at("driverName"), "libkalvar_testdriver.so");
+  const Json* found = checkOf(source, "operations.completedConnectionString");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->at("verdict"), "fault");
+  EXPECT_THAT(found->at("evidence").get<std::string>(), HasSubstr("wrote 64 bytes past"));
+  EXPECT_EQ(checkOf(source, "operations.dropTables")->at("verdict"), "pass");
+}
+
+}  // namespace
+}  // namespace kalvar::test
