@@ -331,7 +331,9 @@ class SourceRunner {
         } else if (kind == "connectFailed") {
           const auto diagnostic = diagnosticFromJson(message.value("diagnostic", Json(nullptr)));
           std::string why = text(message, "note");
-          if (diagnostic) why = "[" + diagnostic->state + "] " + diagnostic->message;
+          if (diagnostic)
+            why = (diagnostic->state.empty() ? "" : "[" + diagnostic->state + "] ") +
+                  diagnostic->message;
           failRest(group, next, "the group's connect failed: " + clean(why));
           next = group.checks.size();
         } else if (kind == "begin") {
