@@ -152,7 +152,10 @@ std::vector<TConnectionKeyword> browsedKeywords(const std::string& driver) {
   std::vector<char*> envp;
   for (std::string& variable : environment) envp.push_back(variable.data());
   envp.push_back(nullptr);
-  char* argv[] = {self, nullptr};
+  // The argument is read by nobody (the child ends before main); it tells the child apart in a
+  // process list and lets memcheck skip it while following the programs' other children.
+  char marker[] = "--browse-child";
+  char* argv[] = {self, marker, nullptr};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

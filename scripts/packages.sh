@@ -8,7 +8,8 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc
   nlohmann-json3-dev help2man qt6-tools-dev qt6-l10n-tools)
 # The SQLite3 driver of the default data source, the window's font.
 run_packages=(libsqliteodbc fonts-dejavu-core)
-# tdsodbc, odbc-mdbtools: drivers no list here knows, browsed under valgrind.
+# tdsodbc, odbc-mdbtools: drivers no list here knows, browsed under valgrind; tdsodbc also for
+# kalvar-report's connect limit against a server that never answers.
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools postgresql
   mariadb-server googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
   xdotool x11-utils desktop-file-utils openbox python3

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs the communicator suite once under valgrind's memcheck, one process per driver, and
-# kalvar-report on two drivers that are browsed (FreeTDS, MDB Tools); fails on any memory error
-# or definite leak. The suite is built without sanitizers in BUILD_DIR.
+# kalvar-report on two drivers that are browsed (FreeTDS, MDB Tools) and its parent on SQLite3;
+# fails on any memory error or definite leak. All are built without sanitizers in BUILD_DIR.
 # Usage: tests/valgrind.sh BUILD_DIR "DRIVER..."
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 drivers=$2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target communicator_tests kalvar_report >/dev/null
+cmake --build "$build" --target communicator_tests kalvar_report kalvar_report_selftest >/dev/null
 
 pids=()
 names=()
@@ -21,16 +21,20 @@ for driver in core $drivers; do
   names+=("$driver")
 done
 # A driver named alone that no list here knows is asked SQLBrowseConnect, which reads memory
-# unixODBC 2.3.11 never wrote: it runs in a child process, so the program stays clean (the
-# child is another program image, which memcheck does not follow). kalvar-report exits 1: the
-# driver alone cannot connect.
+# unixODBC 2.3.11 never wrote: it runs in a browse child of its own (marked by its argument), so
+# the process that connects stays clean. kalvar-report connects in children of its own, which
+# memcheck follows here; the browse child it skips. kalvar-report exits 1: the driver alone
+# cannot connect. Any line of memcheck's in the log is a failure.
 for driver in FreeTDS MDBTools; do
   (
     set +e
-    valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 \
+    valgrind --trace-children=yes --trace-children-skip-by-arg='*--browse-child*' \
+      --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 \
       --suppressions=tests/valgrind.supp --gen-suppressions=all -q \
-      "$build/app/report/kalvar-report" "Driver={$driver}" >"$build/valgrind-browse-$driver.log" 2>&1
-    [ $? -ne 99 ]
+      "$build/app/report/kalvar-report" --checks timing "Driver={$driver}" \
+      >"$build/valgrind-browse-$driver.log" 2>&1
+    rc=$?
+    [ $rc -ne 99 ] && ! grep -qE '^==[0-9]+== ' "$build/valgrind-browse-$driver.log"
   ) &
   pids+=($!)
   names+=("browse-$driver")
@@ -45,4 +49,19 @@ for i in "${!pids[@]}"; do
     status=1
   fi
 done
+
+# kalvar-report's parent, its children untraced: they crash, hang and are killed on purpose.
+scratch=$(mktemp -d)
+if valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 \
+  --suppressions=tests/valgrind.supp -q "$build/tests/report/kalvar_report_selftest" \
+  --checks selftest,hang,timing --check-timeout 5 --json "$scratch/report.json" \
+  "Driver={SQLite3};Database=$scratch/calm.db" "Driver={SQLite3};Database=$scratch/hang.db" \
+  >"$build/valgrind-report.log" 2>&1; then
+  echo "valgrind: kalvar-report's parent: clean" >&2
+else
+  echo "valgrind: kalvar-report's parent failed:" >&2
+  tail -60 "$build/valgrind-report.log" >&2
+  status=1
+fi
+rm -rf "$scratch"
 exit $status

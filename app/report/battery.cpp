@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <regex>
@@ -49,6 +50,23 @@ std::string changedRowsText(const std::vector<long long>& counts) {
   }
   return text;
 }
+
+// Tells the options' listeners that a step starts and, when it goes out of scope, that it ran.
+class Announced {
+ public:
+  Announced(const BatteryOptions& options, const Step& step) : options_(options), step_(step) {
+    if (options_.stepStarted) options_.stepStarted(step_);
+  }
+  ~Announced() {
+    if (options_.stepEnded) options_.stepEnded(step_);
+  }
+  Announced(const Announced&) = delete;
+  Announced& operator=(const Announced&) = delete;
+
+ private:
+  const BatteryOptions& options_;
+  const Step& step_;
+};
 
 class Battery {
  public:
@@ -106,6 +124,7 @@ class Battery {
   // Runs operation as one step: its time, and on false the driver's first record among the
   // boxes it showed itself and those of the reportErrors the window calls after it.
   bool timed(Step& step, const std::function<bool()>& operation, bool reportOnFailure = true) {
+    Announced announced(options_, step);
     owner_.texts.clear();
     bool result = false;
     std::string raised;
@@ -134,6 +153,7 @@ class Battery {
   }
 
   bool answer(Step& step, const std::function<bool()>& probe) {
+    Announced announced(options_, step);
     owner_.texts.clear();
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -161,7 +181,7 @@ class Battery {
       if (const auto& refusal = communicator_.connectRefusal())
         connectStep.diagnostic = Diagnostic{refusal->state, refusal->nativeError, refusal->message};
       else
-        connectStep.note = "the driver manager left no diagnostic record";
+        connectStep.note = "the driver left no diagnostic record";
       return false;
     }
     report_.connected = true;
@@ -205,13 +225,17 @@ class Battery {
       timed(drop, [&] { return communicator_.dropTables(); });
       return;
     }
-    // tablesExist looks at branches only: the other three may still be left over.
+    // tablesExist looks at branches only: the other three may still be left over. The table
+    // shows the step as skipped, so the duration log does not show it as run.
+    const std::size_t logged = durationLog_.lines.size();
+    drop.outcome = Outcome::skipped;
+    drop.note = "no test tables";
+    Announced announced(options_, drop);  // a crash in it is laid at this step
     try {
       communicator_.dropTables();
     } catch (const std::exception&) {
     }
-    drop.outcome = Outcome::skipped;
-    drop.note = "no test tables";
+    durationLog_.lines.resize(std::min(logged, durationLog_.lines.size()));
   }
 
   bool fill(Step& step, const std::function<bool()>& operation) {
@@ -349,13 +373,46 @@ class Battery {
 
 }  // namespace
 
-std::optional<double> Step::medianSeconds() const {
-  if (seconds.empty()) return std::nullopt;
-  std::vector<double> sorted = seconds;
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t middle = sorted.size() / 2;
-  return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+namespace {
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
+
+}  // namespace
+
+RoundStatistics roundStatistics(const std::vector<double>& seconds) {
+  RoundStatistics statistics;
+  if (seconds.empty()) return statistics;
+  std::vector<double> counted = seconds;
+  if (seconds.size() >= 3) {
+    const std::vector<double> rest(seconds.begin() + 1, seconds.end());
+    const double restMedian = medianOf(rest);
+    const auto [low, high] = std::minmax_element(rest.begin(), rest.end());
+    // A millisecond at least: the clock's and the scheduler's jitter on a short step.
+    const double margin = std::max(restMedian / 10, 0.001);
+    if (seconds.front() > *high + margin || seconds.front() < *low - margin) {
+      statistics.firstRoundApart = true;
+      statistics.firstRound = seconds.front();
+      counted = rest;
+    }
+  }
+  statistics.median = medianOf(counted);
+  if (counted.size() >= 2) {
+    double mean = 0;
+    for (double value : counted) mean += value;
+    mean /= static_cast<double>(counted.size());
+    double squares = 0;
+    for (double value : counted) squares += (value - mean) * (value - mean);
+    const double deviation = std::sqrt(squares / static_cast<double>(counted.size() - 1));
+    statistics.variation = mean > 0 ? deviation / mean : 0.0;
+  }
+  return statistics;
+}
+
+std::optional<double> Step::medianSeconds() const { return roundStatistics(seconds).median; }
 
 std::string Step::label() const {
   // The operation as the window names it in the desktop's language; the id stays for machines.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ struct Step {
   std::optional<Diagnostic> diagnostic;  // the driver's first record, for a failed step
   std::string note;  // why it failed or was skipped when no record says it; a fallback taken
 
-  // The median of seconds; nullopt when the step never ran.
+  // The median of seconds, a first round set apart left out; nullopt when the step never ran.
   std::optional<double> medianSeconds() const;
   // The row label: the operation and the qualifier in parentheses.
   std::string label() const;
@@ -80,7 +81,24 @@ struct BatteryOptions {
   int rounds = 1;
   std::uint32_t paramsetSize = 1000;
   FillProgress* progress = nullptr;  // not owned; may be null
+  // Told before a step runs and after each time it has run, so that a step that never ends or
+  // takes the process down can be named; may be empty.
+  std::function<void(const Step& step)> stepStarted;
+  std::function<void(const Step& step)> stepEnded;
 };
+
+// What the rounds of a step show: the median and the coefficient of variation of the rounds
+// counted, and whether the first round was set apart. The first round is set apart, with three
+// rounds or more, when it lies outside the range of the others by more than a tenth of their
+// median and more than 1 ms (caches warming up); it then counts in neither figure and is shown
+// beside them.
+struct RoundStatistics {
+  std::optional<double> median;
+  std::optional<double> variation;  // sample standard deviation over the mean; two rounds or more
+  bool firstRoundApart = false;
+  double firstRound = 0;
+};
+RoundStatistics roundStatistics(const std::vector<double>& seconds);
 
 SourceReport runBattery(const std::string& connectionString, const BatteryOptions& options);
 

@@ -1,12 +1,23 @@
 #include "app/report/reportoutput.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <map>
+
+#include "app/report/wire.h"
 
 namespace kalvar::report {
 
 namespace {
+
+using conformance::CheckResult;
+using conformance::Verdict;
+
+// A line of the matrix stays under this many characters where the evidence allows: each
+// source's cell gets its share, and no less than the least below; the JSON has all of it.
+constexpr std::size_t matrixLine = 200;
+constexpr std::size_t leastCellEvidence = 40;
 
 std::string seconds(double value) {
   char text[32];
@@ -26,6 +37,15 @@ std::string cellEscaped(const std::string& text) {
       escaped += c;
   }
   return escaped;
+}
+
+// The first line, cut at a character boundary of UTF-8 when longer than limit.
+std::string firstLine(const std::string& text, std::size_t limit) {
+  std::string line = text.substr(0, text.find('\n'));
+  if (line.size() <= limit) return line;
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return line.substr(0, cut) + "…";
 }
 
 const char* outcomeName(Outcome outcome) {
@@ -52,18 +72,19 @@ const char* kindName(StepKind kind) {
   return "";
 }
 
-// The steps of every source in one order: each source's own order kept, a step that only some
-// sources have placed after the step it follows there.
-std::vector<std::pair<std::string, std::string>> mergedRows(
-    const std::vector<SourceReport>& sources) {
-  std::vector<std::pair<std::string, std::string>> rows;  // id, label
-  for (const SourceReport& source : sources) {
+// Rows of every source in one order: each source's own order kept, a row that only some
+// sources have placed after the row it follows there.
+template <typename Item, typename Key, typename Label>
+std::vector<std::pair<std::string, std::string>> mergedRows(const std::vector<SourceRun>& sources,
+                                                            Item items, Key key, Label label) {
+  std::vector<std::pair<std::string, std::string>> rows;  // key, label
+  for (const SourceRun& source : sources) {
     std::size_t next = 0;
-    for (const Step& step : source.steps) {
+    for (const auto& item : items(source)) {
       std::size_t at = 0;
-      while (at < rows.size() && rows[at].first != step.id) ++at;
+      while (at < rows.size() && rows[at].first != key(item)) ++at;
       if (at == rows.size()) {
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(next), {step.id, step.label()});
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(next), {key(item), label(item)});
         at = next;
       }
       next = at + 1;
@@ -74,15 +95,15 @@ std::vector<std::pair<std::string, std::string>> mergedRows(
 
 // Each source's heading; one that two sources share (two SQLite3 files) gets the database's
 // name, from the driver facts, or else the source's place in the list.
-std::vector<std::string> columnHeadings(const std::vector<SourceReport>& sources) {
+std::vector<std::string> columnHeadings(const std::vector<SourceRun>& sources) {
   std::vector<std::string> headings;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string heading = sources[i].heading();
-    const auto shared = std::count_if(sources.begin(), sources.end(), [&](const SourceReport& s) {
+    const auto shared = std::count_if(sources.begin(), sources.end(), [&](const SourceRun& s) {
       return s.heading() == sources[i].heading();
     });
     if (shared > 1) {
-      const Step* database = sources[i].step("fact.11");
+      const Step* database = sources[i].timingRan ? sources[i].timing.step("fact.11") : nullptr;
       heading += database && !database->text.empty() ? " (" + database->text + ")"
                                                      : " (#" + std::to_string(i + 1) + ")";
     }
@@ -91,8 +112,9 @@ std::vector<std::string> columnHeadings(const std::vector<SourceReport>& sources
   return headings;
 }
 
-std::string speedupText(const SourceReport& source) {
-  if (!source.connected) return "not measured: the data source could not be connected";
+std::string speedupText(const SourceRun& run) {
+  if (!run.connected) return "not measured: the data source could not be connected";
+  const SourceReport& source = run.timing;
   const auto speedup = arrayFillSpeedup(source);
   std::string text;
   if (!speedup) {
@@ -102,22 +124,82 @@ std::string speedupText(const SourceReport& source) {
     std::snprintf(number, sizeof number, "%.2f×", *speedup);
     text = number;
   }
-  if (!source.parameterArraysAccepted)
+  if (!source.parameterArraysAccepted && !source.parameterArraysRefusal.empty())
     text += " (parameter arrays refused: " + source.parameterArraysRefusal +
             "; the array fill sent one row per execution)";
   return text;
 }
 
+std::string countsText(const SourceRun& run) {
+  if (!run.connected) return "could not be connected: " + run.connectFailure();
+  std::string text = std::to_string(run.count(Verdict::pass)) + " pass, " +
+                     std::to_string(run.count(Verdict::fault)) + " fault, " +
+                     std::to_string(run.count(Verdict::unsupported)) + " unsupported, " +
+                     std::to_string(run.count(Verdict::error)) + " error";
+  if (!run.complete) text += " (cut short)";
+  return text;
+}
+
+void environmentLines(std::string& out, const std::string& heading, const Environment& e) {
+  out += "- " + heading + "\n";
+  std::string library = e.driverLibraryPath.empty() ? e.driverLibrary : e.driverLibraryPath;
+  if (library.empty()) library = "unknown";
+  if (e.driverLibrarySize) library += ", " + std::to_string(*e.driverLibrarySize) + " bytes";
+  if (!e.driverLibrarySha256.empty()) library += ", SHA-256 " + e.driverLibrarySha256;
+  if (!e.driverLibraryNote.empty()) library += " (" + e.driverLibraryNote + ")";
+  out += "  - driver library: " + library + "\n";
+  out += "  - driver: " + e.driverName + " " + e.driverVersion + " (ODBC " + e.driverOdbcVersion +
+         "), driver manager " + e.driverManagerVersion + "\n";
+  out += "  - DBMS: " + e.dbmsName + " " + e.dbmsVersion + "\n";
+  out += "  - machine: " + std::to_string(e.cores) + " cores, " + e.cpu + ", " + e.kernel + "\n";
+  out += "  - run: " + e.date + ", kalvar-report " + e.reportVersion + "\n";
+}
+
+std::string signalName(int signal) {
+  if (signal == SIGINT) return "SIGINT";
+  if (signal == SIGTERM) return "SIGTERM";
+  return "signal " + std::to_string(signal);
+}
+
 }  // namespace
+
+std::string verdictCell(const CheckResult& check, std::size_t evidenceLimit) {
+  switch (check.verdict) {
+    case Verdict::pass:
+      return "pass";
+    case Verdict::unsupported:
+      return "unsupported";
+    case Verdict::fault:
+      return "FAULT: " + firstLine(check.evidence, evidenceLimit);
+    case Verdict::error:
+      return "error: " + firstLine(check.evidence, evidenceLimit);
+  }
+  return "error";
+}
+
+std::string timeCell(const Step& step) {
+  const RoundStatistics statistics = roundStatistics(step.seconds);
+  std::string text = seconds(statistics.median.value_or(0));
+  if (statistics.variation) {
+    char variation[32];
+    std::snprintf(variation, sizeof variation, " ±%.0f %%", *statistics.variation * 100);
+    text += variation;
+  }
+  if (statistics.firstRoundApart) text += " (first round " + seconds(statistics.firstRound) + ")";
+  return text;
+}
 
 std::string cellText(const Step& step) {
   switch (step.outcome) {
     case Outcome::skipped:
       return step.note.empty() ? "skipped" : "skipped: " + step.note;
     case Outcome::failed:
-      if (step.diagnostic)
-        return "failed: [" + step.diagnostic->state + "] " + step.diagnostic->message +
-               " (native " + std::to_string(step.diagnostic->nativeError) + ")";
+      if (step.diagnostic) {
+        std::string text = "failed: ";
+        if (!step.diagnostic->state.empty()) text += "[" + step.diagnostic->state + "] ";
+        return text + step.diagnostic->message + " (native " +
+               std::to_string(step.diagnostic->nativeError) + ")";
+      }
       return "failed: " + step.note;
     case Outcome::ok:
       break;
@@ -130,7 +212,7 @@ std::string cellText(const Step& step) {
     case StepKind::timed:
       break;
   }
-  std::string text = seconds(step.medianSeconds().value_or(0));
+  std::string text = timeCell(step);
   if (!step.note.empty()) text += " (" + step.note + ")";
   return text;
 }
@@ -146,18 +228,95 @@ std::optional<double> arrayFillSpeedup(const SourceReport& source) {
   return *perRowSeconds / *arraySeconds;
 }
 
-std::string markdownReport(const std::vector<SourceReport>& sources,
-                           const ReportSettings& settings) {
-  std::string out = "| Step |";
-  for (const std::string& heading : columnHeadings(sources))
-    out += " " + cellEscaped(heading) + " |";
+std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSettings& settings,
+                           const std::vector<Regression>& regressions) {
+  const std::vector<std::string> headings = columnHeadings(sources);
+  std::string out = "# kalvar-report\n\n";
+  if (settings.interruptedBy)
+    out += "The run was ended by " + signalName(settings.interruptedBy) +
+           ": what follows is what it did until then.\n\n";
+
+  if (settings.baselineFile) {
+    out += "## Regressions against " + *settings.baselineFile + "\n\n";
+    const std::string uncompared =
+        settings.timesUncompared
+            ? "Times not compared: a run has fewer than 3 rounds of a step, too few to read its "
+              "noise (give both runs --rounds 3 or more)."
+            : "";
+    if (regressions.empty()) {
+      out += "None." + (uncompared.empty() ? "" : " " + uncompared) + "\n\n";
+    } else {
+      out += "| Source | Check or step | Was | Now |\n|---|---|---|---|\n";
+      for (const Regression& r : regressions)
+        out += "| " + cellEscaped(headings[r.source]) + " | " + cellEscaped(r.label) + " | " +
+               cellEscaped(r.was) + " | " + cellEscaped(r.now) +
+               (r.reason.empty() ? "" : " (" + r.reason + ")") + " |\n";
+      out += '\n';
+      if (!uncompared.empty()) out += uncompared + "\n\n";
+    }
+  }
+
+  out += "## Checks\n\n";
+  const auto checkRows = mergedRows(
+      sources, [](const SourceRun& s) -> const auto& { return s.checks; },
+      [](const CheckResult& c) { return c.id; }, [](const CheckResult& c) { return c.group; });
+  if (checkRows.empty()) {
+    out += "No check was run.\n\n";
+  } else {
+    out += "| Group | Check |";
+    for (const std::string& heading : headings) out += " " + cellEscaped(heading) + " |";
+    out += "\n|---|---|";
+    for (std::size_t i = 0; i < sources.size(); ++i) out += "---|";
+    out += '\n';
+    for (const auto& [id, group] : checkRows) {
+      const std::string name = id.substr(std::min(id.size(), group.size() + 1));
+      const std::string row = "| " + cellEscaped(group) + " | " + cellEscaped(name) + " |";
+      out += row;
+      // "FAULT: ", " | " and the three bytes of "…" around each cell.
+      const std::size_t left = matrixLine > row.size() ? matrixLine - row.size() : 0;
+      const std::size_t share = left / std::max<std::size_t>(1, sources.size());
+      const std::size_t limit = std::max(leastCellEvidence, share > 14 ? share - 14 : 0);
+      for (const SourceRun& source : sources) {
+        const auto found = std::find_if(source.checks.begin(), source.checks.end(),
+                                        [&](const CheckResult& c) { return c.id == id; });
+        out += ' ';
+        out += found != source.checks.end() ? cellEscaped(verdictCell(*found, limit))
+                                            : std::string("–");
+        out += " |";
+      }
+      out += '\n';
+    }
+    out += '\n';
+  }
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    out += "- " + headings[i] + ": " + countsText(sources[i]) + "\n";
+
+  out += "\n## Environment\n\n";
+  bool anyConnected = false;
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    if (sources[i].connected) {
+      environmentLines(out, headings[i], sources[i].environment);
+      anyConnected = true;
+    }
+  if (!anyConnected) out += "No data source was connected.\n";
+
+  out += "\n## Timed steps\n\n";
+  if (!settings.timing) {
+    out += "Not run: --checks did not name timing.\n";
+    return out;
+  }
+  out += "| Step |";
+  for (const std::string& heading : headings) out += " " + cellEscaped(heading) + " |";
   out += "\n|---|";
   for (std::size_t i = 0; i < sources.size(); ++i) out += "---|";
   out += '\n';
-  for (const auto& [id, label] : mergedRows(sources)) {
+  const auto stepRows = mergedRows(
+      sources, [](const SourceRun& s) -> const auto& { return s.timing.steps; },
+      [](const Step& step) { return step.id; }, [](const Step& step) { return step.label(); });
+  for (const auto& [id, label] : stepRows) {
     out += "| " + cellEscaped(label) + " |";
-    for (const SourceReport& source : sources) {
-      const Step* step = source.step(id);
+    for (const SourceRun& source : sources) {
+      const Step* step = source.timing.step(id);
       out += ' ';
       out += step ? cellEscaped(cellText(*step)) : std::string("–");
       out += " |";
@@ -168,30 +327,77 @@ std::string markdownReport(const std::vector<SourceReport>& sources,
          " rows per execution) over the per-row fill";
   if (settings.rounds > 1) out += ", medians of " + std::to_string(settings.rounds) + " rounds";
   out += ":\n\n";
-  const std::vector<std::string> headings = columnHeadings(sources);
   for (std::size_t i = 0; i < sources.size(); ++i)
     out += "- " + headings[i] + ": " + speedupText(sources[i]) + "\n";
+  if (settings.rounds > 1)
+    out +=
+        "\nA time is the median of the rounds, ± their coefficient of variation; a first "
+        "round outside the others' range by more than a tenth of their median is set apart "
+        "and shown in parentheses.\n";
   return out;
 }
 
-std::string jsonReport(const std::vector<SourceReport>& sources, const ReportSettings& settings) {
-  using Json = nlohmann::ordered_json;
+std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettings& settings,
+                       const std::vector<Regression>& regressions) {
   Json report;
   report["program"] = "kalvar-report";
-  report["schemaVersion"] = 1;
+  report["schemaVersion"] = 2;
+  report["version"] = reportVersion();
   report["rounds"] = settings.rounds;
   report["paramsetSize"] = settings.paramsetSize;
+  report["checkTimeout"] = settings.checkTimeout;
+  report["stepTimeout"] = settings.stepTimeout;
+  report["groups"] = settings.groups;
+  report["timing"] = settings.timing;
+  report["complete"] = settings.interruptedBy == 0;
+  report["interruptedBy"] =
+      settings.interruptedBy ? Json(signalName(settings.interruptedBy)) : Json(nullptr);
+  if (settings.baselineFile) {
+    Json list = Json::array();
+    for (const Regression& r : regressions)
+      list.push_back({{"source", r.source},
+                      {"kind", r.check ? "check" : "step"},
+                      {"id", r.id},
+                      {"label", r.label},
+                      {"was", r.was},
+                      {"now", r.now},
+                      {"reason", r.reason.empty() ? Json(nullptr) : Json(r.reason)}});
+    report["baseline"] = {{"file", *settings.baselineFile},
+                          {"timesCompared", !settings.timesUncompared},
+                          {"regressions", std::move(list)}};
+  } else {
+    report["baseline"] = nullptr;
+  }
   Json list = Json::array();
-  for (const SourceReport& source : sources) {
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    const SourceRun& run = sources[index];
+    const SourceReport& source = run.timing;
     Json entry;
-    entry["connectionString"] = source.connectionString;
-    entry["connected"] = source.connected;
+    entry["connectionString"] = run.connectionString;
+    entry["heading"] = run.heading();
+    entry["connected"] = run.connected;
+    entry["connect"] =
+        run.connected
+            ? Json(nullptr)
+            : Json{{"diagnostic", toJson(run.connectDiagnostic)},
+                   {"note", run.connectNote.empty() ? Json(nullptr) : Json(run.connectNote)},
+                   {"text", run.connectFailure()}};
+    entry["complete"] = run.complete;
+    entry["driver"] = run.connected ? Json{{"name", run.environment.driverName},
+                                           {"version", run.environment.driverVersion}}
+                                    : Json(nullptr);
+    entry["environment"] = run.connected ? toJson(run.environment) : Json(nullptr);
+    entry["counts"] = {{"pass", run.count(Verdict::pass)},
+                       {"fault", run.count(Verdict::fault)},
+                       {"unsupported", run.count(Verdict::unsupported)},
+                       {"error", run.count(Verdict::error)}};
+    Json checks = Json::array();
+    for (const CheckResult& check : run.checks) checks.push_back(toJson(check));
+    entry["checks"] = std::move(checks);
+
+    entry["timing"] = run.timingRan;
     entry["completedConnectionString"] =
-        source.connected ? Json(source.completedConnectionString) : Json(nullptr);
-    entry["heading"] = source.heading();
-    entry["driver"] = source.connected
-                          ? Json{{"name", source.driverName}, {"version", source.driverVersion}}
-                          : Json(nullptr);
+        run.timingRan && source.connected ? Json(source.completedConnectionString) : Json(nullptr);
     Json steps = Json::array();
     for (const Step& step : source.steps) {
       Json item;
@@ -201,47 +407,49 @@ std::string jsonReport(const std::vector<SourceReport>& sources, const ReportSet
       item["label"] = step.label();
       item["kind"] = kindName(step.kind);
       item["outcome"] = outcomeName(step.outcome);
-      const auto median = step.medianSeconds();
-      item["seconds"] = median ? Json(*median) : Json(nullptr);
+      const RoundStatistics statistics = roundStatistics(step.seconds);
+      item["seconds"] = statistics.median ? Json(*statistics.median) : Json(nullptr);
+      item["variation"] = statistics.variation ? Json(*statistics.variation) : Json(nullptr);
+      item["firstRoundApart"] = statistics.firstRoundApart;
       item["roundSeconds"] = step.seconds;
       if (step.kind == StepKind::answer) item["answer"] = step.answer;
       if (step.kind == StepKind::text) item["text"] = step.text;
-      item["diagnostic"] = step.diagnostic ? Json{{"state", step.diagnostic->state},
-                                                  {"nativeError", step.diagnostic->nativeError},
-                                                  {"message", step.diagnostic->message}}
-                                           : Json(nullptr);
+      item["diagnostic"] = toJson(step.diagnostic);
       item["note"] = step.note.empty() ? Json(nullptr) : Json(step.note);
       item["cell"] = cellText(step);
       steps.push_back(std::move(item));
     }
     entry["steps"] = std::move(steps);
-    const Step* perRow = source.step("generateData");
-    const Step* arrays = source.step("generateDataInArrays");
-    const auto secondsOf = [](const Step* step) {
-      const auto median = step ? step->medianSeconds() : std::nullopt;
-      return median ? Json(*median) : Json(nullptr);
-    };
-    const auto speedup = arrayFillSpeedup(source);
-    entry["arrayFill"] = {
-        {"parameterArraysAccepted", source.connected && source.parameterArraysAccepted},
-        {"refusal", source.parameterArraysRefusal.empty() ? Json(nullptr)
-                                                          : Json(source.parameterArraysRefusal)},
-        {"perRowSeconds", secondsOf(perRow)},
-        {"arraySeconds", secondsOf(arrays)},
-        {"speedup", speedup ? Json(*speedup) : Json(nullptr)}};
+    if (run.timingRan) {
+      const Step* perRow = source.step("generateData");
+      const Step* arrays = source.step("generateDataInArrays");
+      const auto secondsOf = [](const Step* step) {
+        const auto median = step ? step->medianSeconds() : std::nullopt;
+        return median ? Json(*median) : Json(nullptr);
+      };
+      const auto speedup = arrayFillSpeedup(source);
+      entry["arrayFill"] = {
+          {"parameterArraysAccepted", source.connected && source.parameterArraysAccepted},
+          {"refusal", source.parameterArraysRefusal.empty() ? Json(nullptr)
+                                                            : Json(source.parameterArraysRefusal)},
+          {"perRowSeconds", secondsOf(perRow)},
+          {"arraySeconds", secondsOf(arrays)},
+          {"speedup", speedup ? Json(*speedup) : Json(nullptr)}};
+    } else {
+      entry["arrayFill"] = nullptr;
+    }
     Json conflicts = Json::array();
-    for (const ConflictRun& run : source.conflictRuns)
-      conflicts.push_back({{"testType", run.testType},
-                           {"completed", run.completed},
-                           {"progress", run.progress},
-                           {"changedRows", run.changedRows}});
+    for (const ConflictRun& conflict : source.conflictRuns)
+      conflicts.push_back({{"testType", conflict.testType},
+                           {"completed", conflict.completed},
+                           {"progress", conflict.progress},
+                           {"changedRows", conflict.changedRows}});
     entry["conflictTests"] = std::move(conflicts);
     entry["durationLog"] = source.durationLog;
     list.push_back(std::move(entry));
   }
   report["sources"] = std::move(list);
-  // A driver's text that is not UTF-8 must not cost the whole report.
-  return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return dumped(report, 2) + "\n";
 }
 
 }  // namespace kalvar::report

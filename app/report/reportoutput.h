@@ -1,4 +1,4 @@
-// The report's two forms: one Markdown table for people, JSON for machines.
+// The report's two forms: Markdown for people, JSON for machines.
 #pragma once
 
 #include <cstdint>
@@ -6,25 +6,42 @@
 #include <string>
 #include <vector>
 
+#include "app/report/baseline.h"
 #include "app/report/battery.h"
+#include "app/report/sourcerun.h"
 
 namespace kalvar::report {
 
 struct ReportSettings {
   int rounds = 1;
   std::uint32_t paramsetSize = 1000;
+  int checkTimeout = 60;
+  int stepTimeout = 600;
+  std::vector<std::string> groups;  // the groups run, by name
+  bool timing = true;               // whether the timed steps were run
+  std::optional<std::string> baselineFile;
+  bool timesUncompared = false;  // a step had too few rounds in a run to be held to the baseline
+  int interruptedBy = 0;         // the signal that cut the run short; 0 when it ran to its end
 };
 
-// A row per step, a column per data source, and under the table the array fill's speedup over
-// the per-row fill per source.
-std::string markdownReport(const std::vector<SourceReport>& sources,
-                           const ReportSettings& settings);
+// The regressions (with a baseline), the checks' matrix, a line of counts per source, the
+// environment, the timed steps' table and the array fill's speedup per source.
+std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSettings& settings,
+                           const std::vector<Regression>& regressions);
 
 // The same results; the schema is described in docs/kalvar-report.md.
-std::string jsonReport(const std::vector<SourceReport>& sources, const ReportSettings& settings);
+std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettings& settings,
+                       const std::vector<Regression>& regressions);
+
+// What the matrix shows for a check: "pass", "FAULT: <the evidence's first line>",
+// "unsupported", "error: <first line>", a longer line cut after evidenceLimit bytes with "…".
+std::string verdictCell(const conformance::CheckResult& check, std::size_t evidenceLimit = 120);
 
 // What the table shows for a step: "0.252 s", "failed: [HY000] …", "yes", a fact's text.
 std::string cellText(const Step& step);
+// A step's time: the median, with more rounds "±N %" (the coefficient of variation), and a
+// first round set apart shown after it.
+std::string timeCell(const Step& step);
 
 // The per-row fill's median time over the array fill's; nullopt unless both filled.
 std::optional<double> arrayFillSpeedup(const SourceReport& source);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -21,9 +23,8 @@
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "tests/report/reportrun.h"
 #include "tests/support/drivertest.h"
-
-extern char** environ;
 
 namespace kalvar::test {
 namespace {
@@ -33,69 +34,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using Json = nlohmann::json;
-
-const std::string usageLine =
-    "usage: kalvar-report [--json FILE] [--rounds N] CONNECTION-STRING...";
-
-struct ProgramRun {
-  int status = -1;  // exit status; -1 when it did not exit normally
-  std::string out;
-  std::string err;
-  std::string jsonText;
-  Json json;  // null when no JSON file was written or it does not parse
-};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int exitStatus(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<char*> argvOf(std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// Runs the program with stdout and stderr in files; with a JSON file when json is set.
-ProgramRun runReport(std::vector<std::string> arguments, bool json = true) {
-  static int count = 0;
-  const std::string base = scratchFolder() + "/report-" + std::to_string(++count);
-  const std::string jsonPath = base + ".json";
-  if (json) arguments.insert(arguments.begin(), {"--json", jsonPath});
-  arguments.insert(arguments.begin(), KALVAR_REPORT_PROGRAM);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  auto argv = argvOf(arguments);
-  pid_t child = 0;
-  ProgramRun run;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    run.status = exitStatus(child);
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = readFile(base + ".out");
-  run.err = readFile(base + ".err");
-  if (json) {
-    run.jsonText = readFile(jsonPath);
-    run.json = Json::parse(run.jsonText, nullptr, false);
-    if (run.json.is_discarded()) run.json = nullptr;
-  }
-  return run;
-}
+const std::string usageLine = "Usage: kalvar-report [OPTION]... CONNECTION-STRING...";
 
 // The program with stderr on a pseudo-terminal, as in a terminal window; stdout in a file.
 // Returns what the terminal showed.
@@ -129,39 +68,6 @@ std::string terminalOutput(const std::vector<std::string>& arguments, int& statu
   return shown;
 }
 
-const Json* stepOf(const Json& source, const std::string& id) {
-  for (const Json& step : source.at("steps"))
-    if (step.at("id") == id) return &step;
-  return nullptr;
-}
-
-// The table's rows as label -> cells, an escaped "\|" read back as "|"; the header row
-// under "".
-std::map<std::string, std::vector<std::string>> tableRows(const std::string& markdown) {
-  std::map<std::string, std::vector<std::string>> rows;
-  std::istringstream lines(markdown);
-  std::string line;
-  bool header = true;
-  while (std::getline(lines, line)) {
-    if (!line.starts_with("| ") || !line.ends_with(" |")) continue;
-    const std::string inner = line.substr(2, line.size() - 4);
-    std::vector<std::string> cells;
-    // A "|" inside a cell stands escaped, so " | " only ever separates cells.
-    for (std::size_t start = 0;;) {
-      const std::size_t end = inner.find(" | ", start);
-      cells.push_back(
-          std::regex_replace(inner.substr(start, end - start), std::regex("\\\\\\|"), "|"));
-      if (end == std::string::npos) break;
-      start = end + 3;
-    }
-    const std::string label = cells.front();
-    cells.erase(cells.begin());
-    rows[header ? std::string() : label] = cells;
-    header = false;
-  }
-  return rows;
-}
-
 std::string randomSecret() {
   std::random_device device;
   return "Heslo" + std::to_string(device()) + "x" + std::to_string(device());
@@ -173,6 +79,33 @@ void expectNoSecret(const ProgramRun& run, const std::string& secret) {
   EXPECT_THAT(run.out, Not(HasSubstr(secret))) << "stdout shows the password";
   EXPECT_THAT(run.err, Not(HasSubstr(secret))) << "stderr shows the password";
   EXPECT_THAT(run.jsonText, Not(HasSubstr(secret))) << "the JSON file shows the password";
+}
+
+// The digest as coreutils' sha256sum computes it.
+std::string sha256sumOf(const std::string& path) {
+  std::string command = "sha256sum '" + path + "'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "popen failed";
+  char digest[65] = {};
+  const std::size_t got = std::fread(digest, 1, 64, pipe);
+  pclose(pipe);
+  return std::string(digest, got);
+}
+
+// The Driver= entry of odbcinst.ini for a driver, resolved as the loader does for a bare name.
+std::string odbcinstLibrary(const std::string& driver) {
+  std::ifstream in("/etc/odbcinst.ini");
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("[")) inside = line == "[" + driver + "]";
+    if (inside && line.starts_with("Driver=")) {
+      const std::string file = line.substr(7);
+      if (file.starts_with("/")) return file;
+      return "/usr/lib/x86_64-linux-gnu/odbc/" + file;
+    }
+  }
+  return "not in odbcinst.ini";
 }
 
 const std::regex timeCell("[0-9]+\\.[0-9]{3} s( \\(.*\\))?");
@@ -269,7 +202,8 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
   }
   const ProgramRun run = runReport({connection});
   ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_EQ(run.err, "") << "stderr is not a terminal: no progress line";
+  // stderr is not a terminal: no progress line (a driver's own chatter may stand there).
+  EXPECT_THAT(run.err, Not(HasSubstr("rows/s")));
   expectNoSecret(run, secret);
   ASSERT_TRUE(run.json.is_object()) << run.jsonText;
 
@@ -284,6 +218,45 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
   EXPECT_EQ(source.at("driver").at("name"), expectedDriver);
   const std::string heading = source.at("heading");
   EXPECT_EQ(heading, expectedDriver + " " + source.at("driver").at("version").get<std::string>());
+
+  // Every check of every group has one of the four verdicts, and the counts add up.
+  const Json& checks = source.at("checks");
+  EXPECT_FALSE(checks.empty());
+  std::map<std::string, int> counted;
+  for (const Json& check : checks) {
+    EXPECT_THAT(check.at("verdict").get<std::string>(),
+                ::testing::AnyOf("pass", "fault", "unsupported", "error"))
+        << check.dump();
+    EXPECT_THAT(check.at("id").get<std::string>(),
+                StartsWith(check.at("group").get<std::string>() + "."));
+    ++counted[check.at("verdict")];
+  }
+  for (const char* verdict : {"pass", "fault", "unsupported", "error"})
+    EXPECT_EQ(source.at("counts").at(verdict), counted[verdict]) << verdict;
+  EXPECT_THAT(run.out, HasSubstr("- " + heading + ": " + std::to_string(counted["pass"]) +
+                                 " pass, " + std::to_string(counted["fault"]) + " fault, "));
+
+  // What the run stands on: the library the driver manager loaded, its size and digest, the
+  // versions the connection answers.
+  const Json& environment = source.at("environment");
+  const std::string library = environment.at("driverLibraryPath");
+  ASSERT_TRUE(library.starts_with("/")) << environment.dump();
+  EXPECT_EQ(environment.at("driverLibrarySize").get<std::uintmax_t>(),
+            std::filesystem::file_size(library));
+  EXPECT_EQ(environment.at("driverLibrarySha256"), sha256sumOf(library));
+  EXPECT_EQ(std::filesystem::canonical(odbcinstLibrary(GetParam().driver)), library);
+  EXPECT_EQ(environment.at("driverName"), expectedDriver);
+  EXPECT_EQ(environment.at("driverVersion"), source.at("driver").at("version"));
+  EXPECT_THAT(environment.at("driverManagerVersion").get<std::string>(), StartsWith("03.52."));
+  EXPECT_THAT(environment.at("dbmsName").get<std::string>(),
+              ::testing::AnyOf("SQLite", "PostgreSQL", "MariaDB", "MySQL"));
+  EXPECT_THAT(environment.at("dbmsVersion").get<std::string>(), ContainsRegex("^[0-9]+\\."));
+  EXPECT_GT(environment.at("cores").get<int>(), 0);
+  EXPECT_THAT(environment.at("kernel").get<std::string>(), StartsWith("Linux "));
+  EXPECT_THAT(environment.at("date").get<std::string>(),
+              ContainsRegex("^20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z$"));
+  EXPECT_EQ(environment.at("reportVersion"), run.json.at("version"));
+  EXPECT_THAT(run.out, HasSubstr("  - driver library: " + library + ", "));
 
   // Step by step, the answers of this driver.
   const DriverExpectation& expected = expectationFor(backend());
@@ -364,7 +337,7 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
   }
 
   // The table says what the JSON says: a column headed by the driver, a row per step.
-  const auto rows = tableRows(run.out);
+  const auto rows = tableRows(run.out, "Timed steps");
   ASSERT_EQ(rows.count(""), 1u) << run.out;
   EXPECT_THAT(rows.at(""), ElementsAre(heading));
   for (const Json& step : source.at("steps")) {
@@ -396,15 +369,19 @@ TEST(ReportProgram, BadArgumentsExitTwoWithTheUsageLine) {
       {"--rounds", "two", sqliteSource("bad")},
       {"--rounds", "3x", sqliteSource("bad")},
       {"--json"},
-      {"--json", scratchFolder() + "/no-such-folder/report.json", sqliteSource("bad")},
       {"--jsn", "out.json", sqliteSource("bad")},
       {"--rounds", "2"},
+      {"--check-timeout", "0", sqliteSource("bad")},
+      {"--checks", "nosuchgroup", sqliteSource("bad")},
+      {"--checks", ",", sqliteSource("bad")},
+      {"--baseline", scratchFolder() + "/no-such-baseline.json", sqliteSource("bad")},
+      {"--sources", scratchFolder() + "/no-such-sources.txt"},
   };
   for (const auto& arguments : cases) {
     std::string shown;
     for (const auto& argument : arguments) shown += argument + " ";
     SCOPED_TRACE(shown);
-    const ProgramRun run = runReport(arguments, false);
+    const ProgramRun run = runReport(arguments, {.json = false});
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr(usageLine));
     EXPECT_THAT(run.err, StartsWith("kalvar-report: "));
@@ -442,7 +419,7 @@ TEST(ReportProgram, ASourceThatCannotBeConnectedFailsItsColumnAndTheOthersStillR
       {2, false, "01000", "Can't open lib 'No Such Driver'"},
       {3, true, nullptr, nullptr},
   };
-  const auto rows = tableRows(run.out);
+  const auto rows = tableRows(run.out, "Timed steps");
   for (const Case& c : cases) {
     SCOPED_TRACE("source " + std::to_string(c.index));
     const Json& source = list.at(c.index);
@@ -468,6 +445,9 @@ TEST(ReportProgram, ASourceThatCannotBeConnectedFailsItsColumnAndTheOthersStillR
     EXPECT_EQ(rows.at("Generování zkušebních dat").at(c.index), "–");
     EXPECT_THAT(run.out, HasSubstr("- " + maskPasswords(sources[c.index]) +
                                    ": not measured: the data source could not be connected\n"));
+    EXPECT_THAT(run.out, HasSubstr("- " + maskPasswords(sources[c.index]) +
+                                   ": could not be connected: [" + c.state + "] "));
+    EXPECT_TRUE(source.at("environment").is_null());
   }
   // Two SQLite3 columns, told apart by their databases.
   const std::string sqlite = list.at(0).at("heading");
@@ -546,8 +526,19 @@ TEST(ReportProgram, RoundsRepeatTheTimedStepsAndReportTheirMedians) {
     ASSERT_NE(step, nullptr);
     std::vector<double> times = step->at("roundSeconds");
     ASSERT_EQ(times.size(), c.runs);
+    // A first round set apart counts in neither figure.
+    const bool apart = step->at("firstRoundApart").get<bool>();
+    if (apart) times.erase(times.begin());
     std::sort(times.begin(), times.end());
-    EXPECT_DOUBLE_EQ(step->at("seconds").get<double>(), times[times.size() / 2]);
+    const double median = times.size() % 2
+                              ? times[times.size() / 2]
+                              : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    EXPECT_DOUBLE_EQ(step->at("seconds").get<double>(), median);
+    EXPECT_EQ(step->at("variation").is_number(), times.size() >= 2) << step->dump();
+    if (apart) {
+      EXPECT_THAT(step->at("cell").get<std::string>(),
+                  ContainsRegex(" ±[0-9]+ % \\(first round [0-9.]+ s\\)"));
+    }
   }
   // Round 2 and 3 start where round 1 left the data source: nothing fails for it.
   for (const Json& step : source.at("steps")) {
@@ -556,6 +547,13 @@ TEST(ReportProgram, RoundsRepeatTheTimedStepsAndReportTheirMedians) {
     }
   }
   EXPECT_THAT(run.out, HasSubstr("medians of 3 rounds"));
+  // The drop at the start is shown as skipped (a new database has no test tables), so the
+  // duration log shows the three rounds' drops only.
+  EXPECT_EQ(stepOf(source, "dropTables.start")->at("outcome"), "skipped");
+  const std::vector<std::string> durationLog = source.at("durationLog");
+  EXPECT_EQ(std::count_if(durationLog.begin(), durationLog.end(),
+                          [](const std::string& line) { return line.starts_with(opDropTables); }),
+            3);
 }
 
 TEST(ReportProgram, ShowsTheFillsProgressOnATerminalOnly) {
@@ -570,7 +568,8 @@ TEST(ReportProgram, ShowsTheFillsProgressOnATerminalOnly) {
   // The line is cleared when the fill ends; the table goes to stdout alone.
   EXPECT_THAT(shown, HasSubstr("\r\033[K"));
   EXPECT_THAT(shown, Not(HasSubstr("| Step |")));
-  EXPECT_THAT(readFile(scratchFolder() + "/report-terminal.out"), StartsWith("| Step |"));
+  EXPECT_THAT(readFile(scratchFolder() + "/report-terminal.out"),
+              StartsWith("# kalvar-report\n\n## Checks\n"));
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// An earlier run's JSON file held against this run: what got worse.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/report/sourcerun.h"
+#include "app/report/wire.h"
+
+namespace kalvar::report {
+
+struct Regression {
+  std::size_t source = 0;  // index into this run's sources
+  bool check = true;       // a check's verdict; false: a timed step's time
+  std::string id;          // the check's or the step's id
+  std::string label;       // "arrays.statusOfFailedRow", or the step's row label
+  std::string was;         // "pass", "0.252 s ±2%"
+  std::string now;         // "FAULT: ...", "0.410 s ±3%"
+  std::string reason;      // for a step: by how much, and the threshold it passed
+};
+
+struct Baseline {
+  std::string file;
+  Json report;  // the earlier run's JSON, schema version 2
+};
+
+// Reads an earlier --json file; the reason when it is not one.
+std::optional<Baseline> readBaseline(const std::string& file, std::string& why);
+
+// Timed steps: slower when the median grew by more than the larger of 10 % and three times the
+// larger coefficient of variation of the two runs, and by more than 10 ms (the clock's and the
+// scheduler's jitter on a short step). A step is compared only when both runs have at least
+// three rounds of it: with fewer there is no noise to read. The steps that run once whatever the
+// rounds (the connect, the driver facts) are never compared.
+inline constexpr std::size_t leastRoundsCompared = 3;
+inline constexpr double leastSlowdown = 0.10;
+inline constexpr double leastSlowdownSeconds = 0.010;
+// The threshold for two runs' variations (either may be missing).
+double slowdownThreshold(std::optional<double> before, std::optional<double> after);
+
+// A source is matched to the baseline's by its masked connection string, else by its place in
+// the list when both runs have as many sources.
+std::vector<Regression> findRegressions(const Baseline& baseline,
+                                        const std::vector<SourceRun>& sources);
+// Whether the timed steps could be compared at all: both runs have enough rounds.
+bool timesComparable(const Baseline& baseline, int rounds);
+
+}  // namespace kalvar::report

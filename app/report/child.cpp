@@ -1,0 +1,239 @@
+#include "app/report/child.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <iterator>
+
+#include "app/report/battery.h"
+#include "app/report/environment.h"
+#include "app/report/progressline.h"
+#include "app/report/wire.h"
+#include "core/connectionstring.h"
+
+namespace kalvar::report {
+
+namespace {
+
+void send(const Json& message) {
+  const std::string line = dumped(message) + "\n";
+  const char* at = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t written = write(childChannel, at, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) _exit(70);  // the parent is gone: nobody to tell
+    at += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+void announce(const std::string& call) { send({{"m", "call"}, {"text", call}}); }
+
+std::vector<std::string> passwordsOf(const std::vector<std::string>& connectionStrings) {
+  std::vector<std::string> passwords;
+  for (const std::string& connectionString : connectionStrings)
+    for (const auto& attribute : parseConnectionString(connectionString))
+      if (isPasswordKeyword(attribute.keyword) && !attribute.value.empty())
+        passwords.push_back(attribute.value);
+  return passwords;
+}
+
+// The environment, connection and statement-free part every child that checks needs.
+class Connection {
+ public:
+  ~Connection() {
+    if (connected_) SQLDisconnect(connection_);
+    if (connection_ != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, connection_);
+    if (environment_ != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+  }
+
+  // Connects as the window does (no prompt); on failure sends connectFailed and returns false.
+  bool connect(const std::string& connectionString) {
+    given_ = connectionString;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_)) ||
+        !SQL_SUCCEEDED(SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION,
+                                     reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+        !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_))) {
+      failed(std::nullopt, "the driver manager could not allocate a connection handle");
+      return false;
+    }
+    announce("SQLDriverConnect");
+    // Room past the length given: a driver that writes past it harms nothing here (the checks
+    // judge that; this connect only has to be made).
+    constexpr SQLSMALLINT completedLength = 4096;
+    std::vector<SQLCHAR> completed(completedLength + 256, 0);
+    SQLSMALLINT length = 0;
+    std::string text = connectionString;
+    const SQLRETURN rc =
+        SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
+                         completed.data(), completedLength, &length, SQL_DRIVER_NOPROMPT);
+    const auto records = conformance::readDiagnostics(SQL_HANDLE_DBC, connection_);
+    if (!SQL_SUCCEEDED(rc)) {
+      if (records.empty()) {
+        failed(std::nullopt,
+               conformance::returnCodeName(rc) + ", the driver left no diagnostic record");
+      } else {
+        const auto& first = records.front();
+        failed(Diagnostic{first.state, first.nativeError, first.message}, "");
+      }
+      return false;
+    }
+    connected_ = true;
+    completed[completedLength - 1] = 0;
+    completed_ = reinterpret_cast<const char*>(completed.data());
+    return true;
+  }
+
+  SQLHENV environment() const { return environment_; }
+  SQLHDBC connection() const { return connection_; }
+  std::vector<std::string> passwords() const { return passwordsOf({given_, completed_}); }
+
+ private:
+  void failed(std::optional<Diagnostic> diagnostic, const std::string& note) {
+    const auto secrets = passwordsOf({given_});
+    if (diagnostic) diagnostic->message = withoutPasswords(diagnostic->message, secrets);
+    send({{"m", "connectFailed"},
+          {"diagnostic", toJson(diagnostic)},
+          {"note", withoutPasswords(note, secrets)}});
+  }
+
+  SQLHENV environment_ = SQL_NULL_HENV;
+  SQLHDBC connection_ = SQL_NULL_HDBC;
+  bool connected_ = false;
+  std::string given_;
+  std::string completed_;
+};
+
+int environmentChild(const std::string& connectionString) {
+  Environment environment;
+  recordMachine(environment);
+  Connection connection;
+  if (!connection.connect(connectionString)) return 0;
+  // Connected is said first: a driver that then crashes in SQLGetInfo still gets its checks.
+  send({{"m", "connected"}});
+  announce("SQLGetInfo");
+  recordDriver(environment, connectionString, connection.connection());
+  const auto secrets = connection.passwords();
+  for (std::string* text : {&environment.driverName, &environment.driverVersion,
+                            &environment.dbmsName, &environment.dbmsVersion})
+    *text = withoutPasswords(*text, secrets);
+  send({{"m", "environment"}, {"environment", toJson(environment)}});
+  announce("SQLDisconnect");
+  return 0;
+}
+
+void scrub(conformance::CheckResult& result, const std::vector<std::string>& secrets) {
+  result.evidence = withoutPasswords(result.evidence, secrets);
+  for (std::string& line : result.calls) line = withoutPasswords(line, secrets);
+}
+
+int groupChild(const std::string& connectionString, const conformance::CheckGroup& group,
+               std::size_t first) {
+  Connection connection;
+  if (!connection.connect(connectionString)) return 0;
+  send({{"m", "connected"}});
+  const auto secrets = connection.passwords();
+  for (std::size_t index = first; index < group.checks.size(); ++index) {
+    const conformance::Check& check = group.checks[index];
+    send({{"m", "begin"}, {"index", index}});
+    conformance::CheckResult result;
+    result.id = std::string(group.name) + "." + check.name;
+    result.group = group.name;
+    result.rule = check.rule;
+    conformance::CheckRun run(result, connection.environment(), connection.connection(), announce);
+    run.setConnectionString(connectionString);
+    try {
+      check.run(run);
+    } catch (const std::exception& e) {
+      run.error(std::string("the check stopped on an exception: ") + e.what());
+    }
+    if (!run.decided()) run.error("the check gave no verdict");
+    scrub(result, secrets);
+    send({{"m", "result"}, {"index", index}, {"check", toJson(result)}});
+  }
+  announce("SQLDisconnect");
+  return 0;
+}
+
+int timingChild(const std::string& connectionString, int rounds) {
+  TerminalProgress progress(stderr, isatty(STDERR_FILENO) == 1);
+  BatteryOptions options;
+  options.rounds = rounds;
+  options.progress = &progress;
+  options.stepStarted = [](const Step& step) {
+    send({{"m", "stepStarted"}, {"id", step.id}, {"label", step.label()}});
+  };
+  // Scrubbed by the battery only at its end: a step is sent on with the given passwords masked.
+  const auto secrets = passwordsOf({connectionString});
+  options.stepEnded = [&secrets](const Step& step) {
+    Step copy = step;
+    copy.note = withoutPasswords(copy.note, secrets);
+    copy.text = withoutPasswords(copy.text, secrets);
+    if (copy.diagnostic)
+      copy.diagnostic->message = withoutPasswords(copy.diagnostic->message, secrets);
+    send({{"m", "stepEnded"}, {"step", stepToJson(copy)}});
+  };
+  const SourceReport report = runBattery(connectionString, options);
+  send({{"m", "report"}, {"report", toJson(report)}});
+  return 0;
+}
+
+std::optional<std::size_t> number(const std::string& text) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int childMain(const std::vector<std::string>& arguments,
+              const std::vector<conformance::CheckGroup>& groups) {
+  // The parent ends a child it no longer waits for; Ctrl-C is the parent's to act on, and a
+  // driver's crash must end the child by its signal, for the parent to name it, not in a
+  // sanitizer's handler or a core dump.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() == 1) return 70;
+  std::signal(SIGINT, SIG_IGN);
+  for (int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(crash, SIG_DFL);
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  setlocale(LC_ALL, "C.UTF-8");
+
+  std::string connectionString((std::istreambuf_iterator<char>(std::cin)),
+                               std::istreambuf_iterator<char>());
+  if (!connectionString.empty() && connectionString.back() == '\n') connectionString.pop_back();
+
+  int status = 64;
+  if (arguments.size() == 1 && arguments[0] == "environment") {
+    status = environmentChild(connectionString);
+  } else if (arguments.size() == 4 && arguments[0] == "group") {
+    const auto first = number(arguments[2]);
+    for (const conformance::CheckGroup& group : groups) {
+      if (!first || arguments[1] != group.name) continue;
+      conformance::CheckGroup picked = group;
+      std::erase_if(picked.checks, [&](const conformance::Check& check) {
+        return ("," + arguments[3] + ",").find("," + std::string(check.name) + ",") ==
+               std::string::npos;
+      });
+      status = groupChild(connectionString, picked, *first);
+    }
+  } else if (arguments.size() == 2 && arguments[0] == "timing") {
+    if (const auto rounds = number(arguments[1]); rounds && *rounds >= 1)
+      status = timingChild(connectionString, static_cast<int>(*rounds));
+  }
+  if (status == 0) send({{"m", "done"}});
+  return status;
+}
+
+}  // namespace kalvar::report

@@ -1,0 +1,27 @@
+#include "app/report/sourcerun.h"
+
+#include <algorithm>
+
+namespace kalvar::report {
+
+std::string SourceRun::heading() const {
+  if (connected && !environment.driverName.empty())
+    return environment.driverName + " " + environment.driverVersion;
+  return connectionString;
+}
+
+std::string SourceRun::connectFailure() const {
+  if (!connectDiagnostic)
+    return connectNote.empty() ? "the driver left no diagnostic record" : connectNote;
+  std::string text;
+  if (!connectDiagnostic->state.empty()) text = "[" + connectDiagnostic->state + "] ";
+  return text + connectDiagnostic->message + " (native " +
+         std::to_string(connectDiagnostic->nativeError) + ")";
+}
+
+int SourceRun::count(conformance::Verdict verdict) const {
+  return static_cast<int>(std::count_if(
+      checks.begin(), checks.end(), [&](const auto& check) { return check.verdict == verdict; }));
+}
+
+}  // namespace kalvar::report

@@ -1,0 +1,33 @@
+// Everything kalvar-report found on one data source: how the connect went, what it stands on,
+// the checks' verdicts and the timed steps.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/report/battery.h"
+#include "app/report/environment.h"
+#include "conformance/check.h"
+
+namespace kalvar::report {
+
+struct SourceRun {
+  std::string connectionString;  // as given, passwords masked
+  bool connected = false;
+  std::optional<Diagnostic> connectDiagnostic;  // the first record of a refused connect
+  std::string connectNote;  // why it failed when no record says it: "no answer in 60 s in ..."
+  Environment environment;
+  std::vector<conformance::CheckResult> checks;  // in the order they ran
+  bool timingRan = false;
+  SourceReport timing;    // the timed steps, when they ran
+  bool complete = false;  // false when the run was cut short on this source
+
+  // Driver name and version, or the masked connection string when it never connected.
+  std::string heading() const;
+  // "[08001] Connection refused (native 101)", or the note.
+  std::string connectFailure() const;
+  int count(conformance::Verdict verdict) const;
+};
+
+}  // namespace kalvar::report

@@ -1,0 +1,210 @@
+#include "app/report/wire.h"
+
+namespace kalvar::report {
+
+namespace {
+
+const char* outcomeWord(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::ok:
+      return "ok";
+    case Outcome::failed:
+      return "failed";
+    case Outcome::skipped:
+      return "skipped";
+  }
+  return "failed";
+}
+
+Outcome outcomeFromWord(const std::string& word) {
+  if (word == "ok") return Outcome::ok;
+  if (word == "skipped") return Outcome::skipped;
+  return Outcome::failed;
+}
+
+const char* kindWord(StepKind kind) {
+  switch (kind) {
+    case StepKind::timed:
+      return "timed";
+    case StepKind::answer:
+      return "answer";
+    case StepKind::text:
+      return "text";
+  }
+  return "timed";
+}
+
+StepKind kindFromWord(const std::string& word) {
+  if (word == "answer") return StepKind::answer;
+  if (word == "text") return StepKind::text;
+  return StepKind::timed;
+}
+
+std::string text(const Json& json, const char* key) {
+  const auto found = json.find(key);
+  return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+Json toJson(const Diagnostic& diagnostic) {
+  return {{"state", diagnostic.state},
+          {"nativeError", diagnostic.nativeError},
+          {"message", diagnostic.message}};
+}
+
+Json toJson(const std::optional<Diagnostic>& diagnostic) {
+  return diagnostic ? toJson(*diagnostic) : Json(nullptr);
+}
+
+std::optional<Diagnostic> diagnosticFromJson(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  return Diagnostic{text(json, "state"), json.value("nativeError", 0LL), text(json, "message")};
+}
+
+Json toJson(const Environment& e) {
+  return {{"driverLibrary", e.driverLibrary},
+          {"driverLibraryPath", e.driverLibraryPath},
+          {"driverLibrarySize", e.driverLibrarySize ? Json(*e.driverLibrarySize) : Json(nullptr)},
+          {"driverLibrarySha256", e.driverLibrarySha256},
+          {"driverLibraryNote",
+           e.driverLibraryNote.empty() ? Json(nullptr) : Json(e.driverLibraryNote)},
+          {"driverName", e.driverName},
+          {"driverVersion", e.driverVersion},
+          {"driverOdbcVersion", e.driverOdbcVersion},
+          {"driverManagerVersion", e.driverManagerVersion},
+          {"dbmsName", e.dbmsName},
+          {"dbmsVersion", e.dbmsVersion},
+          {"cores", e.cores},
+          {"cpu", e.cpu},
+          {"kernel", e.kernel},
+          {"date", e.date},
+          {"reportVersion", e.reportVersion}};
+}
+
+Environment environmentFromJson(const Json& json) {
+  Environment e;
+  if (!json.is_object()) return e;
+  e.driverLibrary = text(json, "driverLibrary");
+  e.driverLibraryPath = text(json, "driverLibraryPath");
+  if (json.contains("driverLibrarySize") && json["driverLibrarySize"].is_number())
+    e.driverLibrarySize = json["driverLibrarySize"].get<long long>();
+  e.driverLibrarySha256 = text(json, "driverLibrarySha256");
+  e.driverLibraryNote = text(json, "driverLibraryNote");
+  e.driverName = text(json, "driverName");
+  e.driverVersion = text(json, "driverVersion");
+  e.driverOdbcVersion = text(json, "driverOdbcVersion");
+  e.driverManagerVersion = text(json, "driverManagerVersion");
+  e.dbmsName = text(json, "dbmsName");
+  e.dbmsVersion = text(json, "dbmsVersion");
+  e.cores = json.value("cores", 0u);
+  e.cpu = text(json, "cpu");
+  e.kernel = text(json, "kernel");
+  e.date = text(json, "date");
+  e.reportVersion = text(json, "reportVersion");
+  return e;
+}
+
+Json toJson(const conformance::CheckResult& result) {
+  return {{"id", result.id},
+          {"group", result.group},
+          {"rule", result.rule},
+          {"verdict", conformance::verdictWord(result.verdict)},
+          {"evidence", result.evidence},
+          {"calls", result.calls}};
+}
+
+conformance::CheckResult checkFromJson(const Json& json) {
+  conformance::CheckResult result;
+  result.id = text(json, "id");
+  result.group = text(json, "group");
+  result.rule = text(json, "rule");
+  result.verdict =
+      conformance::verdictFromWord(text(json, "verdict")).value_or(conformance::Verdict::error);
+  result.evidence = text(json, "evidence");
+  if (json.contains("calls") && json["calls"].is_array())
+    for (const Json& line : json["calls"])
+      if (line.is_string()) result.calls.push_back(line.get<std::string>());
+  return result;
+}
+
+Json stepToJson(const Step& step) {
+  return {{"id", step.id},
+          {"operation", step.operation},
+          {"qualifier", step.qualifier},
+          {"kind", kindWord(step.kind)},
+          {"outcome", outcomeWord(step.outcome)},
+          {"roundSeconds", step.seconds},
+          {"answer", step.answer},
+          {"text", step.text},
+          {"diagnostic", toJson(step.diagnostic)},
+          {"note", step.note}};
+}
+
+Step stepFromJson(const Json& json) {
+  Step step;
+  step.id = text(json, "id");
+  step.operation = text(json, "operation");
+  step.qualifier = text(json, "qualifier");
+  step.kind = kindFromWord(text(json, "kind"));
+  step.outcome = outcomeFromWord(text(json, "outcome"));
+  if (json.contains("roundSeconds") && json["roundSeconds"].is_array())
+    for (const Json& value : json["roundSeconds"])
+      if (value.is_number()) step.seconds.push_back(value.get<double>());
+  step.answer = json.value("answer", false);
+  step.text = text(json, "text");
+  step.diagnostic = diagnosticFromJson(json.value("diagnostic", Json(nullptr)));
+  step.note = text(json, "note");
+  return step;
+}
+
+Json toJson(const SourceReport& report) {
+  Json steps = Json::array();
+  for (const Step& step : report.steps) steps.push_back(stepToJson(step));
+  Json conflicts = Json::array();
+  for (const ConflictRun& run : report.conflictRuns)
+    conflicts.push_back({{"testType", run.testType},
+                         {"completed", run.completed},
+                         {"progress", run.progress},
+                         {"changedRows", run.changedRows}});
+  return {{"connectionString", report.connectionString},
+          {"completedConnectionString", report.completedConnectionString},
+          {"connected", report.connected},
+          {"driverName", report.driverName},
+          {"driverVersion", report.driverVersion},
+          {"steps", std::move(steps)},
+          {"parameterArraysAccepted", report.parameterArraysAccepted},
+          {"parameterArraysRefusal", report.parameterArraysRefusal},
+          {"conflictTests", std::move(conflicts)},
+          {"durationLog", report.durationLog}};
+}
+
+SourceReport sourceReportFromJson(const Json& json) {
+  SourceReport report;
+  report.connectionString = text(json, "connectionString");
+  report.completedConnectionString = text(json, "completedConnectionString");
+  report.connected = json.value("connected", false);
+  report.driverName = text(json, "driverName");
+  report.driverVersion = text(json, "driverVersion");
+  if (json.contains("steps"))
+    for (const Json& step : json["steps"]) report.steps.push_back(stepFromJson(step));
+  report.parameterArraysAccepted = json.value("parameterArraysAccepted", false);
+  report.parameterArraysRefusal = text(json, "parameterArraysRefusal");
+  if (json.contains("conflictTests"))
+    for (const Json& conflict : json["conflictTests"]) {
+      ConflictRun run;
+      run.testType = conflict.value("testType", 0);
+      run.completed = conflict.value("completed", false);
+      run.progress = conflict.value("progress", std::vector<std::string>());
+      run.changedRows = conflict.value("changedRows", std::vector<long long>());
+      report.conflictRuns.push_back(std::move(run));
+    }
+  report.durationLog = json.value("durationLog", std::vector<std::string>());
+  return report;
+}
+
+std::string dumped(const Json& json, int indent) {
+  return json.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace kalvar::report

@@ -1,0 +1,36 @@
+// The JSON forms of the report's pieces: what a child process sends its parent through the pipe,
+// and what the JSON file and a baseline read back hold.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "app/report/battery.h"
+#include "app/report/environment.h"
+#include "conformance/check.h"
+
+namespace kalvar::report {
+
+using Json = nlohmann::ordered_json;
+
+Json toJson(const Diagnostic& diagnostic);
+Json toJson(const std::optional<Diagnostic>& diagnostic);  // null when there is none
+std::optional<Diagnostic> diagnosticFromJson(const Json& json);
+
+Json toJson(const Environment& environment);
+Environment environmentFromJson(const Json& json);
+
+Json toJson(const conformance::CheckResult& result);
+conformance::CheckResult checkFromJson(const Json& json);
+
+// The step as the battery keeps it; fromJson reads back what toJson wrote.
+Json stepToJson(const Step& step);
+Step stepFromJson(const Json& json);
+
+Json toJson(const SourceReport& report);
+SourceReport sourceReportFromJson(const Json& json);
+
+// The text of json, invalid UTF-8 from a driver replaced rather than thrown on.
+std::string dumped(const Json& json, int indent = -1);
+
+}  // namespace kalvar::report

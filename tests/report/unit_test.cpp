@@ -1,0 +1,176 @@
+// The report's pieces that need no driver: the rounds' statistics, the baseline's rule, the
+// digest, the sources file's lines, --checks, and how a child's end is told.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "app/report/baseline.h"
+#include "app/report/cli.h"
+#include "app/report/environment.h"
+#include "app/report/reportoutput.h"
+#include "app/report/supervisor.h"
+
+namespace kalvar::report {
+namespace {
+
+TEST(RoundStatistics, AFirstRoundOutsideTheOthersIsSetApartAndLeftOutOfTheFigures) {
+  struct Case {
+    std::vector<double> rounds;
+    double median;
+    bool apart;
+  };
+  for (const Case& c : {
+           Case{{1.0}, 1.0, false},
+           Case{{2.0, 1.0}, 1.5, false},  // two rounds cannot tell which is off
+           Case{{1.0, 1.0, 1.0}, 1.0, false},
+           Case{{1.67, 1.0, 1.02, 0.98}, 1.0, true},    // warming up: slower
+           Case{{0.5, 1.0, 1.02, 0.98}, 1.0, true},     // faster is as much apart
+           Case{{1.05, 1.0, 1.02, 0.98}, 1.01, false},  // within a tenth of the median
+           Case{{1.2, 1.0, 1.4, 0.98}, 1.1, false},     // inside the others' range
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.rounds));
+    const RoundStatistics statistics = roundStatistics(c.rounds);
+    ASSERT_TRUE(statistics.median);
+    EXPECT_DOUBLE_EQ(*statistics.median, c.median);
+    EXPECT_EQ(statistics.firstRoundApart, c.apart);
+    if (c.apart) {
+      EXPECT_EQ(statistics.firstRound, c.rounds.front());
+    }
+    EXPECT_EQ(statistics.variation.has_value(), c.rounds.size() - (c.apart ? 1 : 0) >= 2);
+  }
+  // Sample standard deviation over the mean: 1, 2, 3 has mean 2 and deviation 1.
+  EXPECT_DOUBLE_EQ(*roundStatistics({2.0, 1.0, 3.0}).variation, 0.5);
+  EXPECT_FALSE(roundStatistics({}).median);
+}
+
+Step timedStep(const std::string& id, std::vector<double> seconds) {
+  Step step;
+  step.id = id;
+  step.operation = id;
+  step.seconds = std::move(seconds);
+  return step;
+}
+
+TEST(Baseline, ACheckThatPassedAndAStepSlowerThanTheNoiseAreRegressions) {
+  SourceRun now;
+  now.connectionString = "DSN=a";
+  now.connected = true;
+  now.timingRan = true;
+  conformance::CheckResult check;
+  check.id = "g.kept";
+  check.verdict = conformance::Verdict::pass;
+  now.checks.push_back(check);
+  check.id = "g.broke";
+  check.verdict = conformance::Verdict::error;
+  check.evidence = "why";
+  now.checks.push_back(check);
+  now.timing.steps.push_back(timedStep("slower", {1.5, 1.5, 1.5}));
+  now.timing.steps.push_back(timedStep("noisy", {1.5, 0.9, 1.1}));
+  now.timing.steps.push_back(timedStep("short", {0.009, 0.009, 0.009}));  // under 10 ms more
+  now.timing.steps.push_back(timedStep("same", {1.05, 1.05, 1.05}));
+  now.timing.steps.push_back(timedStep("oneRound", {9.0}));  // no noise to read
+
+  Baseline baseline{"b.json", Json::parse(R"({"program": "kalvar-report", "schemaVersion": 2,
+    "sources": [{"connectionString": "DSN=other"}, {"connectionString": "DSN=a",
+      "checks": [{"id": "g.kept", "verdict": "pass"}, {"id": "g.broke", "verdict": "pass"},
+                 {"id": "g.gone", "verdict": "pass"}],
+      "steps": [{"id": "slower", "kind": "timed", "outcome": "ok", "roundSeconds": [1, 1, 1]},
+                {"id": "noisy", "kind": "timed", "outcome": "ok", "roundSeconds": [1.0, 0.6, 1.4]},
+                {"id": "short", "kind": "timed", "outcome": "ok",
+                 "roundSeconds": [0.001, 0.001, 0.001]},
+                {"id": "same", "kind": "timed", "outcome": "ok", "roundSeconds": [1, 1, 1]},
+                {"id": "oneRound", "kind": "timed", "outcome": "ok", "roundSeconds": [1.0]}]}]})")};
+  const auto found = findRegressions(baseline, {now});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].id, "g.broke");
+  EXPECT_EQ(found[0].now, "error: why");
+  EXPECT_EQ(found[1].id, "slower");
+  EXPECT_EQ(found[1].reason, "+50 %, more than the 10 % the two runs' noise allows");
+  // The noise of the noisier run sets the bar: a CV of 40 % allows 120 %.
+  EXPECT_DOUBLE_EQ(slowdownThreshold(0.4, 0.05), 1.2000000000000002);
+  EXPECT_DOUBLE_EQ(slowdownThreshold(std::nullopt, std::nullopt), 0.1);
+}
+
+TEST(ReportOutput, AFailedStepWithoutASqlstateShowsNoEmptyBrackets) {
+  Step step = timedStep("createTables", {0.5});
+  step.outcome = Outcome::failed;
+  step.diagnostic = Diagnostic{"", 7, "the driver's own words"};
+  EXPECT_EQ(cellText(step), "failed: the driver's own words (native 7)");
+  step.diagnostic->state = "42S01";
+  EXPECT_EQ(cellText(step), "failed: [42S01] the driver's own words (native 7)");
+}
+
+TEST(Environment, Sha256OfKnownTexts) {
+  EXPECT_EQ(sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(sha256(std::string(1000000, 'a')),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(CommandLine, SourcesFileLinesAndChecksSelection) {
+  EXPECT_EQ(sourcesOfText("# comment\n\nDSN=a\r\n  # indented comment\n \t\nDriver={x};A=1"),
+            (std::vector<std::string>{"DSN=a", "Driver={x};A=1"}));
+  const auto nothing = [](conformance::CheckRun&) {};
+  const std::vector<conformance::CheckGroup> groups = {
+      {"first", "First", {{"one", "", nothing}, {"two", "", nothing}}},
+      {"second", "Second", {{"three", "", nothing}}}};
+  Selection selection;
+  ASSERT_FALSE(selectChecks(std::nullopt, groups, selection));
+  EXPECT_EQ(selection.groups.size(), 2u);
+  EXPECT_TRUE(selection.timing);
+  // The battery's order, whatever the order named.
+  ASSERT_FALSE(selectChecks("second,first", groups, selection));
+  ASSERT_EQ(selection.groups.size(), 2u);
+  EXPECT_STREQ(selection.groups[0].name, "first");
+  EXPECT_EQ(selection.groups[0].checks.size(), 2u);
+  EXPECT_FALSE(selection.timing);
+  ASSERT_FALSE(selectChecks("timing", groups, selection));
+  EXPECT_TRUE(selection.groups.empty());
+  EXPECT_TRUE(selection.timing);
+  // Single checks, in the group's order.
+  ASSERT_FALSE(selectChecks("first.two,second,first.one", groups, selection));
+  ASSERT_EQ(selection.groups.size(), 2u);
+  ASSERT_EQ(selection.groups[0].checks.size(), 2u);
+  EXPECT_STREQ(selection.groups[0].checks[0].name, "one");
+  ASSERT_FALSE(selectChecks("first.two", groups, selection));
+  ASSERT_EQ(selection.groups.size(), 1u);
+  ASSERT_EQ(selection.groups[0].checks.size(), 1u);
+  EXPECT_STREQ(selection.groups[0].checks[0].name, "two");
+  for (const char* unknown : {"first,third", "first.three", "second.three.x"}) {
+    const auto why = selectChecks(std::string(unknown), groups, selection);
+    ASSERT_TRUE(why) << unknown;
+    EXPECT_THAT(*why, ::testing::StartsWith("--checks: no group or check \""));
+  }
+}
+
+TEST(Supervisor, HowAChildsEndIsTold) {
+  const auto endOf = [](auto body) {
+    const pid_t child = fork();
+    if (child == 0) {
+      body();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return endingText(status);
+  };
+  EXPECT_EQ(endOf([] {
+              signal(SIGSEGV, SIG_DFL);
+              raise(SIGSEGV);
+            }),
+            "crashed (SIGSEGV)");
+  EXPECT_EQ(endOf([] { _exit(3); }), "exited with status 3");
+  EXPECT_EQ(functionOf("SQLGetData(1, SQL_C_CHAR, 16)"), "SQLGetData");
+  EXPECT_EQ(functionOf("SQLFetch"), "SQLFetch");
+  EXPECT_EQ(functionOf("SQLExecDirect SELECT 1"), "SQLExecDirect");
+  EXPECT_EQ(functionOf("Generování zkušebních dat (polem)\nmore"),
+            "Generování zkušebních dat (polem)");
+}
+
+}  // namespace
+}  // namespace kalvar::report
