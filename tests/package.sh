@@ -97,7 +97,7 @@ cd "$folder"
 # The installed programs as a user runs them: unixODBC's system driver list, no test settings.
 unset ODBCSYSINI ODBCINI QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 [ "$(/usr/bin/kalvar --version)" = "kalvar $version" ] || fail "kalvar --version: $(kalvar --version)"
-[ "$(/usr/bin/kalvar-report --version)" = "kalvar-report $version" ] ||
+[ "$(/usr/bin/kalvar-report --version | head -n 1)" = "kalvar-report (Kalvar) $version" ] ||
   fail "kalvar-report --version: $(kalvar-report --version)"
 
 status=0
