@@ -156,13 +156,27 @@ class Battery {
     Announced announced(options_, step);
     owner_.texts.clear();
     const auto start = std::chrono::steady_clock::now();
+    bool known = true;
     try {
       step.answer = probe();
+      known = communicator_.lastAnswerKnown();
     } catch (const std::exception& e) {
       fail(step, std::nullopt, e.what());
     }
     step.seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // A question the data source failed to answer is a failed step, not a "no".
+    if (!known) {
+      if (communicator_.isConnected()) {
+        try {
+          communicator_.reportErrors();
+        } catch (const std::exception&) {
+        }
+      }
+      const auto diagnostic = firstCaptured();
+      fail(step, diagnostic, diagnostic ? std::string() : "the driver left no diagnostic record");
+      step.answer = false;
+    }
     return step.answer;
   }
 

@@ -507,6 +507,24 @@ TEST(ReportProgram, AFailedStepShowsTheDriversFirstRecordAndTheBatteryGoesOn) {
   EXPECT_FALSE(raw.queryValue("SELECT COUNT(*) FROM branches")) << "branches was not dropped";
 }
 
+TEST(ReportProgram, AQuestionTheDataSourceCannotAnswerIsAFailedStepNotANo) {
+  // branches, defined in a circle, can be neither read nor said to be missing.
+  const std::string source = sqliteSource("circle");
+  {
+    RawConnection raw(source);
+    ASSERT_TRUE(raw.execute("CREATE VIEW branches AS SELECT * FROM kalvar_loop")) << raw.lastError;
+    ASSERT_TRUE(raw.execute("CREATE VIEW kalvar_loop AS SELECT * FROM branches")) << raw.lastError;
+  }
+  const ProgramRun run = runReport({"--checks", "timing", source});
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json* step = stepOf(run.json.at("sources").at(0), "tablesExist.start");
+  ASSERT_NE(step, nullptr) << run.jsonText;
+  EXPECT_EQ(step->at("outcome"), "failed") << step->dump();
+  const Json& diagnostic = step->at("diagnostic");
+  ASSERT_TRUE(diagnostic.is_object()) << step->dump();
+  EXPECT_THAT(diagnostic.at("message").get<std::string>(), HasSubstr("circularly defined"));
+}
+
 TEST(ReportProgram, RoundsRepeatTheTimedStepsAndReportTheirMedians) {
   const ProgramRun run = runReport({"--rounds", "3", sqliteSource("rounds")});
   ASSERT_EQ(run.status, 0) << run.err;
