@@ -7,6 +7,10 @@ const std::vector<CheckGroup>& checkGroups() {
   static const std::vector<CheckGroup> groups = [] {
     std::vector<CheckGroup> all;
     // One line a group; keep the order stable, the report's matrix follows it.
+    all.push_back(arraysGroup());
+    all.push_back(diagnosticsGroup());
+    all.push_back(conversionsGroup());
+    all.push_back(transactionsGroup());
     return all;
   }();
   return groups;
