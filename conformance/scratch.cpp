@@ -158,51 +158,58 @@ SQLRETURN ManualCommitScope::rollback() {
 
 namespace {
 
-// One column of the current row as text, read in pieces; nullopt (and the run's verdict) when the
-// read fails or the driver breaks the buffer's contract.
-std::optional<Cell> readCell(CheckRun& run, SQLHSTMT statement, SQLUSMALLINT column) {
+// One column of the current row as text, read in pieces with plain calls (the whole read-back is
+// one announced call). problem is set when the driver breaks the buffer's contract; a failed call
+// leaves its return code and its records on the statement.
+struct CellRead {
+  SQLRETURN rc = SQL_SUCCESS;
+  Cell cell;
+  std::string problem;
+};
+
+CellRead readCell(SQLHSTMT statement, SQLUSMALLINT column) {
   constexpr std::size_t piece = 256;
+  const std::string where = "SQLGetData(" + std::to_string(column) + ", SQL_C_CHAR) ";
+  CellRead read;
   std::string text;
   for (int round = 0; round < 1000; ++round) {
     GuardedBuffer buffer(piece);
     GuardedBuffer indicator(sizeof(SQLLEN));
-    const SQLRETURN rc = run.call(
-        "SQLGetData(" + std::to_string(column) + ", SQL_C_CHAR, " + std::to_string(piece) + ")",
-        SQL_HANDLE_STMT, statement, [&] {
-          return SQLGetData(statement, column, SQL_C_CHAR, buffer.data(), buffer.length(),
-                            static_cast<SQLLEN*>(indicator.data()));
-        });
+    read.rc = SQLGetData(statement, column, SQL_C_CHAR, buffer.data(), buffer.length(),
+                         static_cast<SQLLEN*>(indicator.data()));
     const std::string broken = buffer.overrunText() + indicator.overrunText();
     if (!broken.empty()) {
-      run.fault("SQLGetData(" + std::to_string(column) + ", SQL_C_CHAR) " + broken);
-      return std::nullopt;
+      read.problem = where + broken;
+      return read;
     }
-    if (rc == SQL_NO_DATA && round > 0) return Cell(text);
-    if (!succeeded(rc)) {
-      run.error("reading column " + std::to_string(column) +
-                " back failed: " + run.lastDescription());
-      return std::nullopt;
+    if (read.rc == SQL_NO_DATA && round > 0) {
+      read.rc = SQL_SUCCESS;
+      read.cell = text;
+      return read;
     }
+    if (!succeeded(read.rc)) return read;
     SQLLEN length = 0;
     std::memcpy(&length, indicator.bytes(), sizeof length);
-    if (length == SQL_NULL_DATA) return Cell();
+    if (length == SQL_NULL_DATA) return read;
     const std::optional<std::size_t> end = buffer.terminator();
     if (!end) {
-      run.fault("SQLGetData(" + std::to_string(column) + ", SQL_C_CHAR) left no terminator in " +
-                std::to_string(piece) + " bytes");
-      return std::nullopt;
+      read.problem = where + "left no terminator in " + std::to_string(piece) + " bytes";
+      return read;
     }
     const bool whole = length >= 0 && static_cast<std::size_t>(length) < piece;
     if (whole && *end != static_cast<std::size_t>(length)) {
-      run.fault("SQLGetData(" + std::to_string(column) + ") gave length " + std::to_string(length) +
-                " but the terminator is at byte " + std::to_string(*end));
-      return std::nullopt;
+      read.problem = where + "gave length " + std::to_string(length) +
+                     " but the terminator is at byte " + std::to_string(*end);
+      return read;
     }
     text.append(reinterpret_cast<const char*>(buffer.bytes()), *end);
-    if (whole || rc == SQL_SUCCESS) return Cell(text);
+    if (whole || read.rc == SQL_SUCCESS) {
+      read.cell = text;
+      return read;
+    }
   }
-  run.error("column " + std::to_string(column) + " did not end after 1000 pieces");
-  return std::nullopt;
+  read.problem = where + "did not end after 1000 pieces";
+  return read;
 }
 
 }  // namespace
@@ -216,21 +223,36 @@ std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query
     return std::nullopt;
   }
   std::vector<Row> rows;
-  for (;;) {
-    const SQLRETURN rc = statement.fetch();
-    if (rc == SQL_NO_DATA) break;
-    if (!succeeded(rc)) {
-      run.error("reading back failed: " + run.lastDescription());
-      return std::nullopt;
-    }
-    Row row;
-    for (SQLSMALLINT column = 1; column <= columns; ++column) {
-      std::optional<Cell> cell = readCell(run, statement.get(), static_cast<SQLUSMALLINT>(column));
-      if (!cell) return std::nullopt;
-      row.push_back(std::move(*cell));
-    }
-    rows.push_back(std::move(row));
+  std::string problem;
+  const SQLRETURN rc = run.call(
+      "SQLFetch and SQLGetData(SQL_C_CHAR) of every row", SQL_HANDLE_STMT, statement.get(), [&] {
+        for (;;) {
+          const SQLRETURN fetched = SQLFetch(statement.get());
+          if (fetched == SQL_NO_DATA) return static_cast<SQLRETURN>(SQL_SUCCESS);
+          if (!succeeded(fetched)) return fetched;
+          Row row;
+          for (SQLSMALLINT column = 1; column <= columns; ++column) {
+            CellRead read = readCell(statement.get(), static_cast<SQLUSMALLINT>(column));
+            if (!read.problem.empty()) {
+              problem = "row " + std::to_string(rows.size() + 1) + ": " + read.problem;
+              return static_cast<SQLRETURN>(SQL_ERROR);
+            }
+            if (!succeeded(read.rc)) return read.rc;
+            row.push_back(std::move(read.cell));
+          }
+          rows.push_back(std::move(row));
+        }
+      });
+  if (!problem.empty()) {
+    run.fault(problem);
+    return std::nullopt;
   }
+  if (!succeeded(rc)) {
+    run.error("reading back failed at row " + std::to_string(rows.size() + 1) + ": " +
+              run.lastDescription());
+    return std::nullopt;
+  }
+  run.note("read back " + std::to_string(rows.size()) + " rows");
   statement.closeCursor();
   return rows;
 }
