@@ -660,8 +660,7 @@ void paramsetSizeAroundPrepare(CheckRun& run) {
   statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
   statement.resetParams();
   if (!succeeded(rc)) return run.fault("an execution failed: " + outcome);
-  const auto stored =
-      readRows(run, "SELECT id, TRIM(remark) FROM " + table.name() + " ORDER BY id", 2);
+  const auto stored = readRows(run, "SELECT id, remark FROM " + table.name() + " ORDER BY id", 2);
   if (!stored) return;
   const std::string difference = firstDifference(expected, *stored, "sent", "stored");
   if (!difference.empty())

@@ -19,6 +19,25 @@ struct Got {
   }
 };
 
+// A scratch table of one row whose column v holds the SQL literal as the column type has it.
+class ValueTable {
+ public:
+  ValueTable(CheckRun& run, const char* name, const std::string& type, const std::string& literal)
+      : table_(run, name, "id INTEGER NOT NULL, v " + type + ", PRIMARY KEY (id)") {
+    if (!table_.created()) return;
+    stored_ = succeeded(
+        executeOnce(run, "INSERT INTO " + table_.name() + " (id, v) VALUES (1, " + literal + ")"));
+    if (!stored_)
+      run.error("the value " + literal + " could not be stored: " + run.lastDescription());
+  }
+  bool stored() const { return stored_; }
+  std::string query() const { return "SELECT v FROM " + table_.name(); }
+
+ private:
+  ScratchTable table_;
+  bool stored_ = false;
+};
+
 // Runs query, fetches its row and reads column 1 as cType into value, the indicator into
 // indicator; nullopt (with the run's verdict) when the query fails or a buffer was broken.
 std::optional<Got> getValue(CheckRun& run, const std::string& query, SQLSMALLINT cType,
@@ -56,7 +75,10 @@ SQLLEN indicatorOf(const GuardedBuffer& indicator) {
 void wholeDigitsLost(CheckRun& run) {
   GuardedBuffer value(sizeof(SQLSCHAR));
   GuardedBuffer indicator(sizeof(SQLLEN));
-  const auto got = getValue(run, "SELECT 300", SQL_C_STINYINT, "SQL_C_STINYINT", value, &indicator);
+  const ValueTable table(run, "kalvar_c_whole", "INTEGER", "300");
+  if (!table.stored()) return;
+  const auto got =
+      getValue(run, table.query(), SQL_C_STINYINT, "SQL_C_STINYINT", value, &indicator);
   if (!got) return;
   if (got->rc == SQL_ERROR && got->hasState("22003")) return run.pass("SQL_ERROR [22003]");
   SQLSCHAR byte = 0;
@@ -67,7 +89,9 @@ void wholeDigitsLost(CheckRun& run) {
 void fractionTruncated(CheckRun& run) {
   GuardedBuffer value(sizeof(SQLINTEGER));
   GuardedBuffer indicator(sizeof(SQLLEN));
-  const auto got = getValue(run, "SELECT 2.75", SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
+  const ValueTable table(run, "kalvar_c_fraction", "DOUBLE PRECISION", "2.75");
+  if (!table.stored()) return;
+  const auto got = getValue(run, table.query(), SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
   if (!got) return;
   SQLINTEGER number = 0;
   std::memcpy(&number, value.bytes(), sizeof number);
@@ -80,7 +104,9 @@ void fractionTruncated(CheckRun& run) {
 void textIntoNumber(CheckRun& run) {
   GuardedBuffer value(sizeof(SQLINTEGER));
   GuardedBuffer indicator(sizeof(SQLLEN));
-  const auto got = getValue(run, "SELECT 'abc'", SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
+  const ValueTable table(run, "kalvar_c_text", "VARCHAR(20)", "'abc'");
+  if (!table.stored()) return;
+  const auto got = getValue(run, table.query(), SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
   if (!got) return;
   if (got->rc == SQL_ERROR && got->hasState("22018")) return run.pass("SQL_ERROR [22018]");
   SQLINTEGER number = 0;
@@ -93,8 +119,9 @@ void truncatedString(CheckRun& run) {
   constexpr std::size_t shortLength = 8;
   GuardedBuffer value(shortLength);
   GuardedBuffer indicator(sizeof(SQLLEN));
-  const auto got =
-      getValue(run, "SELECT '" + text + "'", SQL_C_CHAR, "SQL_C_CHAR", value, &indicator);
+  const ValueTable table(run, "kalvar_c_string", "VARCHAR(40)", "'" + text + "'");
+  if (!table.stored()) return;
+  const auto got = getValue(run, table.query(), SQL_C_CHAR, "SQL_C_CHAR", value, &indicator);
   if (!got) return;
   const SQLLEN length = indicatorOf(indicator);
   const std::optional<std::size_t> end = value.terminator();
@@ -126,16 +153,13 @@ std::string timestampText(const SQL_TIMESTAMP_STRUCT& t) {
 void timestampFraction(CheckRun& run) {
   const Dbms dbms = dbmsOf(run);
   if (run.decided()) return;
-  ScratchTable table(run, "kalvar_c_timestamp",
-                     "id INTEGER NOT NULL, stamp " + timestampType(dbms) + ", PRIMARY KEY (id)");
-  if (!table.created()) return;
-  if (!succeeded(executeOnce(run, "INSERT INTO " + table.name() +
-                                      " (id, stamp) VALUES (1, '2026-12-24 13:14:15.123456')")))
-    return run.error("the timestamp could not be stored: " + run.lastDescription());
+  const ValueTable table(run, "kalvar_c_timestamp", timestampType(dbms),
+                         "'2026-12-24 13:14:15.123456'");
+  if (!table.stored()) return;
   GuardedBuffer value(sizeof(SQL_TIMESTAMP_STRUCT));
   GuardedBuffer indicator(sizeof(SQLLEN));
-  const auto got = getValue(run, "SELECT stamp FROM " + table.name(), SQL_C_TYPE_TIMESTAMP,
-                            "SQL_C_TYPE_TIMESTAMP", value, &indicator);
+  const auto got =
+      getValue(run, table.query(), SQL_C_TYPE_TIMESTAMP, "SQL_C_TYPE_TIMESTAMP", value, &indicator);
   if (!got) return;
   SQL_TIMESTAMP_STRUCT stamp{};
   std::memcpy(&stamp, value.bytes(), sizeof stamp);
@@ -155,7 +179,9 @@ void timestampFraction(CheckRun& run) {
 void nullIndicator(CheckRun& run) {
   GuardedBuffer value(sizeof(SQLINTEGER));
   GuardedBuffer indicator(sizeof(SQLLEN));
-  const auto got = getValue(run, "SELECT NULL", SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
+  const ValueTable table(run, "kalvar_c_null", "INTEGER", "NULL");
+  if (!table.stored()) return;
+  const auto got = getValue(run, table.query(), SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
   if (!got) return;
   const SQLLEN length = indicatorOf(indicator);
   if (got->rc == SQL_SUCCESS && length == SQL_NULL_DATA) return run.pass("SQL_NULL_DATA");

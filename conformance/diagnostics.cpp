@@ -221,10 +221,13 @@ void recordPastLast(CheckRun& run) {
     return run.fault("record " + std::to_string(records + 1) + " of " + std::to_string(records) +
                      ": " + returnCodeName(past));
   // A statement that succeeded has no record at all.
+  ScratchTable table(run, "kalvar_c_records", diagnosticsColumns);
+  if (!table.created() || !fillThreeRows(run, table)) return;
   CheckStatement clean(run);
   if (!clean) return;
-  const SQLRETURN ran = clean.execDirect("SELECT 1");
-  if (ran != SQL_SUCCESS) return run.error("SELECT 1 gave " + run.lastDescription());
+  const std::string query = "SELECT id FROM " + table.name();
+  const SQLRETURN ran = clean.execDirect(query);
+  if (ran != SQL_SUCCESS) return run.error(query + " gave " + run.lastDescription());
   const SQLRETURN none = recordAfter(clean, 1);
   clean.closeCursor();
   if (none != SQL_NO_DATA) return run.fault("record 1 after SQL_SUCCESS: " + returnCodeName(none));
@@ -251,8 +254,10 @@ bool onRow(CheckRun& run, CheckStatement& statement, const std::string& query) {
 }
 
 void getDataPastLastColumn(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_columns", diagnosticsColumns);
+  if (!table.created() || !fillThreeRows(run, table)) return;
   CheckStatement statement(run);
-  if (!statement || !onRow(run, statement, "SELECT 1")) return;
+  if (!statement || !onRow(run, statement, "SELECT id FROM " + table.name())) return;
   GuardedBuffer value(sizeof(SQLINTEGER));
   SQLLEN indicator = 0;
   const SQLRETURN rc =
@@ -266,8 +271,13 @@ void getDataPastLastColumn(CheckRun& run) {
 }
 
 void nullWithoutIndicator(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_noindicator", diagnosticsColumns);
+  if (!table.created()) return;
+  if (!succeeded(
+          executeOnce(run, "INSERT INTO " + table.name() + " (id, remark) VALUES (1, NULL)")))
+    return run.error("the NULL row could not be stored: " + run.lastDescription());
   CheckStatement statement(run);
-  if (!statement || !onRow(run, statement, "SELECT NULL")) return;
+  if (!statement || !onRow(run, statement, "SELECT remark FROM " + table.name())) return;
   GuardedBuffer value(sizeof(SQLINTEGER));
   const SQLRETURN rc = getInteger(run, statement, 1, value, nullptr,
                                   "SQLGetData(1, SQL_C_SLONG, StrLen_or_IndPtr NULL)");

@@ -19,8 +19,6 @@ using conformance::CheckResult;
 using conformance::CheckRun;
 using conformance::Verdict;
 
-namespace {
-
 const CheckGroup& groupNamed(const char* name) {
   for (const CheckGroup& group : conformance::checkGroups())
     if (std::string(group.name) == name) return group;
@@ -28,6 +26,8 @@ const CheckGroup& groupNamed(const char* name) {
   static const CheckGroup none{"", "", {}};
   return none;
 }
+
+namespace {
 
 Verdict expectedFor(const ExpectedVerdicts& row, Backend backend, const std::string& driver) {
   if (backend == Backend::SQLite) return row.sqlite;
@@ -49,7 +49,10 @@ void send(int fd, char tag, const std::string& text) {
 
 // The child: connects, runs the check, sends what it saw, and ends without the parent's
 // exit handlers.
-[[noreturn]] void runInChild(int fd, const Check& check, const std::string& connectionString) {
+[[noreturn]] void runInChild(int fd, const Check& check, const std::string& connectionString,
+                             const std::string& odbcSysIni) {
+  // unixODBC reads the driver list once, at its first use: here, after the fork.
+  if (!odbcSysIni.empty()) setenv("ODBCSYSINI", odbcSysIni.c_str(), 1);
   CheckResult result;
   {
     OdbcHandle environment(SQL_HANDLE_ENV);
@@ -114,6 +117,11 @@ void GroupTest::SetUp() {
 }
 
 CheckResult GroupTest::runCheck(const char* groupName, const char* checkName) {
+  return runCheckInChild(groupName, checkName, connectionString);
+}
+
+CheckResult runCheckInChild(const char* groupName, const char* checkName,
+                            const std::string& connectionString, const std::string& odbcSysIni) {
   const CheckGroup& group = groupNamed(groupName);
   CheckResult result;
   result.group = group.name;
@@ -134,7 +142,7 @@ CheckResult GroupTest::runCheck(const char* groupName, const char* checkName) {
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    runInChild(fds[1], *check, connectionString);
+    runInChild(fds[1], *check, connectionString, odbcSysIni);
   }
   close(fds[1]);
   std::string received;

@@ -32,12 +32,20 @@ class GroupTest : public ::testing::TestWithParam<DriverCase> {
   // Runs every check of the group and compares its verdict with the table's; the table must name
   // exactly the group's checks.
   void expectVerdicts(const char* group, const std::vector<ExpectedVerdicts>& table);
-  // Runs one check of the group by name in a child process. A child that ends without a verdict
-  // gives the check a fault naming the call it was in, as the battery does.
+  // Runs one check of the group by name in a child process, on the driver under test.
   conformance::CheckResult runCheck(const char* group, const char* check);
 
   std::string connectionString;
 };
+
+// Runs one check of a group in a child process that connects with connectionString (through the
+// driver list in the folder odbcSysIni when given). A child that ends without a verdict gives the
+// check a fault naming the call it was in, as the battery does.
+conformance::CheckResult runCheckInChild(const char* group, const char* check,
+                                         const std::string& connectionString,
+                                         const std::string& odbcSysIni = {});
+// The group of that name; a test failure when there is none.
+const conformance::CheckGroup& groupNamed(const char* name);
 
 // The check's result as a failure message shows it: verdict, evidence and calls.
 std::string resultText(const conformance::CheckResult& result);
