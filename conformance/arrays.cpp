@@ -621,51 +621,57 @@ void variableLengthValues(CheckRun& run) {
 void paramsetSizeAroundPrepare(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_paramset", keyRemarkColumns);
   if (!table.created()) return;
-  // Twelve elements bound; first three are sent, then all twelve: the second size is larger than
-  // the one the statement was prepared and first executed with.
-  constexpr SQLULEN first = 3, second = 12;
-  constexpr std::size_t element = 12;
-  std::vector<SQLINTEGER> ids(second);
-  std::vector<SQLLEN> lengths(second, 0);
-  std::vector<std::array<char, element>> remarks(second);
-  std::vector<SQLLEN> remarkLengths(second, SQL_NTS);
-  std::vector<Row> expected;
-  const auto set = [&](SQLINTEGER base, SQLULEN count, const char* text) {
-    for (SQLULEN k = 0; k < second; ++k) {
-      ids[k] = base + static_cast<SQLINTEGER>(k);
-      std::snprintf(remarks[k].data(), element, "%s", text);
-      if (k < count) expected.push_back({std::to_string(ids[k]), std::string(text)});
-    }
+  // One prepared statement, three sizes: 3 set before SQLPrepare, then 1 and 12 after it, so that
+  // the last is larger than any the statement ran with.
+  struct Round {
+    SQLULEN size;
+    SQLINTEGER base;
+    const char* remark;
   };
+  constexpr Round rounds[] = {{3, 1, "before"}, {1, 101, "single"}, {12, 201, "after"}};
+  constexpr SQLULEN capacity = 12;
+  constexpr std::size_t element = 12;
+  std::vector<SQLINTEGER> ids(capacity);
+  std::vector<SQLLEN> lengths(capacity, 0);
+  std::vector<std::array<char, element>> remarks(capacity);
+  std::vector<SQLLEN> remarkLengths(capacity, SQL_NTS);
+  std::vector<Row> expected;
   CheckStatement statement(run);
   if (!statement) return;
-  // Set before SQLPrepare: three of the bound elements are sent.
-  if (!setParamsetSize(run, statement, first)) return;
-  if (!succeeded(statement.prepare("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)")))
-    return run.error("the INSERT could not be prepared: " + run.lastDescription());
-  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                lengths.data());
-  bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), element,
-                remarkLengths.data());
-  set(1, first, "before");
-  SQLRETURN rc = statement.execute();
-  std::string outcome = run.lastDescription();
-  if (succeeded(rc)) {
-    // Set after SQLPrepare and an execution, the statement prepared once: all are sent.
-    set(101, second, "after");
-    if (!setParamsetSize(run, statement, second)) return;
+  SQLRETURN rc = SQL_SUCCESS;
+  std::string outcome;
+  std::string sizes;
+  for (const Round& round : rounds) {
+    if (!setParamsetSize(run, statement, round.size)) return;
+    if (&round == &rounds[0]) {
+      if (!succeeded(
+              statement.prepare("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)")))
+        return run.error("the INSERT could not be prepared: " + run.lastDescription());
+      bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                    lengths.data());
+      bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), element,
+                    remarkLengths.data());
+    }
+    for (SQLULEN k = 0; k < capacity; ++k) {
+      ids[k] = round.base + static_cast<SQLINTEGER>(k);
+      std::snprintf(remarks[k].data(), element, "%s", round.remark);
+      if (k < round.size) expected.push_back({std::to_string(ids[k]), std::string(round.remark)});
+    }
+    sizes += (sizes.empty() ? "" : ", ") + std::to_string(round.size);
     rc = statement.execute();
     outcome = run.lastDescription();
+    if (!succeeded(rc)) break;
   }
   statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
   statement.resetParams();
-  if (!succeeded(rc)) return run.fault("an execution failed: " + outcome);
+  if (!succeeded(rc))
+    return run.fault("with sizes " + sizes + " the last execution failed: " + outcome);
   const auto stored = readRows(run, "SELECT id, remark FROM " + table.name() + " ORDER BY id", 2);
   if (!stored) return;
   const std::string difference = firstDifference(expected, *stored, "sent", "stored");
   if (!difference.empty())
-    return run.fault("size 3 set before SQLPrepare, then 12 after it: " + difference);
-  run.pass("3 sets with the size set before SQLPrepare, then 12 with it set after");
+    return run.fault("sizes 3 before SQLPrepare, 1 and 12 after it: " + difference);
+  run.pass("16 rows: size 3 set before SQLPrepare, then 1 and 12 after it");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -782,7 +788,7 @@ CheckGroup arraysGroup() {
            variableLengthValues},
           {"paramsetSizeAroundPrepare",
            "SQL_ATTR_PARAMSET_SIZE: the size in force at SQLExecute counts, set before or after "
-           "SQLPrepare",
+           "SQLPrepare (3 before it, then 1 and 12 after it on the one prepared statement)",
            paramsetSizeAroundPrepare},
           {"batchSizeSweep",
            "Using Arrays of Parameters: the driver should send the sets as arrays where it can "

@@ -12,22 +12,25 @@ class ArraysGroup : public GroupTest {};
 
 TEST_P(ArraysGroup, Verdicts) {
   // SQLite3, PostgreSQL ANSI, PostgreSQL Unicode, MariaDB.
-  expectVerdicts("arrays",
-                 {
-                     {"arrayFillMatchesPerRowFill", pass, pass, pass, pass},
-                     // SQLite3 claims SQL_PARC_NO_BATCH and leaves the array unwritten, as allowed;
-                     // psqlODBC claims SQL_PARC_BATCH but fails the array as one unit (every set
-                     // SQL_PARAM_ERROR, none stored); MariaDB writes 257 (0x0101), no status value
-                     {"statusOfFailedRow", pass, fault, fault, fault},
-                     {"rowWiseBinding", pass, pass, pass, pass},
-                     // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
-                     {"ignoredSets", fault, pass, pass, pass},
-                     // SQLite3 stores one byte for a zero-length SQL_C_BINARY element
-                     {"variableLengthValues", fault, pass, pass, pass},
-                     {"paramsetSizeAroundPrepare", pass, pass, pass, pass},
-                     // a finding in rows/s, never a fault
-                     {"batchSizeSweep", pass, pass, pass, pass},
-                 });
+  expectVerdicts(
+      "arrays",
+      {
+          {"arrayFillMatchesPerRowFill", pass, pass, pass, pass},
+          // SQLite3 claims SQL_PARC_NO_BATCH and leaves the array unwritten, as allowed;
+          // psqlODBC claims SQL_PARC_BATCH but fails the array as one unit (every set
+          // SQL_PARAM_ERROR, none stored); MariaDB writes 257 (0x0101), no status value
+          {"statusOfFailedRow", pass, fault, fault, fault},
+          {"rowWiseBinding", pass, pass, pass, pass},
+          // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
+          {"ignoredSets", fault, pass, pass, pass},
+          // SQLite3 stores one byte for a zero-length SQL_C_BINARY element
+          {"variableLengthValues", fault, pass, pass, pass},
+          // MariaDB, once a prepared statement ran with size 1, sends other bytes than the bound
+          // ones for the text of the later sets of 12 (22007 "Incorrect string value")
+          {"paramsetSizeAroundPrepare", pass, pass, pass, fault},
+          // a finding in rows/s, never a fault
+          {"batchSizeSweep", pass, pass, pass, pass},
+      });
 }
 
 KALVAR_INSTANTIATE_GROUP_TEST(ArraysGroup);
