@@ -44,6 +44,12 @@ class GroupTest : public ::testing::TestWithParam<DriverCase> {
 conformance::CheckResult runCheckInChild(const char* group, const char* check,
                                          const std::string& connectionString,
                                          const std::string& odbcSysIni = {});
+// Runs checks of a group one after the other on one connection in one child process, as the
+// battery runs a group; one result a check, in order.
+std::vector<conformance::CheckResult> runChecksInChild(const char* group,
+                                                       const std::vector<std::string>& checks,
+                                                       const std::string& connectionString,
+                                                       const std::string& odbcSysIni = {});
 // The group of that name; a test failure when there is none.
 const conformance::CheckGroup& groupNamed(const char* name);
 

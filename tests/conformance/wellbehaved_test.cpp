@@ -35,6 +35,24 @@ TEST_P(WellBehavedDriver, NoFaultAndNoError) {
   }
 }
 
+// The battery runs a group's checks one after the other on one connection: each leaves it as it
+// found it, so the verdicts are those the checks give alone.
+TEST_P(WellBehavedDriver, OneConnectionGivesTheVerdictsOfSeparateOnes) {
+  const conformance::CheckGroup& group = groupNamed(GetParam());
+  std::vector<std::string> names;
+  for (const conformance::Check& check : group.checks) names.push_back(check.name);
+  const std::string connection = "Driver={Kalvar Test};Database=sequence";
+  const std::vector<conformance::CheckResult> together =
+      runChecksInChild(group.name, names, connection, folder);
+  ASSERT_EQ(together.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const conformance::CheckResult alone =
+        runCheckInChild(group.name, names[i].c_str(), connection, folder);
+    EXPECT_EQ(together[i].verdict, alone.verdict) << resultText(together[i]) << "alone:\n"
+                                                  << resultText(alone);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions"));
 
