@@ -1,6 +1,6 @@
-// Every check of these groups on the tests' own driver keeping every rule it implements: a pass
-// where it implements the feature, unsupported where it honestly declines, never a fault or an
-// error (a false fault there is the battery's own).
+// The groups on the tests' own driver. Keeping every rule it implements, it gets a pass where it
+// implements the feature and unsupported where it honestly declines, never a fault or an error (a
+// false fault there is the battery's own); asked to misbehave in one call, it gets the fault.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,7 +12,8 @@ namespace {
 
 using conformance::Verdict;
 
-class WellBehavedDriver : public ::testing::TestWithParam<const char*> {
+// The tests' own driver, registered in an odbcinst.ini of the test's own.
+class OwnDriver : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = scratchFolder() + "/testdriver";
@@ -21,6 +22,8 @@ class WellBehavedDriver : public ::testing::TestWithParam<const char*> {
   }
   std::string folder;
 };
+
+class WellBehavedDriver : public OwnDriver, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(WellBehavedDriver, NoFaultAndNoError) {
   const conformance::CheckGroup& group = groupNamed(GetParam());
@@ -50,6 +53,36 @@ TEST_P(WellBehavedDriver, OneConnectionGivesTheVerdictsOfSeparateOnes) {
         runCheckInChild(group.name, names[i].c_str(), connection, folder);
     EXPECT_EQ(together[i].verdict, alone.verdict) << resultText(together[i]) << "alone:\n"
                                                   << resultText(alone);
+  }
+}
+
+// The same driver asked to misbehave in one call: the check in progress gets the fault, named by
+// what the guards saw or by the call the process died in.
+TEST_F(OwnDriver, AFaultyCallIsTheCheckInProgressFault) {
+  const struct {
+    const char* group;
+    const char* check;
+    const char* fault;
+    const char* evidence;
+  } cases[] = {
+      {"conversions", "truncatedString", "Fault=overrun;FaultIn=SQLGetData",
+       "SQLGetData(SQL_C_CHAR) wrote 16 bytes past the buffer of 8"},
+      {"conversions", "wholeDigitsLost", "Fault=overrun;FaultIn=SQLGetData;OverrunBytes=3",
+       "SQLGetData(SQL_C_STINYINT) wrote 3 bytes past the buffer of 1"},
+      {"diagnostics", "shortMessageBuffer", "Fault=overrun;FaultIn=SQLGetDiagRec",
+       "SQLGetDiagRec wrote 16 bytes past the buffer of 8"},
+      {"arrays", "arrayFillMatchesPerRowFill", "Fault=overrun;FaultIn=SQLGetData",
+       "row 1: SQLGetData(1, SQL_C_CHAR) wrote 16 bytes past the buffer of 256"},
+      {"conversions", "truncatedString", "Fault=crash;FaultIn=SQLGetData", "in SQLGetData"},
+      {"arrays", "statusOfFailedRow", "Fault=crash;FaultIn=SQLExecDirect;FaultAt=4",
+       "in SQLExecDirect"},
+  };
+  for (const auto& c : cases) {
+    const conformance::CheckResult result = runCheckInChild(
+        c.group, c.check, std::string("Driver={Kalvar Test};Database=faults;") + c.fault, folder);
+    EXPECT_EQ(result.verdict, Verdict::fault) << c.fault << "\n" << resultText(result);
+    EXPECT_NE(result.evidence.find(c.evidence), std::string::npos) << c.fault << "\n"
+                                                                   << resultText(result);
   }
 }
 
