@@ -749,9 +749,11 @@ void batchSizeSweep(CheckRun& run) {
   const double gain = rates.back() / std::max(rates.front(), 1e-9);
   char ratio[32];
   std::snprintf(ratio, sizeof ratio, "%.1f", gain);
-  evidence += gain < 2.0 ? std::string("; flat (×") + ratio +
+  // One statement a row gains little from arrays beyond the calls saved; below 1.5 the curve is
+  // called flat.
+  evidence += gain < 1.5 ? std::string("; flat (×") + ratio +
                                "): the driver seems to send one statement per row"
-                         : std::string("; arrays of 1000 ×") + ratio + " one row a time";
+                         : std::string("; arrays of 1000 ") + ratio + "× as fast as one row a time";
   run.pass(evidence);
 }
 
