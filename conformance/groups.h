@@ -6,8 +6,11 @@
 
 namespace kalvar::conformance {
 
-// CheckGroup arraysGroup();      // arrays.cpp: parameter arrays
 // CheckGroup cursorsGroup();     // cursors.cpp: block and scrollable cursors
 // ...
+CheckGroup arraysGroup();        // arrays.cpp: parameter arrays
+CheckGroup diagnosticsGroup();   // diagnostics.cpp: diagnostics and row counts
+CheckGroup conversionsGroup();   // conversions.cpp: SQL data into C types
+CheckGroup transactionsGroup();  // transactions.cpp: commit modes and isolation
 
 }  // namespace kalvar::conformance
