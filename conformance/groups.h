@@ -6,7 +6,9 @@
 namespace kalvar::conformance {
 
 // CheckGroup arraysGroup();      // arrays.cpp: parameter arrays
-// CheckGroup cursorsGroup();     // cursors.cpp: block and scrollable cursors
 // ...
+CheckGroup cursorsGroup();  // cursors.cpp: block and scrollable cursors
+CheckGroup claimsGroup();   // claims.cpp: SQLGetFunctions and SQLGetInfo against behaviour
+CheckGroup unicodeGroup();  // unicode.cpp: Unicode text and the W entry points
 
 }  // namespace kalvar::conformance
