@@ -30,9 +30,9 @@ std::string hexBytes(const void* bytes, std::size_t count, std::size_t max) {
 
 CheckStatement::CheckStatement(CheckRun& run) : run_(run) {
   SQLHSTMT handle = SQL_NULL_HSTMT;
-  const SQLRETURN rc = run_.call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC,
-                                 run_.connection(),
-                                 [&] { return SQLAllocHandle(SQL_HANDLE_STMT, run_.connection(), &handle); });
+  const SQLRETURN rc =
+      run_.call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC, run_.connection(),
+                [&] { return SQLAllocHandle(SQL_HANDLE_STMT, run_.connection(), &handle); });
   if (succeeded(rc)) handle_ = handle;
 }
 
@@ -58,16 +58,14 @@ SQLRETURN CheckStatement::setAttribute(SQLINTEGER attribute, SQLULEN value,
                                        const std::string& name) {
   return run_.call("SQLSetStmtAttr(" + name + ", " + std::to_string(value) + ")", SQL_HANDLE_STMT,
                    handle_, [&] {
-                     return SQLSetStmtAttr(handle_, attribute,
-                                           reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER);
+                     return SQLSetStmtAttr(handle_, attribute, reinterpret_cast<SQLPOINTER>(value),
+                                           SQL_IS_UINTEGER);
                    });
 }
 
-SQLRETURN CheckStatement::setPointer(SQLINTEGER attribute, void* pointer,
-                                     const std::string& name) {
-  return run_.call("SQLSetStmtAttr(" + name + ")", SQL_HANDLE_STMT, handle_, [&] {
-    return SQLSetStmtAttr(handle_, attribute, pointer, SQL_IS_POINTER);
-  });
+SQLRETURN CheckStatement::setPointer(SQLINTEGER attribute, void* pointer, const std::string& name) {
+  return run_.call("SQLSetStmtAttr(" + name + ")", SQL_HANDLE_STMT, handle_,
+                   [&] { return SQLSetStmtAttr(handle_, attribute, pointer, SQL_IS_POINTER); });
 }
 
 std::optional<SQLULEN> CheckStatement::attribute(SQLINTEGER attribute, const std::string& name) {
@@ -162,14 +160,14 @@ Dbms dbmsOf(CheckRun& run) {
 namespace {
 
 template <typename T>
-std::optional<T> infoNumber(CheckRun& run, SQLUSMALLINT type, const std::string& name) {
+std::optional<T> infoNumber(CheckRun& run, SQLUSMALLINT type, const std::string& name,
+                            bool* partial = nullptr) {
   GuardedBuffer value(sizeof(T));
   SQLSMALLINT length = 0;
-  const SQLRETURN rc =
-      run.call("SQLGetInfo(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
-        return SQLGetInfo(run.connection(), type, value.data(),
-                          static_cast<SQLSMALLINT>(value.length()), &length);
-      });
+  const SQLRETURN rc = run.call("SQLGetInfo(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
+    return SQLGetInfo(run.connection(), type, value.data(),
+                      static_cast<SQLSMALLINT>(value.length()), &length);
+  });
   if (!succeeded(rc)) return std::nullopt;
   if (value.overrun() != 0) {
     run.fault("SQLGetInfo(" + name + ") " + value.overrunText());
@@ -177,15 +175,27 @@ std::optional<T> infoNumber(CheckRun& run, SQLUSMALLINT type, const std::string&
   }
   T read{};
   std::copy_n(value.bytes(), sizeof read, reinterpret_cast<unsigned char*>(&read));
+  if constexpr (sizeof(T) == 4) {
+    const unsigned char* b = value.bytes();
+    const bool highUntouched = b[2] == GuardedBuffer::marker && b[3] == GuardedBuffer::marker;
+    const bool lowWritten = b[0] != GuardedBuffer::marker || b[1] != GuardedBuffer::marker;
+    if (highUntouched && lowWritten) {
+      read = static_cast<T>(b[0] | (b[1] << 8));
+      if (partial) *partial = true;
+      run.note(name + " = " + std::to_string(read) + " (only the low 2 of its 4 bytes written)");
+      return read;
+    }
+  }
+  if (partial) *partial = false;
   run.note(name + " = " + std::to_string(read));
   return read;
 }
 
 }  // namespace
 
-std::optional<SQLUINTEGER> infoUInteger(CheckRun& run, SQLUSMALLINT type,
-                                        const std::string& name) {
-  return infoNumber<SQLUINTEGER>(run, type, name);
+std::optional<SQLUINTEGER> infoUInteger(CheckRun& run, SQLUSMALLINT type, const std::string& name,
+                                        bool* partial) {
+  return infoNumber<SQLUINTEGER>(run, type, name, partial);
 }
 
 std::optional<SQLUSMALLINT> infoUSmallInt(CheckRun& run, SQLUSMALLINT type,
@@ -196,11 +206,10 @@ std::optional<SQLUSMALLINT> infoUSmallInt(CheckRun& run, SQLUSMALLINT type,
 std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std::string& name) {
   GuardedBuffer value(256);
   SQLSMALLINT length = 0;
-  const SQLRETURN rc =
-      run.call("SQLGetInfo(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
-        return SQLGetInfo(run.connection(), type, value.data(),
-                          static_cast<SQLSMALLINT>(value.length()), &length);
-      });
+  const SQLRETURN rc = run.call("SQLGetInfo(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
+    return SQLGetInfo(run.connection(), type, value.data(),
+                      static_cast<SQLSMALLINT>(value.length()), &length);
+  });
   if (!succeeded(rc)) return std::nullopt;
   if (value.overrun() != 0) {
     run.fault("SQLGetInfo(" + name + ") " + value.overrunText());

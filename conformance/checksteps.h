@@ -82,8 +82,10 @@ enum class Dbms { sqlite, postgresql, mariadb, other };
 // From SQLGetInfo(SQL_DBMS_NAME); only for SQL text the DBMSs spell differently.
 Dbms dbmsOf(CheckRun& run);
 
-// SQLGetInfo answers; nullopt (recorded in the calls) when the call fails.
-std::optional<SQLUINTEGER> infoUInteger(CheckRun& run, SQLUSMALLINT type, const std::string& name);
+// SQLGetInfo answers; nullopt (recorded in the calls) when the call fails. A driver that writes
+// only the low 2 bytes of an SQLUINTEGER is read from those; partial, when given, says so.
+std::optional<SQLUINTEGER> infoUInteger(CheckRun& run, SQLUSMALLINT type, const std::string& name,
+                                        bool* partial = nullptr);
 std::optional<SQLUSMALLINT> infoUSmallInt(CheckRun& run, SQLUSMALLINT type,
                                           const std::string& name);
 std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std::string& name);

@@ -130,7 +130,8 @@ std::string compareCell(const std::vector<ColumnSpec>& specs, std::size_t column
   const ColumnSpec& spec = specs[column];
   const std::string where = std::string("row ") + std::to_string(row) + " column " + spec.name +
                             " (" + spec.cTypeName + ")";
-  if (row == nullRow && column != 0) return wholeLength(indicator, SQL_NULL_DATA, where + " indicator");
+  if (row == nullRow && column != 0)
+    return wholeLength(indicator, SQL_NULL_DATA, where + " indicator");
   switch (spec.cType) {
     case SQL_C_SLONG: {
       const SQLINTEGER expected = column == 0 ? static_cast<SQLINTEGER>(row) : intValue(row);
@@ -143,7 +144,8 @@ std::string compareCell(const std::vector<ColumnSpec>& specs, std::size_t column
     }
     case SQL_C_CHAR: {
       const std::string expected = column == 1 ? charValue(row) : wideValue(row);
-      if (auto bad = wholeLength(indicator, static_cast<SQLLEN>(expected.size()), where + " length");
+      if (auto bad =
+              wholeLength(indicator, static_cast<SQLLEN>(expected.size()), where + " length");
           !bad.empty())
         return bad;
       if (std::memcmp(value, expected.c_str(), expected.size() + 1) != 0)
@@ -290,10 +292,10 @@ class RowWise : public RowsetBuffers {
   void reset() override { records_.reset(); }
 
  private:
-  static constexpr std::size_t valueOffsets[] = {
-      offsetof(RowRecord, id), offsetof(RowRecord, c), offsetof(RowRecord, w),
-      offsetof(RowRecord, n),  offsetof(RowRecord, b), offsetof(RowRecord, d),
-      offsetof(RowRecord, f),  offsetof(RowRecord, t)};
+  static constexpr std::size_t valueOffsets[] = {offsetof(RowRecord, id), offsetof(RowRecord, c),
+                                                 offsetof(RowRecord, w),  offsetof(RowRecord, n),
+                                                 offsetof(RowRecord, b),  offsetof(RowRecord, d),
+                                                 offsetof(RowRecord, f),  offsetof(RowRecord, t)};
   static constexpr std::size_t lengthOffsets[] = {
       offsetof(RowRecord, idLength), offsetof(RowRecord, cLength), offsetof(RowRecord, wLength),
       offsetof(RowRecord, nLength),  offsetof(RowRecord, bLength), offsetof(RowRecord, dLength),
@@ -303,13 +305,14 @@ class RowWise : public RowsetBuffers {
 
 // The rowset size of 5 set and read back; false with a verdict when the driver will not take it.
 bool setRowsetSize(CheckRun& run, CheckStatement& statement, SQLULEN size) {
-  const SQLRETURN rc = statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, size, "SQL_ATTR_ROW_ARRAY_SIZE");
+  const SQLRETURN rc =
+      statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, size, "SQL_ATTR_ROW_ARRAY_SIZE");
   const bool changed = lastHadState(run, "01S02");
   if (!succeeded(rc)) {
     const std::string state = run.lastState();
     if (state == "HYC00" || state == "HY024")
-      run.unsupported("SQL_ATTR_ROW_ARRAY_SIZE " + std::to_string(size) + " refused: " +
-                      run.lastDescription());
+      run.unsupported("SQL_ATTR_ROW_ARRAY_SIZE " + std::to_string(size) +
+                      " refused: " + run.lastDescription());
     else
       run.fault("SQL_ATTR_ROW_ARRAY_SIZE " + std::to_string(size) + ": " + run.lastDescription());
     return false;
@@ -324,8 +327,8 @@ bool setRowsetSize(CheckRun& run, CheckStatement& statement, SQLULEN size) {
     run.unsupported("the driver substituted a rowset size of " + std::to_string(*read) +
                     " (01S02)");
   else
-    run.fault("SQL_ATTR_ROW_ARRAY_SIZE set to " + std::to_string(size) + " without 01S02 reads back " +
-              std::to_string(*read));
+    run.fault("SQL_ATTR_ROW_ARRAY_SIZE set to " + std::to_string(size) +
+              " without 01S02 reads back " + std::to_string(*read));
   return false;
 }
 
@@ -416,9 +419,8 @@ Attempt fetchEveryRowset(CheckRun& run, bool rowWise, bool wideAsChar, const std
     return Attempt::done;
   }
   if (!setRowsetSize(run, statement, rowsetSize)) return Attempt::done;
-  if (rowWise &&
-      !succeeded(statement.setAttribute(SQL_ATTR_ROW_BIND_TYPE, sizeof(RowRecord),
-                                        "SQL_ATTR_ROW_BIND_TYPE"))) {
+  if (rowWise && !succeeded(statement.setAttribute(SQL_ATTR_ROW_BIND_TYPE, sizeof(RowRecord),
+                                                   "SQL_ATTR_ROW_BIND_TYPE"))) {
     run.fault("row-wise binding refused: " + run.lastDescription());
     return Attempt::done;
   }
@@ -495,9 +497,7 @@ struct Expectation {
   bool warning = false;  // 01S06: the first rowset returned for a fetch before the start
 };
 
-Expectation onRow(long start, bool warning = false) {
-  return {{Position::on, start}, warning};
-}
+Expectation onRow(long start, bool warning = false) { return {{Position::on, start}, warning}; }
 Expectation beforeStart() { return {{Position::before, 0}, false}; }
 Expectation afterEnd() { return {{Position::after, 0}, false}; }
 
@@ -512,8 +512,7 @@ Expectation absolute(long offset, long size, long last) {
 }
 
 // The rowset SQLFetchScroll must return, from the tables of its cursor positioning rules.
-Expectation expectedFetch(Position at, SQLSMALLINT orientation, long offset, long size,
-                          long last) {
+Expectation expectedFetch(Position at, SQLSMALLINT orientation, long offset, long size, long last) {
   switch (orientation) {
     case SQL_FETCH_NEXT:
       if (at.where == Position::before) return onRow(1);
@@ -640,8 +639,8 @@ Scrollable makeScrollable(CheckRun& run, CheckStatement& statement) {
     }
     refusals += std::string("; ") + type.name + ": " + run.lastDescription();
     if (options) {
-      run.fault(std::string("SQL_SCROLL_OPTIONS offers ") + type.name + ", which was refused: " +
-                run.lastDescription());
+      run.fault(std::string("SQL_SCROLL_OPTIONS offers ") + type.name +
+                ", which was refused: " + run.lastDescription());
       return result;
     }
   }
@@ -681,7 +680,8 @@ void scrollThrough(CheckRun& run, const std::vector<Step>& steps) {
   int warnings = 0;
   int noData = 0;
   for (const Step& step : steps) {
-    const Expectation expected = expectedFetch(at, step.orientation, step.offset, rowsetSize, rowCount);
+    const Expectation expected =
+        expectedFetch(at, step.orientation, step.offset, rowsetSize, rowCount);
     buffers.reset();
     status.reset();
     fetched.reset();
@@ -695,10 +695,9 @@ void scrollThrough(CheckRun& run, const std::vector<Step>& steps) {
                                                            : "row " + std::to_string(at.start);
     if (expected.next.where != Position::on) {
       if (rc != SQL_NO_DATA)
-        return run.fault(name + " from " + from + ": " + run.lastDescription() +
-                         ", expected SQL_NO_DATA (" +
-                         (expected.next.where == Position::before ? "before the start" : "after the end") +
-                         ")");
+        return run.fault(
+            name + " from " + from + ": " + run.lastDescription() + ", expected SQL_NO_DATA (" +
+            (expected.next.where == Position::before ? "before the start" : "after the end") + ")");
       ++noData;
       at = expected.next;
       continue;
@@ -710,16 +709,17 @@ void scrollThrough(CheckRun& run, const std::vector<Step>& steps) {
           (state == "HY106" || state == "HYC00"))
         return run.unsupported(scrollable.how + ": " + name + " refused, and the cursor's " +
                                "attributes do not offer it: " + run.lastDescription());
-      return run.fault(name + " from " + from + " on a cursor made scrollable by " + scrollable.how +
-                       ": " + run.lastDescription() + ", expected the rowset from row " +
-                       std::to_string(expected.next.start));
+      return run.fault(name + " from " + from + " on a cursor made scrollable by " +
+                       scrollable.how + ": " + run.lastDescription() +
+                       ", expected the rowset from row " + std::to_string(expected.next.start));
     }
     const bool warned = rc == SQL_SUCCESS_WITH_INFO && lastHadState(run, "01S06");
     if (expected.warning && !warned)
       return run.fault(name + " from " + from + ": " + run.lastDescription() +
                        ", expected SQL_SUCCESS_WITH_INFO with 01S06 (the first rowset)");
     if (!expected.warning && lastHadState(run, "01S06"))
-      return run.fault(name + " from " + from + ": 01S06 for a fetch that did not start before the result set");
+      return run.fault(name + " from " + from +
+                       ": 01S06 for a fetch that did not start before the result set");
     if (warned) ++warnings;
     const long count = std::min(rowsetSize, rowCount - expected.next.start + 1);
     if (auto bad = compareRowset(run, buffers, status, fetched, expected.next.start, count, false);
@@ -736,12 +736,23 @@ void scrollThrough(CheckRun& run, const std::vector<Step>& steps) {
 }
 
 void nextAndPrior(CheckRun& run) {
-  scrollThrough(run, {{SQL_FETCH_NEXT, 0},   {SQL_FETCH_NEXT, 0},    {SQL_FETCH_PRIOR, 0},
-                      {SQL_FETCH_PRIOR, 0},  {SQL_FETCH_PRIOR, 0},   {SQL_FETCH_NEXT, 0},
-                      {SQL_FETCH_NEXT, 0},   {SQL_FETCH_NEXT, 0},    {SQL_FETCH_NEXT, 0},
-                      {SQL_FETCH_NEXT, 0},   {SQL_FETCH_NEXT, 0},    {SQL_FETCH_NEXT, 0},
-                      {SQL_FETCH_PRIOR, 0},  {SQL_FETCH_PRIOR, 0},   {SQL_FETCH_ABSOLUTE, 3},
-                      {SQL_FETCH_PRIOR, 0},  {SQL_FETCH_NEXT, 0}});
+  scrollThrough(run, {{SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_PRIOR, 0},
+                      {SQL_FETCH_PRIOR, 0},
+                      {SQL_FETCH_PRIOR, 0},
+                      {SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_NEXT, 0},
+                      {SQL_FETCH_PRIOR, 0},
+                      {SQL_FETCH_PRIOR, 0},
+                      {SQL_FETCH_ABSOLUTE, 3},
+                      {SQL_FETCH_PRIOR, 0},
+                      {SQL_FETCH_NEXT, 0}});
 }
 
 void firstAndLast(CheckRun& run) {
@@ -769,14 +780,22 @@ void absoluteRows(CheckRun& run) {
 }
 
 void relativeRows(CheckRun& run) {
-  scrollThrough(run, {{SQL_FETCH_RELATIVE, 4},   {SQL_FETCH_RELATIVE, 3},
-                      {SQL_FETCH_RELATIVE, -2},  {SQL_FETCH_RELATIVE, 0},
-                      {SQL_FETCH_RELATIVE, -2},  {SQL_FETCH_RELATIVE, -4},
-                      {SQL_FETCH_RELATIVE, -1},  {SQL_FETCH_RELATIVE, -1},
-                      {SQL_FETCH_RELATIVE, 0},   {SQL_FETCH_RELATIVE, 10},
-                      {SQL_FETCH_RELATIVE, -20}, {SQL_FETCH_RELATIVE, 30},
-                      {SQL_FETCH_RELATIVE, 5},   {SQL_FETCH_RELATIVE, 0},
-                      {SQL_FETCH_RELATIVE, -3},  {SQL_FETCH_RELATIVE, 3}});
+  scrollThrough(run, {{SQL_FETCH_RELATIVE, 4},
+                      {SQL_FETCH_RELATIVE, 3},
+                      {SQL_FETCH_RELATIVE, -2},
+                      {SQL_FETCH_RELATIVE, 0},
+                      {SQL_FETCH_RELATIVE, -2},
+                      {SQL_FETCH_RELATIVE, -4},
+                      {SQL_FETCH_RELATIVE, -1},
+                      {SQL_FETCH_RELATIVE, -1},
+                      {SQL_FETCH_RELATIVE, 0},
+                      {SQL_FETCH_RELATIVE, 10},
+                      {SQL_FETCH_RELATIVE, -20},
+                      {SQL_FETCH_RELATIVE, 30},
+                      {SQL_FETCH_RELATIVE, 5},
+                      {SQL_FETCH_RELATIVE, 0},
+                      {SQL_FETCH_RELATIVE, -3},
+                      {SQL_FETCH_RELATIVE, 3}});
 }
 
 // --- SQLSetPos and SQLGetData ----------------------------------------------------------------
@@ -806,8 +825,8 @@ bool fetchSecondRowset(CheckRun& run, CheckStatement& statement, SecondRowset& r
       return false;
     }
   }
-  if (auto bad = compareRowset(run, rowset.buffers, rowset.status, rowset.fetched, 6, rowsetSize,
-                               false);
+  if (auto bad =
+          compareRowset(run, rowset.buffers, rowset.status, rowset.fetched, 6, rowsetSize, false);
       !bad.empty()) {
     run.fault("the second rowset: " + bad);
     return false;
@@ -825,8 +844,8 @@ SQLRETURN positionOn(CheckRun& run, CheckStatement& statement, SQLSETPOSIROW row
 void setPosThenGetData(CheckRun& run) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeRows(run, table)) return;
-  const auto positioning = infoUInteger(run, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1,
-                                        "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1");
+  const auto positioning =
+      infoUInteger(run, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1");
   const auto extensions = infoUInteger(run, SQL_GETDATA_EXTENSIONS, "SQL_GETDATA_EXTENSIONS");
   if (run.decided()) return;
   const bool positionClaimed = positioning && (*positioning & SQL_CA1_POS_POSITION) != 0;
@@ -840,26 +859,27 @@ void setPosThenGetData(CheckRun& run) {
     if (!succeeded(rc)) {
       const std::string state = run.lastState();
       if (!positionClaimed && (state == "HYC00" || state == "IM001" || state == "HY109"))
-        return run.unsupported("SQLSetPos(SQL_POSITION) refused and not offered in "
-                               "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1: " +
-                               run.lastDescription());
-      return run.fault("SQLSetPos(" + std::to_string(row) + ", SQL_POSITION): " +
-                       run.lastDescription() +
+        return run.unsupported(
+            "SQLSetPos(SQL_POSITION) refused and not offered in "
+            "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1: " +
+            run.lastDescription());
+      return run.fault("SQLSetPos(" + std::to_string(row) +
+                       ", SQL_POSITION): " + run.lastDescription() +
                        (positionClaimed ? " although SQL_CA1_POS_POSITION is offered" : ""));
     }
     GuardedBuffer value(16);
     SQLLEN length = 0;
-    const SQLRETURN got = run.call("SQLGetData(2, SQL_C_CHAR, 16)", SQL_HANDLE_STMT,
-                                   statement.get(), [&] {
-                                     return SQLGetData(statement.get(), 2, SQL_C_CHAR, value.data(),
-                                                       value.length(), &length);
-                                   });
+    const SQLRETURN got =
+        run.call("SQLGetData(2, SQL_C_CHAR, 16)", SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLGetData(statement.get(), 2, SQL_C_CHAR, value.data(), value.length(), &length);
+        });
     if (!succeeded(got)) {
       const std::string state = run.lastState();
       if (!blockClaimed && (state == "HYC00" || state == "HY109" || state == "HY010"))
-        return run.unsupported("SQLGetData on a block cursor refused and SQL_GD_BLOCK not "
-                               "offered: " +
-                               run.lastDescription());
+        return run.unsupported(
+            "SQLGetData on a block cursor refused and SQL_GD_BLOCK not "
+            "offered: " +
+            run.lastDescription());
       return run.fault("SQLGetData after SQLSetPos(" + std::to_string(row) +
                        "): " + run.lastDescription() +
                        (blockClaimed ? " although SQL_GD_BLOCK is offered" : ""));
@@ -872,8 +892,8 @@ void setPosThenGetData(CheckRun& run) {
     if (!end || read != expected || length != static_cast<SQLLEN>(expected.size()))
       return run.fault("SQLGetData after SQLSetPos(" + std::to_string(row) + ") read \"" + read +
                        "\" (length " + std::to_string(length) + ", bytes " +
-                       hexBytes(value.bytes(), 8) + "), expected \"" + expected +
-                       "\" of row " + std::to_string(5 + row));
+                       hexBytes(value.bytes(), 8) + "), expected \"" + expected + "\" of row " +
+                       std::to_string(5 + row));
     run.note("row " + std::to_string(row) + " of the rowset: \"" + read + "\"");
   }
   statement.closeCursor();
@@ -902,9 +922,10 @@ void rowNumber(CheckRun& run) {
       return run.fault("SQLGetStmtAttr(SQL_ATTR_ROW_NUMBER): " + run.lastDescription());
     }
     if (statement.lastReadHalf())
-      return run.fault("SQL_ATTR_ROW_NUMBER (an SQLULEN): only the low 4 of its 8 bytes written, "
-                       "they hold " +
-                       std::to_string(*number));
+      return run.fault(
+          "SQL_ATTR_ROW_NUMBER (an SQLULEN): only the low 4 of its 8 bytes written, "
+          "they hold " +
+          std::to_string(*number));
     if (statement.lastReadNothing())
       return run.fault("SQLGetStmtAttr(SQL_ATTR_ROW_NUMBER) returned " + run.lastDescription() +
                        " and wrote nothing into the buffer");
@@ -921,16 +942,18 @@ void rowNumber(CheckRun& run) {
   if (!fetchSecondRowset(run, statement, rowset)) return;
   if (!succeeded(positionOn(run, statement, 3))) {
     statement.closeCursor();
-    return run.pass("SQL_ATTR_ROW_NUMBER 3 on the third row; SQLSetPos refused, so not asked on a "
-                    "rowset");
+    return run.pass(
+        "SQL_ATTR_ROW_NUMBER 3 on the third row; SQLSetPos refused, so not asked on a "
+        "rowset");
   }
   const auto number = statement.attribute(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
   if (run.decided()) return;
   if (!number) return run.fault("SQLGetStmtAttr(SQL_ATTR_ROW_NUMBER): " + run.lastDescription());
   if (statement.lastReadHalf() || statement.lastReadNothing())
     return run.fault("SQL_ATTR_ROW_NUMBER (an SQLULEN) after SQLSetPos: " +
-                     std::string(statement.lastReadNothing() ? "nothing written"
-                                                             : "only the low 4 of its 8 bytes written"));
+                     std::string(statement.lastReadNothing()
+                                     ? "nothing written"
+                                     : "only the low 4 of its 8 bytes written"));
   if (*number != 8 && *number != 0)
     return run.fault("SQL_ATTR_ROW_NUMBER is " + std::to_string(*number) +
                      " after SQLSetPos(3) on the rowset 6..10, expected 8");

@@ -55,11 +55,11 @@ GroupRun runGroup(const std::string& group, const std::string& connectionString)
   }
   std::string text = connectionString;
   const SQLRETURN rc =
-      SQLDriverConnect(connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                       SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+      SQLDriverConnect(connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
+                       nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   if (!succeeded(rc)) {
-    run.connectFailure = conformance::describe(
-        rc, conformance::readDiagnostics(SQL_HANDLE_DBC, connection.get()));
+    run.connectFailure =
+        conformance::describe(rc, conformance::readDiagnostics(SQL_HANDLE_DBC, connection.get()));
     return run;
   }
   run.connected = true;
@@ -98,8 +98,10 @@ void expectVerdicts(const GroupRun& run, const Verdicts& expected) {
                     << calls;
       continue;
     }
-    EXPECT_EQ(conformance::verdictWord(result.verdict), std::string(conformance::verdictWord(pinned->second)))
-        << result.id << ": " << result.evidence << "\n" << calls;
+    EXPECT_EQ(conformance::verdictWord(result.verdict),
+              std::string(conformance::verdictWord(pinned->second)))
+        << result.id << ": " << result.evidence << "\n"
+        << calls;
     // Shown in the log either way: what a driver developer would read.
     std::printf("%-32s %-11s %s\n", result.id.c_str(), conformance::verdictWord(result.verdict),
                 result.evidence.c_str());
