@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalvar::conformance {
@@ -57,6 +58,17 @@ class CheckRun {
 
   SQLHENV environment() const { return environment_; }
   SQLHDBC connection() const { return connection_; }
+  // The connection string the group connected with, for a check that opens a connection of its
+  // own (an attribute that must be set before connecting); empty when the battery gave none.
+  const std::string& connectionString() const { return connectionString_; }
+  void setConnectionString(std::string text) { connectionString_ = std::move(text); }
+
+  // Announces a step that is not one ODBC call of the check's own (an operation of the
+  // window's communicator, which makes many): a crash or a hang in it is laid at this text.
+  // Nothing is recorded in calls; note() the outcome.
+  void announce(const std::string& text) {
+    if (announce_) announce_(text);
+  }
 
   // Makes one call: announced before it is made, recorded in calls with its return code after;
   // the handle's diagnostic records are read at once (before any other call on it) and kept as
@@ -85,6 +97,7 @@ class CheckRun {
   SQLHENV environment_;
   SQLHDBC connection_;
   Announce announce_;
+  std::string connectionString_;
   std::vector<Diagnostic> lastDiagnostics_;
   SQLRETURN lastReturn_ = SQL_SUCCESS;
   bool decided_ = false;

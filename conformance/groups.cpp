@@ -7,6 +7,7 @@ const std::vector<CheckGroup>& checkGroups() {
   static const std::vector<CheckGroup> groups = [] {
     std::vector<CheckGroup> all;
     // One line a group; keep the order stable, the report's matrix follows it.
+    all.push_back(operationsGroup());
     all.push_back(cursorsGroup());
     all.push_back(claimsGroup());
     all.push_back(unicodeGroup());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "conformance/check.h"
+#include "conformance/operations.h"
 
 namespace kalvar::conformance {
 

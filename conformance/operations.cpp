@@ -1,0 +1,979 @@
+// Group "operations": the window's operations as checks. Each runs the operation through the
+// window's own communicator (a connection of its own, made with the source's connection
+// string) and judges it by reading the tables back on the group's connection; the conflict
+// test's positioned update is made with the window's statements on the group's connection,
+// watched by a per-row trigger where the DBMS has one.
+#include "conformance/operations.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/connectionstring.h"
+#include "core/dbconst.h"
+#include "odbc/odbccommunicator.h"
+#include "odbc/samplerows.h"
+
+namespace kalvar::conformance {
+
+namespace {
+
+bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+SQLCHAR* sqlText(const std::string& text) {
+  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+}
+
+std::string oneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+std::string trimmedRight(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+// ---- The group's connection, raw ----
+
+// A statement on the group's connection, freed (announced) when it goes.
+class Statement {
+ public:
+  explicit Statement(CheckRun& run) : run_(run) {
+    run_.call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC, run_.connection(),
+              [&] { return SQLAllocHandle(SQL_HANDLE_STMT, run_.connection(), &handle_); });
+  }
+  ~Statement() {
+    if (handle_ != SQL_NULL_HSTMT)
+      run_.call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
+                [&] { return SQLFreeHandle(SQL_HANDLE_STMT, handle_); });
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  SQLHSTMT get() const { return handle_; }
+  explicit operator bool() const { return handle_ != SQL_NULL_HSTMT; }
+
+  SQLRETURN execute(const std::string& sql) {
+    return run_.call("SQLExecDirect(\"" + sql + "\")", SQL_HANDLE_STMT, handle_,
+                     [&] { return SQLExecDirect(handle_, sqlText(sql), SQL_NTS); });
+  }
+  SQLRETURN fetch() {
+    return run_.call("SQLFetch", SQL_HANDLE_STMT, handle_, [&] { return SQLFetch(handle_); });
+  }
+  SQLRETURN close() {
+    return run_.call("SQLFreeStmt(SQL_CLOSE)", SQL_HANDLE_STMT, handle_,
+                     [&] { return SQLFreeStmt(handle_, SQL_CLOSE); });
+  }
+
+  // Column number as text through a guarded buffer; nullopt (and why) when the driver fails,
+  // overruns or leaves no terminator.
+  std::optional<std::string> text(SQLUSMALLINT column, std::string& why) {
+    GuardedBuffer buffer(256);
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = run_.call("SQLGetData(" + std::to_string(column) + ", SQL_C_CHAR, 256)",
+                                   SQL_HANDLE_STMT, handle_, [&] {
+                                     return SQLGetData(handle_, column, SQL_C_CHAR, buffer.data(),
+                                                       buffer.length(), &indicator);
+                                   });
+    if (!buffer.overrunText().empty()) {
+      why = "SQLGetData " + buffer.overrunText();
+      faulted = true;
+      return std::nullopt;
+    }
+    if (!succeeded(rc)) {
+      why = "SQLGetData: " + run_.lastDescription();
+      return std::nullopt;
+    }
+    if (indicator == SQL_NULL_DATA) return std::string("NULL");
+    const auto end = buffer.terminator();
+    if (!end) {
+      why = "SQLGetData left no terminator in a buffer of 256";
+      faulted = true;
+      return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(buffer.bytes()), *end);
+  }
+
+  // Whether the last failure was the driver's breaking a rule (not the battery's trouble).
+  bool faulted = false;
+
+ private:
+  CheckRun& run_;
+  SQLHSTMT handle_ = SQL_NULL_HSTMT;
+};
+
+// Every row of a query, each column as text; nullopt and why when it cannot be read.
+std::optional<std::vector<std::vector<std::string>>> query(CheckRun& run, const std::string& sql,
+                                                           std::size_t columns, std::string& why,
+                                                           bool* faulted = nullptr) {
+  Statement statement(run);
+  if (!statement) {
+    why = "SQLAllocHandle: " + oneLine(run.lastDescription());
+    return std::nullopt;
+  }
+  if (!succeeded(statement.execute(sql))) {
+    why = sql + ": " + oneLine(run.lastDescription());
+    return std::nullopt;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (;;) {
+    const SQLRETURN rc = statement.fetch();
+    if (rc == SQL_NO_DATA) break;
+    if (!succeeded(rc)) {
+      why = "SQLFetch: " + oneLine(run.lastDescription());
+      statement.close();
+      return std::nullopt;
+    }
+    std::vector<std::string> row;
+    for (std::size_t c = 1; c <= columns; ++c) {
+      auto value = statement.text(static_cast<SQLUSMALLINT>(c), why);
+      if (!value) {
+        if (faulted) *faulted = statement.faulted;
+        statement.close();
+        return std::nullopt;
+      }
+      row.push_back(*value);
+    }
+    rows.push_back(std::move(row));
+  }
+  statement.close();
+  return rows;
+}
+
+std::optional<long long> countRows(CheckRun& run, const std::string& table, std::string& why,
+                                   bool* faulted = nullptr) {
+  auto rows = query(run, "SELECT COUNT(*) FROM " + table, 1, why, faulted);
+  if (!rows) return std::nullopt;
+  if (rows->size() != 1) {
+    why = "SELECT COUNT(*) FROM " + table + " gave " + std::to_string(rows->size()) + " rows";
+    return std::nullopt;
+  }
+  try {
+    return std::stoll((*rows)[0][0]);
+  } catch (const std::exception&) {
+    why = "SELECT COUNT(*) FROM " + table + " gave \"" + (*rows)[0][0] + "\"";
+    return std::nullopt;
+  }
+}
+
+SQLRETURN executeOnce(CheckRun& run, const std::string& sql) {
+  Statement statement(run);
+  if (!statement) return SQL_ERROR;
+  return statement.execute(sql);
+}
+
+std::optional<SQLUINTEGER> infoMask(CheckRun& run, SQLUSMALLINT type, const char* name) {
+  SQLUINTEGER value = 0;
+  const SQLRETURN rc =
+      run.call(std::string("SQLGetInfo(") + name + ")", SQL_HANDLE_DBC, run.connection(),
+               [&] { return SQLGetInfo(run.connection(), type, &value, sizeof value, nullptr); });
+  if (!succeeded(rc)) return std::nullopt;
+  return value;
+}
+
+std::string infoText(CheckRun& run, SQLUSMALLINT type, const char* name) {
+  GuardedBuffer buffer(256);
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc =
+      run.call(std::string("SQLGetInfo(") + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
+        return SQLGetInfo(run.connection(), type, buffer.data(),
+                          static_cast<SQLSMALLINT>(buffer.length()), &length);
+      });
+  if (!succeeded(rc) || buffer.overrun() != 0) return {};
+  const auto end = buffer.terminator();
+  return end ? std::string(reinterpret_cast<const char*>(buffer.bytes()), *end) : std::string();
+}
+
+// ---- The window's communicator ----
+
+class CapturingOwner : public TOwnerWindow {
+ public:
+  void showOdbcError(const std::string& text) override { texts.push_back(oneLine(text)); }
+  std::vector<std::string> texts;
+};
+
+class CollectingMemo : public TMemo {
+ public:
+  void clearLines() override { lines.clear(); }
+  void appendLine(const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+// The window's communicator on the source, connected.
+class Window {
+ public:
+  explicit Window(CheckRun& run) : run_(run), communicator_(owner_, log_, run.connectionString()) {}
+
+  bool connect() {
+    run_.announce("the window's connect (SQLDriverConnect)");
+    connected_ = communicator_.connect();
+    run_.note(std::string("the window's connect -> ") + (connected_ ? "connected" : "refused"));
+    if (!connected_) {
+      const auto& refusal = communicator_.connectRefusal();
+      why_ = refusal ? "[" + refusal->state + "] " + refusal->message : "no diagnostic record";
+    }
+    return connected_;
+  }
+
+  // Runs one of the window's operations, announced; false and why() when it fails.
+  bool operation(const std::string& name, const std::string& calls,
+                 const std::function<bool()>& make) {
+    owner_.texts.clear();
+    run_.announce(name + " (" + calls + ")");
+    bool result = false;
+    try {
+      result = make();
+    } catch (const std::exception& e) {
+      why_ = name + " raised: " + e.what();
+      run_.note(name + " -> raised: " + e.what());
+      return false;
+    }
+    if (!result) {
+      try {
+        communicator_.reportErrors();
+      } catch (const std::exception&) {
+      }
+      why_ = owner_.texts.empty() ? "the driver left no diagnostic record" : owner_.texts.front();
+    }
+    run_.note(name + " -> " + (result ? "true" : "false: " + why_));
+    return result;
+  }
+
+  TODBCCommunicator& communicator() { return communicator_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  CheckRun& run_;
+  CapturingOwner owner_;
+  CollectingMemo log_;
+  TODBCCommunicator communicator_;
+  bool connected_ = false;
+  std::string why_;
+};
+
+constexpr const char* testTables[] = {branchesTableName, tellersTableName, accountsTableName,
+                                      historyTableName};
+
+// The rows generateData writes into each table.
+std::map<std::string, long long> expectedRows() {
+  std::map<std::string, long long> rows{{historyTableName, 0}};
+  for (const samplerows::FillDef& fill : samplerows::fills) rows[fill.table] = fill.rows;
+  return rows;
+}
+
+// Each table's rows against what the fills write: empty when they match, else what differs.
+std::string compareCounts(CheckRun& run, const std::map<std::string, long long>& expected,
+                          bool& couldRead, bool& faulted) {
+  std::string differences;
+  couldRead = true;
+  for (const auto& [table, rows] : expected) {
+    std::string why;
+    bool overrun = false;
+    const auto count = countRows(run, table, why, &overrun);
+    if (!count) {
+      couldRead = false;
+      faulted = faulted || overrun;
+      return why;
+    }
+    run.note(table + ": " + std::to_string(*count) + " rows");
+    if (*count != rows)
+      differences += (differences.empty() ? "" : ", ") + table + " holds " +
+                     std::to_string(*count) + " rows, " + std::to_string(rows) + " written";
+  }
+  return differences;
+}
+
+// Makes the four test tables exist (and, with data, hold the sample rows) before an operation
+// that needs them, whatever an earlier check left; false with run's error when it cannot.
+bool prepareTables(CheckRun& run, Window& window, bool withData) {
+  bool exists = false;
+  if (!window.operation("tablesExist", "SELECT COUNT(*) FROM branches", [&] {
+        exists = window.communicator().tablesExist();
+        return true;
+      }))
+    return false;
+  if (!exists) {
+    window.communicator().dropTables();
+    if (!window.operation("createTables", "SQLGetTypeInfo, CREATE TABLE",
+                          [&] { return window.communicator().createTables(); })) {
+      run.error("could not create the test tables to work on: " + window.why());
+      return false;
+    }
+  }
+  if (!withData) return true;
+  std::string why;
+  const auto accounts = countRows(run, accountsTableName, why);
+  const auto tellers = countRows(run, tellersTableName, why);
+  if (accounts && tellers && *accounts == 100000 && *tellers == 10) return true;
+  if (!window.operation("clearData", "DELETE FROM every table",
+                        [&] { return window.communicator().clearData(); }) ||
+      !window.operation("generateDataInArrays", "parameter arrays of 1000 rows",
+                        [&] { return window.communicator().generateDataInArrays(1000); })) {
+    run.error("could not fill the test tables to work on: " + window.why());
+    return false;
+  }
+  return true;
+}
+
+bool connectWindow(CheckRun& run, Window& window) {
+  if (run.connectionString().empty()) {
+    run.error("the battery gave no connection string for the window's own connection");
+    return false;
+  }
+  if (!window.connect()) {
+    run.error("the window's communicator could not connect: " + window.why());
+    return false;
+  }
+  return true;
+}
+
+// ---- Checks ----
+
+// SQLDriverConnect into a guarded buffer on a connection of the check's own; the completed
+// string, or nullopt with the verdict given.
+std::optional<std::string> completeOnce(CheckRun& run, const std::string& input,
+                                        const char* which) {
+  SQLHDBC connection = SQL_NULL_HDBC;
+  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_DBC)", SQL_HANDLE_ENV, run.environment(), [&] {
+        return SQLAllocHandle(SQL_HANDLE_DBC, run.environment(), &connection);
+      }))) {
+    run.error("SQLAllocHandle(SQL_HANDLE_DBC): " + oneLine(run.lastDescription()));
+    return std::nullopt;
+  }
+  constexpr std::size_t capacity = 4096;
+  GuardedBuffer out(capacity);
+  SQLSMALLINT length = -1;
+  const SQLRETURN rc = run.call(
+      std::string("SQLDriverConnect(") + which + ", SQL_DRIVER_NOPROMPT, 4096)", SQL_HANDLE_DBC,
+      connection, [&] {
+        return SQLDriverConnect(connection, nullptr, sqlText(input), SQL_NTS,
+                                static_cast<SQLCHAR*>(out.data()),
+                                static_cast<SQLSMALLINT>(capacity), &length, SQL_DRIVER_NOPROMPT);
+      });
+  const std::string refusal = oneLine(run.lastDescription());
+  const std::string state = run.lastState();
+  if (succeeded(rc))
+    run.call("SQLDisconnect", SQL_HANDLE_DBC, connection,
+             [&] { return SQLDisconnect(connection); });
+  run.call("SQLFreeHandle(SQL_HANDLE_DBC)", SQL_HANDLE_DBC, SQL_NULL_HANDLE,
+           [&] { return SQLFreeHandle(SQL_HANDLE_DBC, connection); });
+  if (!out.overrunText().empty()) {
+    run.fault(std::string("SQLDriverConnect (") + which + ") " + out.overrunText());
+    return std::nullopt;
+  }
+  if (!succeeded(rc)) {
+    if (std::string(which) == "the given string")
+      run.error("a second connection with the given string failed: " + refusal);
+    else
+      run.fault("the completed string does not connect: " + refusal);
+    return std::nullopt;
+  }
+  if (state == "01004") {
+    run.error("the completed string is longer than 4095 bytes");
+    return std::nullopt;
+  }
+  const auto end = out.terminator();
+  if (!end) {
+    run.fault(std::string("SQLDriverConnect (") + which + ") left no terminator in 4096 bytes");
+    return std::nullopt;
+  }
+  if (length != static_cast<SQLSMALLINT>(*end)) {
+    run.fault(std::string("SQLDriverConnect (") + which + ") gave StringLength2 " +
+              std::to_string(length) + " for a string of " + std::to_string(*end) + " bytes");
+    return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(out.bytes()), *end);
+}
+
+// Attributes by upper-case keyword: the same connection whatever the order and the keywords'
+// case.
+std::map<std::string, std::string> attributeMap(const std::string& text) {
+  std::map<std::string, std::string> map;
+  for (const ConnectionAttribute& attribute : parseConnectionString(text)) {
+    std::string keyword = attribute.keyword;
+    std::transform(keyword.begin(), keyword.end(), keyword.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    map.emplace(keyword, attribute.value);
+  }
+  return map;
+}
+
+void completedConnectionString(CheckRun& run) {
+  if (run.connectionString().empty()) {
+    run.error("the battery gave no connection string");
+    return;
+  }
+  const auto first = completeOnce(run, run.connectionString(), "the given string");
+  if (!first) return;
+  run.note("completed: " + maskPasswords(*first));
+  const auto second = completeOnce(run, *first, "the completed string");
+  if (!second) return;
+  run.note("completed again: " + maskPasswords(*second));
+  if (*first == *second) {
+    run.pass("connecting with the completed string completes it to itself");
+    return;
+  }
+  if (attributeMap(*first) == attributeMap(*second)) {
+    run.pass("the same attributes, in another order or case");
+    return;
+  }
+  run.fault("completed \"" + maskPasswords(*first) + "\", then \"" + maskPasswords(*second) + "\"");
+}
+
+void createTables(CheckRun& run) {
+  const auto mask = infoMask(run, SQL_CREATE_TABLE, "SQL_CREATE_TABLE");
+  if (mask && (*mask & SQL_CT_CREATE_TABLE) == 0) {
+    run.unsupported("SQL_CREATE_TABLE does not claim SQL_CT_CREATE_TABLE");
+    return;
+  }
+  Window window(run);
+  if (!connectWindow(run, window)) return;
+  // What an earlier run left goes first; a missing table is not this check's concern.
+  window.operation("dropTables", "DROP TABLE, any left from before",
+                   [&] { return window.communicator().dropTables(), true; });
+  if (!window.operation("createTables", "SQLGetTypeInfo, CREATE TABLE",
+                        [&] { return window.communicator().createTables(); })) {
+    run.fault("CREATE TABLE refused although SQL_CREATE_TABLE claims it: " + window.why());
+    return;
+  }
+  std::map<std::string, long long> empty;
+  for (const char* table : testTables) empty[table] = 0;
+  bool couldRead = false;
+  bool faulted = false;
+  const std::string differences = compareCounts(run, empty, couldRead, faulted);
+  if (!couldRead) {
+    if (faulted)
+      run.fault(differences);
+    else
+      run.fault("a table just created cannot be read: " + differences);
+    return;
+  }
+  if (!differences.empty()) {
+    run.fault(differences);
+    return;
+  }
+  run.pass("the four tables exist and are empty");
+}
+
+// A fill of the window's, judged by the rows each table holds afterwards.
+void judgeFill(CheckRun& run, Window& window, const char* name, const std::string& calls,
+               const std::function<bool()>& fill, const std::string& refusal = {}) {
+  if (!prepareTables(run, window, false)) return;
+  if (!window.operation("clearData", "DELETE FROM every table",
+                        [&] { return window.communicator().clearData(); })) {
+    run.error("could not empty the tables before the fill: " + window.why());
+    return;
+  }
+  const bool filled = window.operation(name, calls, fill);
+  bool couldRead = false;
+  bool faulted = false;
+  const std::string differences = compareCounts(run, expectedRows(), couldRead, faulted);
+  if (!filled) {
+    run.fault(std::string(name) + " failed: " + window.why());
+    return;
+  }
+  if (!couldRead) {
+    if (faulted)
+      run.fault(differences);
+    else
+      run.error("could not read the tables back: " + differences);
+    return;
+  }
+  if (!differences.empty()) {
+    run.fault("reported success, but " + differences);
+    return;
+  }
+  (void)refusal;
+  run.pass("every table holds the rows written");
+}
+
+void generateData(CheckRun& run) {
+  Window window(run);
+  if (!connectWindow(run, window)) return;
+  judgeFill(run, window, "generateData", "SQLPrepare, SQLBindParameter, SQLExecute per row",
+            [&] { return window.communicator().generateData(); });
+}
+
+void generateDataInArrays(CheckRun& run) {
+  Window window(run);
+  if (!connectWindow(run, window)) return;
+  judgeFill(run, window, "generateDataInArrays",
+            "SQL_ATTR_PARAMSET_SIZE 1000, SQLBindParameter, SQLExecute",
+            [&] { return window.communicator().generateDataInArrays(1000); });
+  const std::string refused = window.communicator().parameterArraysRefusal();
+  if (!refused.empty()) {
+    run.note("parameter arrays refused: " + refused);
+    run.unsupported("parameter arrays refused (" + oneLine(refused) +
+                    "); the rows sent one by one are all there");
+  }
+}
+
+void browsing(CheckRun& run) {
+  Window window(run);
+  if (!connectWindow(run, window)) return;
+  if (!prepareTables(run, window, true)) return;
+  TODBCCommunicator& communicator = window.communicator();
+  int columns = 0;
+  int rows = 0;
+  if (!window.operation("prepareTableForBrowsing", "SELECT * FROM accounts, scrollable", [&] {
+        return communicator.prepareTableForBrowsing(tableAccounts, columns, rows);
+      })) {
+    const auto options = infoMask(run, SQL_SCROLL_OPTIONS, "SQL_SCROLL_OPTIONS");
+    if (options && (*options & (SQL_SO_STATIC | SQL_SO_KEYSET_DRIVEN | SQL_SO_DYNAMIC)) == 0)
+      run.unsupported("no scrollable cursor (SQL_SCROLL_OPTIONS): " + window.why());
+    else
+      run.fault("a scrollable cursor the driver claims was refused: " + window.why());
+    return;
+  }
+  const long long records = rows - 1;
+  if (records != 100000 || columns != 5) {
+    run.fault("the grid got " + std::to_string(records) + " rows of " +
+              std::to_string(columns - 1) + " columns, 100000 of 4 written");
+    communicator.unprepareTableForBrowsing(tableAccounts);
+    return;
+  }
+  // Rows as the grid asks for them when the user pages and jumps: across block boundaries, to
+  // the middle, to the end and back to the start; a row read twice must be the same row.
+  std::vector<int> order;
+  for (int row = 1; row <= 45; ++row) order.push_back(row);
+  for (int row = 50000; row <= 50030; ++row) order.push_back(row);
+  for (int row = 99975; row <= 100000; ++row) order.push_back(row);
+  for (int row = 1; row <= 5; ++row) order.push_back(row);
+  std::map<int, std::string> seen;
+  std::set<std::string> aids;
+  std::string wrong;
+  const bool read =
+      window.operation("getCellData", "SQLFetchScroll(SQL_FETCH_ABSOLUTE) blocks", [&] {
+        for (int row : order) {
+          const std::string aid = communicator.getCellData(1, row);
+          const std::string remark = trimmedRight(communicator.getCellData(4, row));
+          if (auto at = seen.find(row); at != seen.end()) {
+            if (at->second != aid && wrong.empty())
+              wrong = "row " + std::to_string(row) + " read as Aid " + at->second + ", then " + aid;
+            continue;
+          }
+          seen[row] = aid;
+          long long value = -1;
+          try {
+            value = std::stoll(aid);
+          } catch (const std::exception&) {
+          }
+          if ((value < 0 || value >= 100000 || remark != samplerows::remarkValue) && wrong.empty())
+            wrong = "row " + std::to_string(row) + " read as Aid \"" + aid + "\", Remark \"" +
+                    remark + "\"";
+          if (!aids.insert(aid).second && wrong.empty())
+            wrong = "Aid " + aid + " read in two rows (row " + std::to_string(row) + ")";
+        }
+        return true;
+      });
+  window.operation("unprepareTableForBrowsing", "SQLCloseCursor",
+                   [&] { return communicator.unprepareTableForBrowsing(tableAccounts); });
+  if (!read) {
+    run.fault("reading the grid's rows failed: " + window.why());
+    return;
+  }
+  if (!wrong.empty()) {
+    run.fault(wrong);
+    return;
+  }
+  run.pass(std::to_string(order.size()) + " rows read, each a distinct account, again the same");
+}
+
+// ---- The conflict test's positioned update ----
+
+enum class Dbms { sqlite, postgresql, mariadb, other };
+
+Dbms dbmsOf(CheckRun& run) {
+  std::string name = infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (name.find("sqlite") != std::string::npos) return Dbms::sqlite;
+  if (name.find("postgres") != std::string::npos) return Dbms::postgresql;
+  if (name.find("mariadb") != std::string::npos || name.find("mysql") != std::string::npos)
+    return Dbms::mariadb;
+  return Dbms::other;
+}
+
+constexpr const char* rewritesTable = "kalvar_c_rewrites";
+
+// A per-row trigger on tellers that logs every row an UPDATE writes, with its new Remark: what
+// the DBMS did, whatever the driver counts. False where the DBMS has none or refuses it.
+bool installTrigger(CheckRun& run, Dbms dbms) {
+  if (dbms == Dbms::other) return false;
+  executeOnce(run, std::string("DROP TABLE ") + rewritesTable);
+  if (!succeeded(executeOnce(
+          run, std::string("CREATE TABLE ") + rewritesTable + " (Tid INTEGER, Remark CHAR(87))")))
+    return false;
+  const std::string insert =
+      std::string("INSERT INTO ") + rewritesTable + " (Tid, Remark) VALUES (NEW.Tid, NEW.Remark)";
+  SQLRETURN rc = SQL_ERROR;
+  switch (dbms) {
+    case Dbms::sqlite:
+      rc = executeOnce(run,
+                       "CREATE TRIGGER kalvar_c_tellers_rewrites AFTER UPDATE ON tellers FOR EACH "
+                       "ROW BEGIN " +
+                           insert + "; END");
+      break;
+    case Dbms::mariadb:
+      rc = executeOnce(run,
+                       "CREATE TRIGGER kalvar_c_tellers_rewrites AFTER UPDATE ON tellers FOR EACH "
+                       "ROW " +
+                           insert);
+      break;
+    case Dbms::postgresql:
+      rc = executeOnce(run,
+                       "CREATE OR REPLACE FUNCTION kalvar_c_log_rewrite() RETURNS trigger "
+                       "LANGUAGE plpgsql AS 'BEGIN " +
+                           insert + "; RETURN NEW; END'");
+      if (succeeded(rc))
+        rc = executeOnce(run,
+                         "CREATE TRIGGER kalvar_c_tellers_rewrites AFTER UPDATE ON tellers FOR "
+                         "EACH ROW EXECUTE FUNCTION kalvar_c_log_rewrite()");
+      break;
+    case Dbms::other:
+      break;
+  }
+  return succeeded(rc);
+}
+
+void removeTrigger(CheckRun& run, Dbms dbms) {
+  if (dbms == Dbms::postgresql) {
+    executeOnce(run, "DROP TRIGGER kalvar_c_tellers_rewrites ON tellers");
+    executeOnce(run, "DROP FUNCTION kalvar_c_log_rewrite()");
+  } else if (dbms != Dbms::other) {
+    executeOnce(run, "DROP TRIGGER kalvar_c_tellers_rewrites");
+  }
+  executeOnce(run, std::string("DROP TABLE ") + rewritesTable);
+}
+
+constexpr const char* changedRemark = "11111111";
+
+std::string tidList(const std::vector<std::string>& tids) {
+  std::string text;
+  for (const std::string& tid : tids) text += (text.empty() ? "" : ",") + tid;
+  return text.empty() ? "none" : text;
+}
+
+// One positioned update as the window makes it: its return code and what SQLRowCount said.
+struct UpdateOutcome {
+  bool succeeded = false;
+  std::string description;
+  SQLLEN rowCount = -1;
+};
+
+void conflictTest(CheckRun& run, int testType) {
+  Window window(run);
+  if (!connectWindow(run, window)) return;
+  if (!prepareTables(run, window, true)) return;
+  // Every tellers row back to the sample value: an earlier run may have left others.
+  if (!succeeded(executeOnce(run, "UPDATE tellers SET Remark='filler'"))) {
+    run.error("could not reset tellers: " + oneLine(run.lastDescription()));
+    return;
+  }
+  const Dbms dbms = dbmsOf(run);
+  const bool trigger = installTrigger(run, dbms);
+  run.note(trigger ? "per-row trigger on tellers installed"
+                   : "no per-row trigger here: judged by reading tellers back");
+
+  std::vector<UpdateOutcome> updates;
+  std::string trouble;  // why the battery could not go on, not the driver's breaking a rule
+  std::string overrun;
+  {
+    Statement cursor1(run);
+    Statement cursor2(run);
+    Statement update1(run);
+    Statement update2(run);
+    if (!cursor1 || !cursor2 || !update1 || !update2) {
+      trouble = "could not allocate the four statements: " + oneLine(run.lastDescription());
+    } else {
+      for (Statement* cursor : {&cursor1, &cursor2})
+        run.call("SQLSetStmtAttr(SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE)", SQL_HANDLE_STMT,
+                 cursor->get(), [&] {
+                   return SQLSetStmtAttr(
+                       cursor->get(), SQL_ATTR_CURSOR_SENSITIVITY,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_SENSITIVE)), 0);
+                 });
+      const std::string single = "SELECT Remark FROM tellers WHERE Tid=1";
+      const std::string first = testType == 0 ? single : "SELECT Remark FROM tellers ORDER BY Tid";
+      if (!succeeded(cursor1.execute(first)) || !succeeded(cursor2.execute(single))) {
+        trouble = "the window's SELECT failed: " + oneLine(run.lastDescription());
+      } else if ((testType == 1 && !succeeded(cursor1.fetch())) || !succeeded(cursor1.fetch()) ||
+                 !succeeded(cursor2.fetch())) {
+        trouble = "positioning on Tid 1 failed: " + oneLine(run.lastDescription());
+      } else {
+        std::vector<std::string> names;
+        for (Statement* cursor : {&cursor1, &cursor2}) {
+          GuardedBuffer name(256);
+          SQLSMALLINT length = 0;
+          const SQLRETURN rc =
+              run.call("SQLGetCursorName(256)", SQL_HANDLE_STMT, cursor->get(), [&] {
+                return SQLGetCursorName(cursor->get(), static_cast<SQLCHAR*>(name.data()), 256,
+                                        &length);
+              });
+          const auto end = name.terminator();
+          if (!name.overrunText().empty())
+            overrun = "SQLGetCursorName " + name.overrunText();
+          else if (!succeeded(rc) || !end)
+            trouble = "SQLGetCursorName: " + oneLine(run.lastDescription());
+          else
+            names.emplace_back(reinterpret_cast<const char*>(name.bytes()), *end);
+        }
+        if (names.size() == 2 && overrun.empty()) {
+          Statement* editors[] = {&update1, &update2};
+          for (std::size_t i = 0; i < 2; ++i) {
+            UpdateOutcome outcome;
+            const SQLRETURN rc =
+                editors[i]->execute(std::string("UPDATE tellers SET Remark=") + changedRemark +
+                                    " WHERE CURRENT OF " + names[i]);
+            outcome.description = oneLine(run.lastDescription());
+            outcome.succeeded = succeeded(rc);
+            if (outcome.succeeded)
+              run.call("SQLRowCount", SQL_HANDLE_STMT, editors[i]->get(),
+                       [&] { return SQLRowCount(editors[i]->get(), &outcome.rowCount); });
+            updates.push_back(outcome);
+          }
+        }
+      }
+      cursor1.close();
+      cursor2.close();
+    }
+  }
+
+  // What the DBMS holds now, and what the trigger saw.
+  std::string why;
+  bool readFaulted = false;
+  const auto tellers =
+      query(run, "SELECT Tid, Remark FROM tellers ORDER BY Tid", 2, why, &readFaulted);
+  std::optional<std::vector<std::vector<std::string>>> rewrites;
+  std::string triggerWhy;
+  if (trigger)
+    rewrites = query(run, std::string("SELECT Tid, Remark FROM ") + rewritesTable, 2, triggerWhy);
+  executeOnce(run, "UPDATE tellers SET Remark='filler'");
+  if (trigger) removeTrigger(run, dbms);
+
+  if (!overrun.empty()) {
+    run.fault(overrun);
+    return;
+  }
+  if (!trouble.empty()) {
+    run.error(trouble);
+    return;
+  }
+  if (!tellers) {
+    if (readFaulted)
+      run.fault(why);
+    else
+      run.error("could not read tellers back: " + why);
+    return;
+  }
+  std::vector<std::string> changed;
+  for (const auto& row : *tellers)
+    if (trimmedRight(row[1]) == changedRemark) changed.push_back(row[0]);
+  std::vector<std::string> rewritten;
+  if (rewrites)
+    for (const auto& row : *rewrites)
+      if (trimmedRight(row[1]) == changedRemark) rewritten.push_back(row[0]);
+
+  std::size_t accepted = 0;
+  std::string counts;
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    run.note("update " + std::to_string(i + 1) + ": " + updates[i].description +
+             (updates[i].succeeded ? ", SQLRowCount " + std::to_string(updates[i].rowCount) : ""));
+    if (updates[i].succeeded) {
+      ++accepted;
+      counts += (counts.empty() ? "" : ", ") + std::to_string(updates[i].rowCount);
+    }
+  }
+  const std::string seen =
+      "rows changed: Tid " + tidList(changed) +
+      (rewrites ? "; rows the trigger saw rewritten: Tid " + tidList(rewritten) : "") +
+      (counts.empty() ? "" : "; SQLRowCount " + counts);
+  const bool othersChanged =
+      std::any_of(changed.begin(), changed.end(), [](const std::string& t) { return t != "1"; }) ||
+      std::any_of(rewritten.begin(), rewritten.end(),
+                  [](const std::string& t) { return t != "1"; });
+  if (accepted == 0) {
+    if (!changed.empty()) {
+      run.fault("both positioned updates failed, yet " + seen);
+      return;
+    }
+    const auto claims =
+        infoMask(run, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1");
+    const bool claimed = claims && (*claims & SQL_CA1_POSITIONED_UPDATE) != 0;
+    run.unsupported("refused: " + oneLine(updates.front().description) +
+                    (claimed ? " (SQL_CA1_POSITIONED_UPDATE is claimed, but the window's SELECT "
+                               "has no FOR UPDATE, which the reference asks for)"
+                             : " (SQL_CA1_POSITIONED_UPDATE not claimed)"));
+    return;
+  }
+  if (othersChanged) {
+    run.fault("a positioned update changed rows not under the cursor: " + seen);
+    return;
+  }
+  if (changed.empty()) {
+    run.fault(
+        "the positioned update reported success but the row under the cursor did not "
+        "change: " +
+        seen);
+    return;
+  }
+  if (rewrites && rewritten.size() != accepted) {
+    run.fault(std::to_string(accepted) + " positioned updates succeeded, the trigger saw " +
+              std::to_string(rewritten.size()) + " rows rewritten: " + seen);
+    return;
+  }
+  run.pass("only Tid 1, the row under the cursor, changed: " + seen);
+}
+
+void conflictTestType0(CheckRun& run) { conflictTest(run, 0); }
+void conflictTestType1(CheckRun& run) { conflictTest(run, 1); }
+
+void clearData(CheckRun& run) {
+  Window window(run);
+  if (!connectWindow(run, window)) return;
+  if (!prepareTables(run, window, true)) return;
+  if (!window.operation("clearData", "DELETE FROM every table",
+                        [&] { return window.communicator().clearData(); })) {
+    run.fault("clearData failed: " + window.why());
+    return;
+  }
+  std::map<std::string, long long> empty;
+  for (const char* table : testTables) empty[table] = 0;
+  bool couldRead = false;
+  bool faulted = false;
+  const std::string differences = compareCounts(run, empty, couldRead, faulted);
+  if (!couldRead) {
+    if (faulted)
+      run.fault(differences);
+    else
+      run.error("could not read the tables back: " + differences);
+    return;
+  }
+  if (!differences.empty()) {
+    run.fault("reported success, but " + differences);
+    return;
+  }
+  run.pass("every table is empty");
+}
+
+// The window's clearData on a table with no rows (history is never filled): the DELETE that
+// removes nothing.
+void deleteOnEmptyTable(CheckRun& run) {
+  Window window(run);
+  if (!connectWindow(run, window)) return;
+  if (!prepareTables(run, window, false)) return;
+  std::string why;
+  const auto rows = countRows(run, historyTableName, why);
+  if (!rows) {
+    run.error("could not read history: " + why);
+    return;
+  }
+  if (*rows != 0 && !succeeded(executeOnce(run, "DELETE FROM history"))) {
+    run.error("could not empty history: " + oneLine(run.lastDescription()));
+    return;
+  }
+  const std::string version = infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+  const bool odbc2 = version.rfind("02.", 0) == 0 || version.rfind("01.", 0) == 0;
+  const SQLRETURN rc = executeOnce(run, "DELETE FROM history");
+  const std::string answer = oneLine(run.lastDescription());
+  if (rc == SQL_NO_DATA) {
+    run.pass("SQL_NO_DATA");
+    return;
+  }
+  if (rc == SQL_SUCCESS && odbc2) {
+    run.pass("SQL_SUCCESS from an ODBC " + version + " driver");
+    return;
+  }
+  if (succeeded(rc)) {
+    run.fault(answer + " from an ODBC " + (version.empty() ? "3.x" : version) +
+              " driver for a DELETE that removed no row");
+    return;
+  }
+  run.fault("DELETE FROM an empty table failed: " + answer);
+}
+
+void dropTables(CheckRun& run) {
+  const auto mask = infoMask(run, SQL_DROP_TABLE, "SQL_DROP_TABLE");
+  if (mask && (*mask & SQL_DT_DROP_TABLE) == 0) {
+    run.unsupported("SQL_DROP_TABLE does not claim SQL_DT_DROP_TABLE");
+    return;
+  }
+  Window window(run);
+  if (!connectWindow(run, window)) return;
+  if (!prepareTables(run, window, false)) return;
+  if (!window.operation("dropTables", "DROP TABLE every table",
+                        [&] { return window.communicator().dropTables(); })) {
+    run.fault("DROP TABLE refused although SQL_DROP_TABLE claims it: " + window.why());
+    return;
+  }
+  std::string left;
+  for (const char* table : testTables) {
+    const SQLRETURN rc = executeOnce(run, std::string("SELECT COUNT(*) FROM ") + table);
+    if (succeeded(rc)) left += (left.empty() ? "" : ", ") + std::string(table);
+  }
+  if (!left.empty()) {
+    run.fault("reported success, but still there: " + left);
+    return;
+  }
+  run.pass("a SELECT from each of the four tables now fails");
+}
+
+}  // namespace
+
+CheckGroup operationsGroup() {
+  return {
+      "operations",
+      "The window's operations",
+      {
+          {"completedConnectionString",
+           "SQLDriverConnect: after a connection is established it returns the completed "
+           "connection string, which the application can use for subsequent connections: "
+           "connecting with it completes it to itself",
+           completedConnectionString},
+          {"createTables",
+           "SQLExecDirect: a CREATE TABLE the driver claims in SQL_CREATE_TABLE "
+           "(SQL_CT_CREATE_TABLE) creates the table, empty",
+           createTables},
+          {"generateData",
+           "SQLExecute: each execution of a prepared INSERT inserts its row; after "
+           "SQLEndTran(SQL_COMMIT) the rows are there, read back on another connection",
+           generateData},
+          {"generateDataInArrays",
+           "SQLExecute: with SQL_ATTR_PARAMSET_SIZE n one execution inserts a row for each of the "
+           "n parameter sets; read back, each table holds the rows written",
+           generateDataInArrays},
+          {"browsing",
+           "SQLFetchScroll(SQL_FETCH_ABSOLUTE, k): the rowset starts at row k of the result set; "
+           "every row is read once, and again the same when asked for again",
+           browsing},
+          {"conflictTestType0",
+           "UPDATE ... WHERE CURRENT OF (positioned update): it changes the row under the named "
+           "cursor and no other; two cursors on Tid 1, read back and with a per-row trigger",
+           conflictTestType0},
+          {"conflictTestType1",
+           "UPDATE ... WHERE CURRENT OF (positioned update): it changes the row under the named "
+           "cursor and no other; a cursor over every row moved to Tid 1, another on Tid 1",
+           conflictTestType1},
+          {"clearData",
+           "SQLExecDirect: a searched DELETE without WHERE removes every row of the table",
+           clearData},
+          {"deleteOnEmptyTable",
+           "SQLExecDirect: a searched DELETE that affects no rows returns SQL_NO_DATA (an ODBC "
+           "3.x driver; SQL_SUCCESS from an ODBC 2.x one)",
+           deleteOnEmptyTable},
+          {"dropTables",
+           "SQLExecDirect: a DROP TABLE the driver claims in SQL_DROP_TABLE (SQL_DT_DROP_TABLE) "
+           "removes the table",
+           dropTables},
+      },
+  };
+}
+
+}  // namespace kalvar::conformance
