@@ -22,18 +22,20 @@ const char* const tableName = "kalvar_c_claims";
 // g groups the rows 1, 2, 3 times: an array of parameters g = 1, 2, 3 touches 1, 2 and 3 rows.
 const char* const tableColumns =
     "id INTEGER NOT NULL, g INTEGER, k INTEGER, v VARCHAR(20), PRIMARY KEY (id)";
-const char* const tableRows =
-    "INSERT INTO kalvar_c_claims (id, g, k, v) VALUES (1, 1, 0, 'a'), (2, 2, 0, 'b'), "
-    "(3, 2, 0, 'c'), (4, 3, 0, 'd'), (5, 3, 0, 'e'), (6, 3, 0, 'f')";
+const char* const tableRows[] = {"(1, 1, 0, 'a')", "(2, 2, 0, 'b')", "(3, 2, 0, 'c')",
+                                 "(4, 3, 0, 'd')", "(5, 3, 0, 'e')", "(6, 3, 0, 'f')"};
 
 bool makeTable(CheckRun& run, ScratchTable& table) {
   if (!table.created()) {
     run.error("cannot create " + table.name() + ": " + table.failure());
     return false;
   }
-  if (table.run(tableRows)) return true;
-  run.error("cannot fill " + table.name() + ": " + table.failure());
-  return false;
+  for (const char* row : tableRows)
+    if (!table.run(std::string("INSERT INTO ") + tableName + " (id, g, k, v) VALUES " + row)) {
+      run.error("cannot fill " + table.name() + ": " + table.failure());
+      return false;
+    }
+  return true;
 }
 
 // Every row of a query as text, columns joined by '|'; nullopt when it fails.
@@ -235,7 +237,7 @@ void functionsClaimed(CheckRun& run) {
     judge(SQL_API_SQLGETTYPEINFO, run.call("SQLGetTypeInfo(SQL_ALL_TYPES)", SQL_HANDLE_STMT, s,
                                            [&] { return SQLGetTypeInfo(s, SQL_ALL_TYPES); }));
     statement.closeCursor();
-    const std::string update = std::string("UPDATE ") + tableName + " SET k = k + 1 WHERE id = 1";
+    const std::string update = std::string("UPDATE ") + tableName + " SET v = 'u' WHERE id = 1";
     statement.execute(update);
     SQLLEN count = 0;
     judge(SQL_API_SQLROWCOUNT,
@@ -687,8 +689,9 @@ void paramArrayRowCounts(CheckRun& run) {
   SQLLEN lengths[3] = {0, 0, 0};
   SQLULEN processed = 0;
   if (!bindGroups(run, statement, groups, lengths, processed)) return;
+  // Every row gets a new value, so that a DBMS that counts changed rows counts each one.
   if (!succeeded(
-          statement.execute(std::string("UPDATE ") + tableName + " SET k = k + 1 WHERE g = ?")))
+          statement.execute(std::string("UPDATE ") + tableName + " SET v = 'x' WHERE g = ?")))
     return run.fault("an UPDATE with an array of 3 parameter sets: " + run.lastDescription());
   std::vector<SQLLEN> counts;
   for (int i = 0; i < 5; ++i) {
@@ -702,10 +705,12 @@ void paramArrayRowCounts(CheckRun& run) {
   }
   std::string seen;
   for (SQLLEN c : counts) seen += (seen.empty() ? "" : ", ") + std::to_string(c);
-  const auto sum = queryRows(run, std::string("SELECT SUM(k) FROM ") + tableName);
-  if (!sum || sum->size() != 1 || (*sum)[0] != "6")
-    return run.fault("the array did not update each of the 6 rows once: SUM(k) = " +
-                     (sum && !sum->empty() ? (*sum)[0] : std::string("unreadable")));
+  const auto changed =
+      queryRows(run, std::string("SELECT COUNT(*) FROM ") + tableName + " WHERE v = 'x'");
+  if (!changed || changed->size() != 1 || (*changed)[0] != "6")
+    return run.fault("the array did not update the 6 rows: " +
+                     (changed && !changed->empty() ? (*changed)[0] : std::string("unreadable")) +
+                     " have the new value");
   if (*claim == SQL_PARC_BATCH) {
     if (counts == std::vector<SQLLEN>{1, 2, 3})
       return run.pass("SQL_PARC_BATCH: row counts 1, 2, 3, one a parameter set");

@@ -44,7 +44,7 @@ bool makeRows(CheckRun& run, ScratchTable& table) {
     run.error("cannot create " + table.name() + ": " + table.failure());
     return false;
   }
-  std::string sql = "INSERT INTO " + table.name() + " (id, c, w, n, b, d, f, t) VALUES ";
+  // One INSERT a row: the plainest SQL, which every driver takes.
   for (long row = 1; row <= rowCount; ++row) {
     char values[200];
     if (row == nullRow)
@@ -55,12 +55,12 @@ bool makeRows(CheckRun& run, ScratchTable& table) {
                     charValue(row).c_str(), wideValue(row).c_str(), intValue(row),
                     static_cast<long long>(bigValue(row)), doubleValue(row),
                     static_cast<double>(floatValue(row)), row);
-    sql += (row == 1 ? "" : ", ");
-    sql += values;
+    if (!table.run("INSERT INTO " + table.name() + " (id, c, w, n, b, d, f, t) VALUES " + values)) {
+      run.error("cannot fill " + table.name() + ": " + table.failure());
+      return false;
+    }
   }
-  if (table.run(sql)) return true;
-  run.error("cannot fill " + table.name() + ": " + table.failure());
-  return false;
+  return true;
 }
 
 const char* const tableColumns =

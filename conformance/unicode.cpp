@@ -367,13 +367,18 @@ void describeColW(CheckRun& run) {
   const std::string q = quote && quote->size() == 1 ? *quote : "\"";
   const std::string alias = "žluťoučký";  // 9 characters, 13 bytes of UTF-8
   const std::u16string aliasUnits = utf16(alias);
+  ScratchTable table(run, tableName,
+                     "id INTEGER NOT NULL, " + q + alias + q + " INTEGER, PRIMARY KEY (id)");
+  if (!table.created()) return run.error("cannot create " + table.name() + ": " + table.failure());
   CheckStatement statement(run);
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
-  const std::u16string sql = utf16("SELECT 1 AS " + q + alias + q);
-  if (!succeeded(run.call("SQLExecDirectW(SELECT 1 AS …)", SQL_HANDLE_STMT, statement.get(), [&] {
-        std::u16string copy = sql;
-        return SQLExecDirectW(statement.get(), reinterpret_cast<SQLWCHAR*>(copy.data()), SQL_NTS);
-      })))
+  const std::u16string sql = utf16("SELECT " + q + alias + q + " FROM " + tableName);
+  if (!succeeded(run.call("SQLExecDirectW(SELECT " + alias + " FROM …)", SQL_HANDLE_STMT,
+                          statement.get(), [&] {
+                            std::u16string copy = sql;
+                            return SQLExecDirectW(
+                                statement.get(), reinterpret_cast<SQLWCHAR*>(copy.data()), SQL_NTS);
+                          })))
     return run.error("the query failed: " + run.lastDescription());
   for (SQLSMALLINT characters : {SQLSMALLINT{32}, SQLSMALLINT{4}}) {
     GuardedBuffer name(characters * sizeof(SQLWCHAR));
