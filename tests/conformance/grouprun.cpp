@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <optional>
 
 #include "conformance/groups.h"
 #include "odbc/odbchandle.h"
@@ -124,15 +125,20 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 }  // namespace
 
-GroupRun runGroup(const std::string& group, const std::string& connectionString) {
+GroupRun runGroup(const std::string& group, const std::string& connectionString,
+                  const std::string& onlyCheck) {
   GroupRun run;
-  const conformance::CheckGroup* found = nullptr;
+  std::optional<conformance::CheckGroup> chosen;
   for (const auto& candidate : conformance::checkGroups())
-    if (group == candidate.name) found = &candidate;
-  if (found == nullptr) {
+    if (group == candidate.name) chosen = candidate;
+  if (!chosen) {
     run.connectFailure = "no group " + group;
     return run;
   }
+  if (!onlyCheck.empty())
+    std::erase_if(chosen->checks,
+                  [&](const conformance::Check& check) { return onlyCheck != check.name; });
+  const conformance::CheckGroup* found = &*chosen;
   // Each run in a child, as the battery runs a group: a check that kills its process (a driver's
   // crash, a sanitizer's report on the driver manager) is that check's fault, and the next check
   // goes on in a new child.

@@ -18,7 +18,9 @@ struct GroupRun {
   std::vector<std::string> leftovers;
 };
 
-GroupRun runGroup(const std::string& group, const std::string& connectionString);
+// Every check of the group, or only the one named onlyCheck.
+GroupRun runGroup(const std::string& group, const std::string& connectionString,
+                  const std::string& onlyCheck = {});
 
 using Verdicts = std::map<std::string, conformance::Verdict>;  // by check name
 // Every check of the run has the verdict pinned for it, and every pinned check ran; a mismatch
