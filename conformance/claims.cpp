@@ -508,11 +508,13 @@ void posOperations(CheckRun& run) {
     SQLRETURN rc = setPos(run, statement, 2, SQL_POSITION, "SQL_POSITION");
     judge(SQL_POS_POSITION, "SQL_POS_POSITION", succeeded(rc), run.lastDescription());
     std::strcpy(rowset.values[1], "stale");
+    rowset.ids[1] = 0;
     rc = setPos(run, statement, 2, SQL_REFRESH, "SQL_REFRESH");
     judge(SQL_POS_REFRESH, "SQL_POS_REFRESH",
-          succeeded(rc) && std::strcmp(rowset.values[1], "b") == 0,
-          run.lastDescription() + ", row 2 reads \"" +
-              std::string(rowset.values[1], strnlen(rowset.values[1], 21)) + "\"");
+          succeeded(rc) && rowset.ids[1] == 2 && std::strcmp(rowset.values[1], "b") == 0,
+          run.lastDescription() + ", slot 2 then holds id " + std::to_string(rowset.ids[1]) +
+              " \"" + std::string(rowset.values[1], strnlen(rowset.values[1], 21)) +
+              "\" for row 2 \"b\"");
   }
   {
     // A fresh rowset, so that a refresh that went wrong does not feed the update.
