@@ -819,9 +819,9 @@ bool fetchSecondRowset(CheckRun& run, CheckStatement& statement, SecondRowset& r
   if (!bound) return false;
   for (int i = 0; i < 2; ++i) {
     rowset.buffers.reset();
-    if (!succeeded(run.call("SQLFetch", SQL_HANDLE_STMT, statement.get(),
-                            [&] { return SQLFetch(statement.get()); }))) {
-      run.fault("SQLFetch of a rowset: " + run.lastDescription());
+    if (!succeeded(run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, statement.get(),
+                            [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_NEXT, 0); }))) {
+      run.fault("SQLFetchScroll(SQL_FETCH_NEXT) of a rowset: " + run.lastDescription());
       return false;
     }
   }
@@ -940,11 +940,18 @@ void rowNumber(CheckRun& run) {
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
   SecondRowset rowset;
   if (!fetchSecondRowset(run, statement, rowset)) return;
+  // After SQLFetchScroll the current row is the first row of the rowset.
+  const auto first = statement.attribute(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
+  if (run.decided()) return;
+  if (!first) return run.fault("SQLGetStmtAttr(SQL_ATTR_ROW_NUMBER): " + run.lastDescription());
+  if (*first != 6 && *first != 0)
+    return run.fault("SQL_ATTR_ROW_NUMBER is " + std::to_string(*first) +
+                     " on the rowset 6..10, whose first row is the current row");
   if (!succeeded(positionOn(run, statement, 3))) {
     statement.closeCursor();
     return run.pass(
-        "SQL_ATTR_ROW_NUMBER 3 on the third row; SQLSetPos refused, so not asked on a "
-        "rowset");
+        "SQL_ATTR_ROW_NUMBER 3 on the third row and 6 on the rowset 6..10; SQLSetPos refused, "
+        "so not asked after it");
   }
   const auto number = statement.attribute(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
   if (run.decided()) return;
@@ -958,8 +965,8 @@ void rowNumber(CheckRun& run) {
     return run.fault("SQL_ATTR_ROW_NUMBER is " + std::to_string(*number) +
                      " after SQLSetPos(3) on the rowset 6..10, expected 8");
   statement.closeCursor();
-  run.pass(*number == 8 ? "3 on the third row, 8 after SQLSetPos(3) on the rowset 6..10"
-                        : "3 on the third row; 0 (cannot tell) after SQLSetPos(3) on a rowset");
+  run.pass("3 on the third row, " + std::to_string(*first) + " on the rowset 6..10, " +
+           std::to_string(*number) + " after SQLSetPos(3) (0: cannot tell)");
 }
 
 }  // namespace
