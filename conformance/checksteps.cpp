@@ -1,5 +1,8 @@
 #include "conformance/checksteps.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -223,6 +226,36 @@ std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std:
   std::string text(reinterpret_cast<const char*>(value.bytes()), *end);
   run.note(name + " = \"" + text + "\"");
   return text;
+}
+
+std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
+  const auto name = infoText(run, SQL_DRIVER_NAME, "SQL_DRIVER_NAME");
+  if (!name || name->empty()) return std::nullopt;
+  struct Search {
+    std::string name;
+    std::string path;
+  } search{*name, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        const std::string path = info->dlpi_name ? info->dlpi_name : "";
+        if (path.size() >= s->name.size() &&
+            path.compare(path.size() - s->name.size(), s->name.size(), s->name) == 0 &&
+            (path.size() == s->name.size() || path[path.size() - s->name.size() - 1] == '/' ||
+             path.compare(path.size() - s->name.size() - 3, 3, "lib") == 0)) {
+          s->path = path;
+          return 1;
+        }
+        return 0;
+      },
+      &search);
+  if (search.path.empty()) return std::nullopt;
+  void* library = dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return std::nullopt;
+  const bool found = dlsym(library, symbol) != nullptr;
+  dlclose(library);
+  run.note(search.path + (found ? " exports " : " does not export ") + symbol);
+  return found;
 }
 
 AutocommitRestorer::~AutocommitRestorer() {

@@ -90,6 +90,11 @@ std::optional<SQLUSMALLINT> infoUSmallInt(CheckRun& run, SQLUSMALLINT type,
                                           const std::string& name);
 std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std::string& name);
 
+// Whether the driver's library (found among the loaded ones by SQL_DRIVER_NAME) exports symbol;
+// nullopt when the library cannot be told. Where it does not, the driver manager maps the call,
+// and the evidence says so.
+std::optional<bool> driverExports(CheckRun& run, const char* symbol);
+
 // Autocommit set back on when a check that turned it off ends, however it ends.
 class AutocommitRestorer {
  public:

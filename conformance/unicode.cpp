@@ -85,6 +85,13 @@ std::u16string unitsAt(const unsigned char* bytes, std::size_t count) {
   return units;
 }
 
+// " (… has no SQLxxxW: the driver manager maps the call)" where the driver's library lacks it.
+std::string mappedBy(CheckRun& run, const char* function) {
+  const auto exported = driverExports(run, function);
+  if (!exported || *exported) return {};
+  return std::string(" (the driver has no ") + function + ": the driver manager maps the call)";
+}
+
 // The W entry points convert with the C library's locale in unixODBC.
 void utf8Locale() { std::setlocale(LC_ALL, "C.UTF-8"); }
 
@@ -341,6 +348,7 @@ void execDirectW(CheckRun& run) {
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
   const std::u16string sql =
       utf16(std::string("INSERT INTO ") + tableName + " (id, t) VALUES (1, '" + text + "')");
+  const std::string mapped = mappedBy(run, "SQLExecDirectW");
   // TextLength in characters, and the text not terminated: what follows must not be read.
   std::u16string buffer = sql + u") garbage";
   const auto characters = static_cast<SQLINTEGER>(sql.size());
@@ -352,16 +360,22 @@ void execDirectW(CheckRun& run) {
                });
   if (!succeeded(rc)) {
     return run.fault("SQLExecDirectW with TextLength " + std::to_string(characters) +
-                     " characters: " + run.lastDescription());
+                     " characters" + mapped + ": " + run.lastDescription());
   }
   bool refusedWide = false;
-  if (!readWhole(run, 1, SQL_C_CHAR, "inserted by SQLExecDirectW", refusedWide)) return;
+  if (!readWhole(run, 1, SQL_C_CHAR,
+                 mapped.empty() ? "inserted by SQLExecDirectW"
+                                : "inserted by SQLExecDirectW, which the driver manager maps,",
+                 refusedWide))
+    return;
   run.pass("SQLExecDirectW of " + std::to_string(characters) +
            " UTF-16 units, unterminated: the text arrived whole");
 }
 
 void describeColW(CheckRun& run) {
   utf8Locale();
+  const std::string mapped = mappedBy(run, "SQLDescribeColW");
+  auto fail = [&](const std::string& evidence) { run.fault(evidence + mapped); };
   const auto quote = infoText(run, SQL_IDENTIFIER_QUOTE_CHAR, "SQL_IDENTIFIER_QUOTE_CHAR");
   if (run.decided()) return;
   const std::string q = quote && quote->size() == 1 ? *quote : "\"";
@@ -391,13 +405,13 @@ void describeColW(CheckRun& run) {
                                  characters, &nameLength, &type, &size, &digits, &nullable);
         });
     const std::string what = "SQLDescribeColW into " + std::to_string(characters) + " characters";
-    if (!succeeded(rc)) return run.fault(what + ": " + run.lastDescription());
-    if (name.overrun() != 0) return run.fault(what + ": " + name.overrunText());
+    if (!succeeded(rc)) return fail(what + ": " + run.lastDescription());
+    if (name.overrun() != 0) return fail(what + ": " + name.overrunText());
     const auto end = name.terminator(2);
-    if (!end) return run.fault(what + ": the name is not terminated");
+    if (!end) return fail(what + ": the name is not terminated");
     const std::u16string got = unitsAt(name.bytes(), *end);
     if (nameLength != static_cast<SQLSMALLINT>(aliasUnits.size()))
-      return run.fault(
+      return fail(
           what + ": NameLength " + std::to_string(nameLength) + ", expected " +
           std::to_string(aliasUnits.size()) + " characters" +
           (nameLength == static_cast<SQLSMALLINT>(alias.size()) ? " (it counted UTF-8 bytes)"
@@ -406,15 +420,14 @@ void describeColW(CheckRun& run) {
                                                                          : ""));
     const bool whole = static_cast<std::size_t>(characters) > aliasUnits.size();
     if (whole && got != aliasUnits)
-      return run.fault(what + ": \"" + utf8(got) + "\", expected \"" + alias + "\"");
+      return fail(what + ": \"" + utf8(got) + "\", expected \"" + alias + "\"");
     if (!whole) {
       if (rc != SQL_SUCCESS_WITH_INFO || !lastHadState(run, "01004"))
-        return run.fault(what + ": " + run.lastDescription() +
-                         " for a name cut short, expected 01004");
+        return fail(what + ": " + run.lastDescription() + " for a name cut short, expected 01004");
       if (got != aliasUnits.substr(0, characters - 1))
-        return run.fault(what + ": \"" + utf8(got) + "\", expected the first " +
-                         std::to_string(characters - 1) + " characters \"" +
-                         utf8(aliasUnits.substr(0, characters - 1)) + "\"");
+        return fail(what + ": \"" + utf8(got) + "\", expected the first " +
+                    std::to_string(characters - 1) + " characters \"" +
+                    utf8(aliasUnits.substr(0, characters - 1)) + "\"");
     }
   }
   statement.closeCursor();
@@ -425,6 +438,8 @@ void describeColW(CheckRun& run) {
 
 void getInfoW(CheckRun& run) {
   utf8Locale();
+  const std::string mapped = mappedBy(run, "SQLGetInfoW");
+  auto fail = [&](const std::string& evidence) { run.fault(evidence + mapped); };
   const auto narrow = infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
   if (run.decided()) return;
   if (!narrow) return run.error("SQLGetInfo(SQL_DBMS_NAME): " + run.lastDescription());
@@ -437,27 +452,26 @@ void getInfoW(CheckRun& run) {
         SQL_HANDLE_DBC, run.connection(),
         [&] { return SQLGetInfoW(run.connection(), SQL_DBMS_NAME, value.data(), bytes, &length); });
     const std::string what = "SQLGetInfoW(SQL_DBMS_NAME) into " + std::to_string(bytes) + " bytes";
-    if (!succeeded(rc)) return run.fault(what + ": " + run.lastDescription());
-    if (value.overrun() != 0) return run.fault(what + ": " + value.overrunText());
+    if (!succeeded(rc)) return fail(what + ": " + run.lastDescription());
+    if (value.overrun() != 0) return fail(what + ": " + value.overrunText());
     const auto end = value.terminator(2);
-    if (!end) return run.fault(what + ": not terminated (" + hexBytes(value.bytes(), bytes) + ")");
+    if (!end) return fail(what + ": not terminated (" + hexBytes(value.bytes(), bytes) + ")");
     const std::u16string got = unitsAt(value.bytes(), *end);
     if (length != static_cast<SQLSMALLINT>(expected.size() * 2))
-      return run.fault(
+      return fail(
           what + ": StringLength " + std::to_string(length) + ", expected " +
           std::to_string(expected.size() * 2) + " bytes" +
           (length == static_cast<SQLSMALLINT>(expected.size()) ? " (it counted characters)" : ""));
     const std::size_t room = bytes / 2 - 1;
     if (expected.size() <= room) {
       if (got != expected)
-        return run.fault(what + ": \"" + utf8(got) + "\", SQLGetInfo says \"" + *narrow + "\"");
+        return fail(what + ": \"" + utf8(got) + "\", SQLGetInfo says \"" + *narrow + "\"");
     } else {
       if (rc != SQL_SUCCESS_WITH_INFO || !lastHadState(run, "01004"))
-        return run.fault(what + ": " + run.lastDescription() +
-                         " for a value cut short, expected 01004");
+        return fail(what + ": " + run.lastDescription() + " for a value cut short, expected 01004");
       if (got != expected.substr(0, room))
-        return run.fault(what + ": \"" + utf8(got) + "\", expected \"" +
-                         utf8(expected.substr(0, room)) + "\"");
+        return fail(what + ": \"" + utf8(got) + "\", expected \"" + utf8(expected.substr(0, room)) +
+                    "\"");
     }
   }
   run.pass("\"" + *narrow +
