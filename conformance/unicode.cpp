@@ -168,8 +168,9 @@ bool insertText(CheckRun& run, SQLINTEGER id, SQLSMALLINT cType) {
   return true;
 }
 
-// The text of row id read with one SQLGetData of cType into a buffer that holds it; empty with a
-// verdict when the read is wrong. how names the way it was written, for the evidence.
+// The text of row id read with one SQLGetData of cType into a buffer that holds it; false with a
+// verdict when the read is wrong. how names the way it was written, for the evidence; wideRefused
+// says a driver declined SQL_C_WCHAR.
 bool readWhole(CheckRun& run, SQLINTEGER id, SQLSMALLINT cType, const std::string& how,
                bool& wideRefused) {
   wideRefused = false;
