@@ -92,6 +92,15 @@ std::optional<SQLUINTEGER> claimInfo(CheckRun& run, SQLUSMALLINT type, const std
   return value;
 }
 
+// Several findings as evidence: the first on the first line (what the report's matrix shows),
+// with how many more; then each on a line of its own.
+std::string findings(const std::vector<std::string>& items, const std::string& tail = {}) {
+  if (items.size() == 1) return items.front() + tail;
+  std::string text = items.front() + " (and " + std::to_string(items.size() - 1) + " more)" + tail;
+  for (std::size_t i = 1; i < items.size(); ++i) text += "\n" + items[i];
+  return text;
+}
+
 bool functionClaimed(CheckRun& run, SQLUSMALLINT id, const std::string& name) {
   SQLUSMALLINT supported = SQL_FALSE;
   const SQLRETURN rc = run.call("SQLGetFunctions(" + name + ")", SQL_HANDLE_DBC, run.connection(),
@@ -288,7 +297,7 @@ void functionsClaimed(CheckRun& run) {
     if (!inBitmap && refusal == refused.end())
       wrong.push_back(std::string(function.name) + " not claimed, yet it was carried out");
   }
-  if (!wrong.empty()) return run.fault(joined(wrong));
+  if (!wrong.empty()) return run.fault(findings(wrong));
   run.pass(std::to_string(batteryFunctions().size()) +
            " functions the battery calls: claimed in both forms, each carried out");
 }
@@ -349,7 +358,7 @@ void scrollOptions(CheckRun& run) {
   }
   if ((*options & SQL_SO_FORWARD_ONLY) == 0)
     wrong.push_back("SQL_SO_FORWARD_ONLY missing, though every cursor can go forward");
-  if (!wrong.empty()) return run.fault(joined(wrong));
+  if (!wrong.empty()) return run.fault(findings(wrong));
   run.pass("offered " + joined(offered, ", ") + ": each taken, the others refused or substituted");
 }
 
@@ -426,7 +435,7 @@ void cursorAttributes(CheckRun& run) {
     }
   }
   for (const auto& note : notes) run.note(note);
-  if (!wrong.empty()) return run.fault(joined(wrong));
+  if (!wrong.empty()) return run.fault(findings(wrong));
   run.pass(std::to_string(judged) +
            " orientations on the offered cursor types as their attributes say" +
            (notes.empty() ? "" : "; " + joined(notes)));
@@ -556,7 +565,7 @@ void posOperations(CheckRun& run) {
                       joined(*rows, ", "));
   }
   for (const auto& note : notes) run.note(note);
-  if (!wrong.empty()) return run.fault(joined(wrong) + " (" + how + ")");
+  if (!wrong.empty()) return run.fault(findings(wrong, " (" + how + ")"));
   if (done.empty())
     return run.unsupported("SQL_POS_OPERATIONS " + std::to_string(*operations) +
                            ": none of POSITION, REFRESH, UPDATE, DELETE claimed" +
@@ -650,7 +659,7 @@ void positionedStatements(CheckRun& run) {
       wrong.push_back(std::string(c.name) + " claimed: " + answer + ", table then " +
                       (rows ? joined(*rows, ", ") : "unreadable") + " (only row 2 to change)");
   }
-  if (!wrong.empty()) return run.fault(joined(wrong));
+  if (!wrong.empty()) return run.fault(findings(wrong));
   if (done.empty())
     return run.unsupported("SQL_POSITIONED_STATEMENTS " + std::to_string(*claims) +
                            ": none claimed");
@@ -1032,7 +1041,7 @@ void statementAttributesReadBack(CheckRun& run) {
     else if (changed && *read == value)
       wrong.push_back(std::string(a.name) + ": 01S02, yet it reads back the value asked for");
   }
-  if (!wrong.empty()) return run.fault(joined(wrong));
+  if (!wrong.empty()) return run.fault(findings(wrong));
   run.pass(std::to_string(attributes.size() - refused.size()) +
            " statement attributes read back as set" +
            (refused.empty() ? "" : "; refused: " + joined(refused, ", ")));
@@ -1117,7 +1126,7 @@ void connectAttributesReadBack(CheckRun& run) {
   }
   // Autocommit is on again by the list's second entry; set it on whatever happened above.
   AutocommitRestorer restore(run);
-  if (!wrong.empty()) return run.fault(joined(wrong));
+  if (!wrong.empty()) return run.fault(findings(wrong));
   run.pass(std::to_string(attributes.size() - refused.size()) +
            " connection attributes read back as set" +
            (refused.empty() ? "" : "; refused: " + joined(refused, ", ")));
@@ -1177,7 +1186,7 @@ void unknownAttributes(CheckRun& run) {
                                          value.length(), &length);
               }));
   if (value.overrun() != 0) wrong.push_back("SQLGetConnectAttr(9999) " + value.overrunText());
-  if (!wrong.empty()) return run.fault(joined(wrong) + "; expected SQL_ERROR with HY092");
+  if (!wrong.empty()) return run.fault(findings(wrong, "; expected SQL_ERROR with HY092"));
   run.pass("SQLSetStmtAttr, SQLGetStmtAttr, SQLSetConnectAttr, SQLGetConnectAttr: HY092 each");
 }
 

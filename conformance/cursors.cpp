@@ -351,7 +351,8 @@ SQLUSMALLINT statusAt(GuardedArray& status, std::size_t slot) {
 // What one fetched rowset should be: first..first+count-1 in its slots, the rest SQL_ROW_NOROW.
 // Empty when it is; slots past count are only noted when written (their contents are undefined).
 std::string compareRowset(CheckRun& run, RowsetBuffers& buffers, GuardedArray& status,
-                          GuardedBuffer& fetched, long first, long count, bool everyColumn) {
+                          GuardedBuffer& fetched, long first, long count, bool everyColumn,
+                          bool* noRowSlotWritten = nullptr) {
   if (auto bad = buffers.overrun(); !bad.empty()) return bad;
   if (status.overrun() != 0) return "row status array: " + status.overrunText();
   if (fetched.overrun() != 0) return "rows fetched buffer: " + fetched.overrunText();
@@ -378,6 +379,7 @@ std::string compareRowset(CheckRun& run, RowsetBuffers& buffers, GuardedArray& s
             !allMarker(buffers.indicator(column, slot), sizeof(SQLLEN))) {
           run.note("slot " + std::to_string(slot + 1) +
                    " (SQL_ROW_NOROW) was written; its contents are undefined");
+          if (noRowSlotWritten) *noRowSlotWritten = true;
           break;
         }
     }
@@ -441,6 +443,7 @@ Attempt fetchEveryRowset(CheckRun& run, bool rowWise, bool wideAsChar, const std
   bindColumns(run, statement, *buffers, specs.size(), bound);
   if (!bound) return Attempt::done;
   std::vector<long> counts;
+  bool noRowSlotWritten = false;
   for (long first = 1;; first += rowsetSize) {
     buffers->reset();
     status.reset();
@@ -462,7 +465,8 @@ Attempt fetchEveryRowset(CheckRun& run, bool rowWise, bool wideAsChar, const std
       return Attempt::done;
     }
     const long count = std::min(rowsetSize, rowCount - first + 1);
-    if (auto bad = compareRowset(run, *buffers, status, fetched, first, count, true);
+    if (auto bad =
+            compareRowset(run, *buffers, status, fetched, first, count, true, &noRowSlotWritten);
         !bad.empty()) {
       run.fault("rowset from row " + std::to_string(first) + ": " + bad);
       return Attempt::done;
@@ -473,7 +477,10 @@ Attempt fetchEveryRowset(CheckRun& run, bool rowWise, bool wideAsChar, const std
   std::string shape;
   for (long c : counts) shape += (shape.empty() ? "" : "+") + std::to_string(c);
   run.pass(std::to_string(counts.size()) + " rowsets (" + shape + " rows) of 8 columns, then " +
-           "SQL_NO_DATA" + aside);
+           "SQL_NO_DATA" + aside +
+           (noRowSlotWritten ? "; the SQL_ROW_NOROW slots were written (their contents are "
+                               "undefined)"
+                             : "; the SQL_ROW_NOROW slots kept their marker"));
   return Attempt::done;
 }
 
