@@ -356,7 +356,8 @@ std::string compareRowset(CheckRun& run, RowsetBuffers& buffers, GuardedArray& s
   if (auto bad = buffers.overrun(); !bad.empty()) return bad;
   if (status.overrun() != 0) return "row status array: " + status.overrunText();
   if (fetched.overrun() != 0) return "rows fetched buffer: " + fetched.overrunText();
-  if (auto bad = wholeLength(fetched.bytes(), count, "rows fetched"); !bad.empty()) return bad;
+  if (auto bad = wholeLength(fetched.bytes(), count, "rows fetched"); !bad.empty())
+    return bad + ", slot 1 holds id " + std::to_string(load<SQLINTEGER>(buffers.value(0, 0)));
   for (long slot = 0; slot < rowsetSize; ++slot) {
     const SQLUSMALLINT rowStatus = statusAt(status, slot);
     if (slot < count) {
