@@ -462,14 +462,15 @@ void createTables(CheckRun& run) {
   run.pass("the four tables exist and are empty");
 }
 
-// A fill of the window's, judged by the rows each table holds afterwards.
-void judgeFill(CheckRun& run, Window& window, const char* name, const std::string& calls,
-               const std::function<bool()>& fill, const std::string& refusal = {}) {
-  if (!prepareTables(run, window, false)) return;
+// A fill of the window's, judged by the rows each table holds afterwards: true when they are
+// the rows written (the verdict left to the caller), false with the verdict given.
+bool judgeFill(CheckRun& run, Window& window, const char* name, const std::string& calls,
+               const std::function<bool()>& fill) {
+  if (!prepareTables(run, window, false)) return false;
   if (!window.operation("clearData", "DELETE FROM every table",
                         [&] { return window.communicator().clearData(); })) {
     run.error("could not empty the tables before the fill: " + window.why());
-    return;
+    return false;
   }
   const bool filled = window.operation(name, calls, fill);
   bool couldRead = false;
@@ -477,42 +478,45 @@ void judgeFill(CheckRun& run, Window& window, const char* name, const std::strin
   const std::string differences = compareCounts(run, expectedRows(), couldRead, faulted);
   if (!filled) {
     run.fault(std::string(name) + " failed: " + window.why());
-    return;
+    return false;
   }
   if (!couldRead) {
     if (faulted)
       run.fault(differences);
     else
       run.error("could not read the tables back: " + differences);
-    return;
+    return false;
   }
   if (!differences.empty()) {
     run.fault("reported success, but " + differences);
-    return;
+    return false;
   }
-  (void)refusal;
-  run.pass("every table holds the rows written");
+  return true;
 }
 
 void generateData(CheckRun& run) {
   Window window(run);
   if (!connectWindow(run, window)) return;
-  judgeFill(run, window, "generateData", "SQLPrepare, SQLBindParameter, SQLExecute per row",
-            [&] { return window.communicator().generateData(); });
+  if (judgeFill(run, window, "generateData", "SQLPrepare, SQLBindParameter, SQLExecute per row",
+                [&] { return window.communicator().generateData(); }))
+    run.pass("every table holds the rows written");
 }
 
 void generateDataInArrays(CheckRun& run) {
   Window window(run);
   if (!connectWindow(run, window)) return;
-  judgeFill(run, window, "generateDataInArrays",
-            "SQL_ATTR_PARAMSET_SIZE 1000, SQLBindParameter, SQLExecute",
-            [&] { return window.communicator().generateDataInArrays(1000); });
+  if (!judgeFill(run, window, "generateDataInArrays",
+                 "SQL_ATTR_PARAMSET_SIZE 1000, SQLBindParameter, SQLExecute",
+                 [&] { return window.communicator().generateDataInArrays(1000); }))
+    return;
+  // A driver may refuse the array size; the window then sends the rows one by one.
   const std::string refused = window.communicator().parameterArraysRefusal();
   if (!refused.empty()) {
-    run.note("parameter arrays refused: " + refused);
     run.unsupported("parameter arrays refused (" + oneLine(refused) +
                     "); the rows sent one by one are all there");
+    return;
   }
+  run.pass("every table holds the rows written, 1000 rows per execution");
 }
 
 void browsing(CheckRun& run) {

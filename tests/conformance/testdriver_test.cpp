@@ -2,8 +2,13 @@
 // "Kalvar Test"): every group on its well-behaved setting gives no fault and no error, and a
 // driver that writes past a buffer is caught where it does.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "conformance/operations.h"
 #include "tests/conformance/grouprunner.h"
@@ -68,6 +73,57 @@ INSTANTIATE_TEST_SUITE_P(
         OverrunCase{"SQLGetCursorName", "conflictTestType0",
                     "SQLGetCursorName wrote 5 bytes past the buffer of 256"}),
     [](const auto& each) { return std::string(each.param.function); });
+
+// In a child process: connects with the fault keywords and calls SQLGetInfo, which the plan
+// names; _exit(0) when the call returns.
+pid_t childCallingGetInfo(const std::string& fault) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  SQLHENV environment = SQL_NULL_HENV;
+  SQLHDBC connection = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+  SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
+  std::string text = "Driver={Kalvar Test};Database=faults;" + fault + ";FaultIn=SQLGetInfo";
+  if (!SQL_SUCCEEDED(SQLDriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+    _exit(2);
+  char name[64];
+  SQLGetInfo(connection, SQL_DRIVER_NAME, name, sizeof name, nullptr);
+  _exit(0);
+}
+
+// What kalvar-report's children meet: a crash is a death by SIGSEGV, also in the sanitizers'
+// build, whose handler would otherwise turn it into an exit status.
+TEST(TestDriverFaults, CrashIsDeathBySigsegv) {
+  const pid_t child = childCallingGetInfo("Fault=crash");
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+}
+
+TEST(TestDriverFaults, HangNeverReturns) {
+  const pid_t child = childCallingGetInfo("Fault=hang");
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the call returned";
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+}
+
+// The calls before the FaultAt-th keep the rules: the first SQLGetInfo returns.
+TEST(TestDriverFaults, CallsBeforeFaultAtAreUntouched) {
+  const pid_t child = childCallingGetInfo("Fault=crash;FaultAt=2");
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 }  // namespace
 }  // namespace kalvar::conformance::test

@@ -7,7 +7,9 @@
 //     [Kalvar Test]
 //     Driver=/path/to/libkalvar_testdriver.so
 // read through ODBCSYSINI=<folder of that file> (unixODBC reads it once per process), then
-// "Driver={Kalvar Test};...". The tests get the path from $<TARGET_FILE:kalvar_testdriver>.
+// "Driver={Kalvar Test};..."; or, with no odbcinst.ini at all, the library's path as the
+// driver: "Driver=/path/to/libkalvar_testdriver.so;...". The tests get the path from
+// $<TARGET_FILE:kalvar_testdriver>; tests/conformance/ writes such an odbcinst.ini.
 //
 // Connection-string keywords (case-insensitive; every other keyword is kept and ignored):
 //   Database=NAME     the in-memory database, shared by every connection of the process that
@@ -46,6 +48,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +59,6 @@ using namespace kalvar::testdriver;
 
 namespace {
 
-constexpr std::uint32_t liveMagic = 0x4B414C56;  // "KALV"
 constexpr const char* messagePrefix = "[Kalvar][Test driver]";
 
 struct Record {
@@ -68,7 +70,7 @@ struct Record {
 
 struct Handle {
   explicit Handle(SQLSMALLINT t) : type(t) {}
-  std::uint32_t magic = liveMagic;
+  virtual ~Handle() = default;
   SQLSMALLINT type;
   std::vector<Record> records;
   SQLRETURN returnCode = SQL_SUCCESS;
@@ -199,11 +201,37 @@ struct Stmt : Handle {
   bool namedByApplication = false;
 };
 
+// Every handle the driver has handed out, owned here: a handle is live while it is listed, so
+// a freed or foreign one is told without reading its memory.
+std::mutex handlesLock;
+std::map<const Handle*, std::unique_ptr<Handle>>& handles() {
+  static std::map<const Handle*, std::unique_ptr<Handle>> all;
+  return all;
+}
+
+template <typename T>
+T* adopt(std::unique_ptr<T> object) {
+  T* raw = object.get();
+  const std::lock_guard<std::mutex> held(handlesLock);
+  handles().emplace(raw, std::move(object));
+  return raw;
+}
+
+void release(const Handle* object) {
+  std::unique_ptr<Handle> owned;  // destroyed outside the lock
+  const std::lock_guard<std::mutex> held(handlesLock);
+  const auto found = handles().find(object);
+  if (found == handles().end()) return;
+  owned = std::move(found->second);
+  handles().erase(found);
+}
+
 template <typename T>
 T* live(SQLHANDLE handle, SQLSMALLINT type) {
-  auto* object = static_cast<T*>(handle);
-  if (!object || object->magic != liveMagic || object->type != type) return nullptr;
-  return object;
+  const std::lock_guard<std::mutex> held(handlesLock);
+  const auto found = handles().find(static_cast<const Handle*>(handle));
+  if (found == handles().end() || found->second->type != type) return nullptr;
+  return static_cast<T*>(found->second.get());
 }
 
 Env* env(SQLHENV h) { return live<Env>(h, SQL_HANDLE_ENV); }
@@ -218,8 +246,15 @@ Handle* anyHandle(SQLSMALLINT type, SQLHANDLE h) {
       return dbc(h);
     case SQL_HANDLE_STMT:
       return stmt(h);
-    case SQL_HANDLE_DESC:
-      return live<Desc>(h, SQL_HANDLE_DESC);
+    case SQL_HANDLE_DESC: {
+      // The descriptors are parts of their statements.
+      const std::lock_guard<std::mutex> held(handlesLock);
+      for (const auto& [key, object] : handles())
+        if (object->type == SQL_HANDLE_STMT)
+          for (Desc& descriptor : static_cast<Stmt*>(object.get())->descriptors)
+            if (&descriptor == h) return &descriptor;
+      return nullptr;
+    }
   }
   return nullptr;
 }
@@ -1281,7 +1316,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_DEFAULT_TXN_ISOLATION:
       return integer(SQL_TXN_SERIALIZABLE);
     case SQL_PARAM_ARRAY_ROW_COUNTS:
-      return integer(SQL_PARC_BATCH);
+      return integer(SQL_PARC_NO_BATCH);  // one row count for the whole array
     case SQL_PARAM_ARRAY_SELECTS:
       return integer(SQL_PAS_NO_SELECT);
     case SQL_ASYNC_MODE:
@@ -1441,13 +1476,13 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* o
   if (!output) return SQL_ERROR;
   switch (type) {
     case SQL_HANDLE_ENV:
-      *output = new Env();
+      *output = adopt(std::make_unique<Env>());
       return SQL_SUCCESS;
     case SQL_HANDLE_DBC: {
       Env* e = env(input);
       if (!e) return SQL_INVALID_HANDLE;
       e->clear();
-      *output = new Dbc(e);
+      *output = adopt(std::make_unique<Dbc>(e));
       return SQL_SUCCESS;
     }
     case SQL_HANDLE_STMT: {
@@ -1456,7 +1491,7 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* o
       c->clear();
       faultIn(c, "SQLAllocHandle");
       if (!c->connected) return c->post("08003", "Connection does not exist");
-      auto* s = new Stmt(c);
+      Stmt* s = adopt(std::make_unique<Stmt>(c));
       s->cursorName = "SQL_CUR" + std::to_string(c->nextCursor++);
       c->statements.push_back(s);
       *output = s;
@@ -1476,8 +1511,7 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
     case SQL_HANDLE_ENV: {
       Env* e = env(handle);
       if (!e) return SQL_INVALID_HANDLE;
-      e->magic = 0;
-      delete e;
+      release(e);
       return SQL_SUCCESS;
     }
     case SQL_HANDLE_DBC: {
@@ -1485,8 +1519,7 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
       if (!c) return SQL_INVALID_HANDLE;
       faultIn(c, "SQLFreeHandle");
       if (c->connected) return c->post("HY010", "Function sequence error: still connected");
-      c->magic = 0;
-      delete c;
+      release(c);
       return SQL_SUCCESS;
     }
     case SQL_HANDLE_STMT: {
@@ -1495,8 +1528,7 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
       faultIn(s->dbc, "SQLFreeHandle");
       auto& list = s->dbc->statements;
       list.erase(std::remove(list.begin(), list.end(), s), list.end());
-      s->magic = 0;
-      delete s;
+      release(s);
       return SQL_SUCCESS;
     }
   }
@@ -1680,8 +1712,7 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle) {
   if (!c->connected) return c->post("08003", "Connection does not exist");
   if (c->snapshot) return c->post("25000", "Invalid transaction state: a transaction is open");
   for (Stmt* s : std::vector<Stmt*>(c->statements)) {
-    s->magic = 0;
-    delete s;
+    release(s);
   }
   c->statements.clear();
   c->connected = false;

@@ -235,13 +235,18 @@ class Parser {
         } while (acceptSymbol(","));
         if (!expectSymbol(")")) return std::nullopt;
       }
-      if (!expect("VALUES") || !expectSymbol("(")) return std::nullopt;
+      if (!expect("VALUES")) return std::nullopt;
       do {
-        Expr value;
-        if (!expression(value, s)) return std::nullopt;
-        s.values.push_back(value);
+        if (!expectSymbol("(")) return std::nullopt;
+        std::vector<Expr> row;
+        do {
+          Expr value;
+          if (!expression(value, s)) return std::nullopt;
+          row.push_back(value);
+        } while (acceptSymbol(","));
+        if (!expectSymbol(")")) return std::nullopt;
+        s.rows.push_back(std::move(row));
       } while (acceptSymbol(","));
-      if (!expectSymbol(")")) return std::nullopt;
     } else if (accept("SELECT")) {
       s.type = Statement::select;
       if (acceptSymbol("*")) {
@@ -249,6 +254,15 @@ class Parser {
       } else if (accept("COUNT")) {
         if (!expectSymbol("(") || !expectSymbol("*") || !expectSymbol(")")) return std::nullopt;
         s.count = true;
+      } else if (peek().type == Token::word &&
+                 (peek().upperText == "SUM" || peek().upperText == "MIN" ||
+                  peek().upperText == "MAX") &&
+                 tokens_[position_ + 1].type == Token::symbol &&
+                 tokens_[position_ + 1].text == "(") {
+        s.aggregate = peek().upperText;
+        next();
+        if (!expectSymbol("(") || !name(s.aggregateColumn) || !expectSymbol(")"))
+          return std::nullopt;
       } else {
         do {
           std::string column;
@@ -269,6 +283,14 @@ class Parser {
             accept("ASC");
           s.orderBy.push_back(item);
         } while (acceptSymbol(","));
+      }
+      // Every cursor here can be the target of a positioned statement.
+      if (accept("FOR")) {
+        if (!expect("UPDATE")) return std::nullopt;
+        if (accept("OF")) do {
+            std::string column;
+            if (!name(column)) return std::nullopt;
+          } while (acceptSymbol(","));
       }
     } else if (accept("UPDATE")) {
       s.type = Statement::update;
@@ -407,7 +429,28 @@ class Parser {
     return true;
   }
   bool expression(Expr& expr, Statement& s) {
+    if (!term(expr, s)) return false;
+    for (;;) {
+      char op = 0;
+      if (acceptSymbol("+"))
+        op = '+';
+      else if (acceptSymbol("-"))
+        op = '-';
+      else
+        return true;
+      Expr operand;
+      if (!term(operand, s)) return false;
+      expr.more.push_back(std::move(operand));
+      expr.operators += op;
+    }
+  }
+  bool term(Expr& expr, Statement& s) {
     const Token& at = peek();
+    if (at.type == Token::word && at.upperText != "NULL") {
+      expr.column = at.text;
+      next();
+      return true;
+    }
     if (at.type == Token::parameter) {
       expr.parameter = true;
       expr.index = s.parameters++;
@@ -520,10 +563,54 @@ bool satisfies(const Value& cell, const std::string& op, const Value& value) {
   return order >= 0;
 }
 
-Value valueOf(const Expr& expr, const std::vector<Value>& parameters) {
+Value termOf(const Expr& expr, const std::vector<Value>& parameters, const Table* table,
+             const Row* row, Failure& failure) {
+  if (!expr.column.empty()) {
+    const auto column = table ? table->column(expr.column) : std::nullopt;
+    if (!column || !row) {
+      failure = {"42S22", "Column not found: " + expr.column};
+      return Value();
+    }
+    return row->values[*column];
+  }
   if (!expr.parameter) return expr.literal;
   return static_cast<std::size_t>(expr.index) < parameters.size() ? parameters[expr.index]
                                                                   : Value();
+}
+
+// The expression's value for row (nullptr where no row is at hand); failure.state set when it
+// has none.
+Value valueOf(const Expr& expr, const std::vector<Value>& parameters, Failure& failure,
+              const Table* table = nullptr, const Row* row = nullptr) {
+  Value value = termOf(expr, parameters, table, row, failure);
+  for (std::size_t i = 0; i < expr.more.size() && failure.state.empty(); ++i) {
+    const Value operand = termOf(expr.more[i], parameters, table, row, failure);
+    if (value.null || operand.null) {
+      value = Value();
+      continue;
+    }
+    const bool numeric = (value.kind == Kind::integer || value.kind == Kind::real) &&
+                         (operand.kind == Kind::integer || operand.kind == Kind::real);
+    if (!numeric) {
+      failure = {"22018", "Invalid character value for cast: arithmetic on a non-number"};
+      return Value();
+    }
+    const bool add = expr.operators[i] == '+';
+    if (value.kind == Kind::integer && operand.kind == Kind::integer) {
+      long long result = 0;
+      if (add ? __builtin_add_overflow(value.i, operand.i, &result)
+              : __builtin_sub_overflow(value.i, operand.i, &result)) {
+        failure = {"22003", "Numeric value out of range"};
+        return Value();
+      }
+      value = Value::ofInteger(result);
+    } else {
+      const double x = value.kind == Kind::integer ? static_cast<double>(value.i) : value.d;
+      const double y = operand.kind == Kind::integer ? static_cast<double>(operand.i) : operand.d;
+      value = Value::ofReal(add ? x + y : x - y);
+    }
+  }
+  return value;
 }
 
 }  // namespace
@@ -716,7 +803,13 @@ std::optional<std::vector<std::size_t>> matching(const Table& table,
       failure = {"42S22", "Column not found: " + predicate.column};
       return std::nullopt;
     }
-    tests.emplace_back(*column, valueOf(predicate.value, parameters));
+    Failure evaluation;
+    Value value = valueOf(predicate.value, parameters, evaluation);
+    if (!evaluation.state.empty()) {
+      failure = evaluation;
+      return std::nullopt;
+    }
+    tests.emplace_back(*column, std::move(value));
   }
   std::vector<std::size_t> rows;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -782,34 +875,56 @@ Outcome execute(Database& db, const Statement& s, const std::vector<Value>& para
         targets.push_back(*column);
       }
     }
-    if (targets.size() != s.values.size())
-      return failed("21S01", "Insert value list does not match column list");
-    Row row;
-    row.values.resize(table.columns.size());
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-      row.values[i].kind = table.columns[i].kind;
-    std::vector<bool> given(table.columns.size(), false);
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      auto value = coerce(valueOf(s.values[i], parameters), table.columns[targets[i]], failure);
-      if (!value) return failed(failure.state, failure.message);
-      row.values[targets[i]] = std::move(*value);
-      given[targets[i]] = true;
+    std::vector<std::uint64_t> added;
+    // One statement, all its rows or none.
+    const auto undo = [&] {
+      std::erase_if(table.rows, [&](const Row& row) {
+        return std::find(added.begin(), added.end(), row.id) != added.end();
+      });
+      rebuildKeys(table);
+    };
+    for (const std::vector<Expr>& values : s.rows) {
+      if (targets.size() != values.size()) {
+        undo();
+        return failed("21S01", "Insert value list does not match column list");
+      }
+      Row row;
+      row.values.resize(table.columns.size());
+      for (std::size_t i = 0; i < table.columns.size(); ++i)
+        row.values[i].kind = table.columns[i].kind;
+      std::vector<bool> given(table.columns.size(), false);
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        Value given_ = valueOf(values[i], parameters, failure);
+        std::optional<Value> value;
+        if (failure.state.empty()) value = coerce(given_, table.columns[targets[i]], failure);
+        if (!value) {
+          undo();
+          return failed(failure.state, failure.message);
+        }
+        row.values[targets[i]] = std::move(*value);
+        given[targets[i]] = true;
+      }
+      for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (!given[i] && table.columns[i].notNull) {
+          undo();
+          return failed("23000", "Integrity constraint violation: column " + table.columns[i].name +
+                                     " does not take NULL");
+        }
+      if (!table.key.empty()) {
+        std::string key = table.keyOf(row.values);
+        if (table.keys.count(key)) {
+          undo();
+          return failed("23000",
+                        "Integrity constraint violation: duplicate primary key in " + table.name);
+        }
+        table.keys.insert(std::move(key));
+      }
+      row.id = db.nextRowId++;
+      added.push_back(row.id);
+      table.rows.push_back(std::move(row));
     }
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-      if (!given[i] && table.columns[i].notNull)
-        return failed("23000", "Integrity constraint violation: column " + table.columns[i].name +
-                                   " does not take NULL");
-    if (!table.key.empty()) {
-      std::string key = table.keyOf(row.values);
-      if (table.keys.count(key))
-        return failed("23000",
-                      "Integrity constraint violation: duplicate primary key in " + table.name);
-      table.keys.insert(std::move(key));
-    }
-    row.id = db.nextRowId++;
-    table.rows.push_back(std::move(row));
     Outcome outcome;
-    outcome.rowCount = 1;
+    outcome.rowCount = static_cast<long long>(s.rows.size());
     return outcome;
   }
 
@@ -840,6 +955,41 @@ Outcome execute(Database& db, const Statement& s, const std::vector<Value>& para
       column.column.typeName = "INTEGER";
       result.columns.push_back(column);
       result.rows.push_back({Value::ofInteger(static_cast<long long>(rows.size()))});
+      result.table.clear();
+    } else if (!s.aggregate.empty()) {
+      const auto column = table.column(s.aggregateColumn);
+      if (!column) return failed("42S22", "Column not found: " + s.aggregateColumn);
+      const Column& source = table.columns[*column];
+      ResultColumn described;
+      described.column = source;
+      described.column.name = s.aggregate;
+      described.column.notNull = false;
+      if (s.aggregate == "SUM") {
+        if (source.kind != Kind::integer && source.kind != Kind::real)
+          return failed("42000", "SUM of a column that holds no numbers: " + source.name);
+        described.column.sqlType = source.kind == Kind::integer ? SQL_BIGINT : SQL_DOUBLE;
+        described.column.typeName = source.kind == Kind::integer ? "BIGINT" : "DOUBLE";
+        described.column.size = source.kind == Kind::integer ? 19 : 15;
+      }
+      Value total;
+      for (std::size_t r : rows) {
+        const Value& cell = table.rows[r].values[*column];
+        if (cell.null) continue;
+        if (total.null) {
+          total = cell;
+          continue;
+        }
+        if (s.aggregate == "SUM") {
+          if (cell.kind == Kind::integer)
+            total.i += cell.i;
+          else
+            total.d += cell.d;
+        } else if ((s.aggregate == "MIN") == (compare(cell, total) < 0)) {
+          total = cell;
+        }
+      }
+      result.columns.push_back(described);
+      result.rows.push_back({total});
       result.table.clear();
     } else {
       std::vector<std::size_t> picked;
@@ -890,22 +1040,35 @@ Outcome execute(Database& db, const Statement& s, const std::vector<Value>& para
   }
 
   if (s.type == Statement::update) {
-    std::vector<std::pair<std::size_t, Value>> changes;
-    for (const auto& [name, expr] : s.assignments) {
-      const auto column = table.column(name);
-      if (!column) return failed("42S22", "Column not found: " + name);
-      auto value = coerce(valueOf(expr, parameters), table.columns[*column], failure);
-      if (!value) return failed(failure.state, failure.message);
-      changes.emplace_back(*column, std::move(*value));
+    std::vector<std::size_t> targets;
+    for (const auto& assignment : s.assignments) {
+      const auto column = table.column(assignment.first);
+      if (!column) return failed("42S22", "Column not found: " + assignment.first);
+      targets.push_back(*column);
+    }
+    // Every new value from the row as it was, before any is written.
+    std::vector<std::vector<Value>> newValues;
+    for (std::size_t r : rows) {
+      std::vector<Value> values;
+      for (std::size_t a = 0; a < s.assignments.size(); ++a) {
+        Value given = valueOf(s.assignments[a].second, parameters, failure, &table, &table.rows[r]);
+        std::optional<Value> value;
+        if (failure.state.empty()) value = coerce(given, table.columns[targets[a]], failure);
+        if (!value) return failed(failure.state, failure.message);
+        values.push_back(std::move(*value));
+      }
+      newValues.push_back(std::move(values));
     }
     // All or nothing: a duplicate key leaves every row as it was.
-    std::vector<Row> before = table.rows;
-    for (std::size_t r : rows)
-      for (const auto& [column, value] : changes) table.rows[r].values[column] = value;
     bool keyChanged = false;
-    for (const auto& change : changes)
-      keyChanged = keyChanged ||
-                   std::find(table.key.begin(), table.key.end(), change.first) != table.key.end();
+    for (std::size_t column : targets)
+      keyChanged =
+          keyChanged || std::find(table.key.begin(), table.key.end(), column) != table.key.end();
+    std::vector<Row> before;
+    if (keyChanged) before = table.rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      for (std::size_t a = 0; a < targets.size(); ++a)
+        table.rows[rows[i]].values[targets[a]] = newValues[i][a];
     if (keyChanged) {
       std::set<std::string> keys;
       for (const Row& row : table.rows)

@@ -71,10 +71,14 @@ struct Database {
 // The database of a name, shared by every connection of the process that names it.
 std::shared_ptr<Database> database(const std::string& name);
 
+// A literal, a parameter marker or a column, followed by more of them added or subtracted.
 struct Expr {
   bool parameter = false;
-  int index = 0;  // 0-based parameter number
+  int index = 0;       // 0-based parameter number
+  std::string column;  // a column of the row at hand, when not empty
   Value literal;
+  std::vector<Expr> more;
+  std::string operators;  // '+' or '-' before each of more
 };
 
 struct Predicate {
@@ -96,7 +100,9 @@ struct Statement {
   std::vector<std::string> columns;     // INSERT's column list or SELECT's select list
   bool star = false;                    // SELECT *
   bool count = false;                   // SELECT COUNT(*)
-  std::vector<Expr> values;             // INSERT
+  std::string aggregate;                // SELECT SUM(c), MIN(c) or MAX(c): the function
+  std::string aggregateColumn;
+  std::vector<std::vector<Expr>> rows;                    // INSERT's VALUES lists
   std::vector<std::pair<std::string, Expr>> assignments;  // UPDATE
   std::vector<Predicate> where;
   std::string currentOf;  // WHERE CURRENT OF
