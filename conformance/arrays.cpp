@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "conformance/arrays.h"
+#include "conformance/checksteps.h"
 #include "conformance/groups.h"
-#include "conformance/scratch.h"
 
 namespace kalvar::conformance {
 
@@ -281,7 +281,7 @@ void statusOfFailedRow(CheckRun& run) {
     return run.error("the row the array collides with could not be stored: " +
                      run.lastDescription());
   const std::optional<SQLUINTEGER> rowCounts =
-      infoNumber(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
   if (run.decided()) return;
   const bool batch = rowCounts && *rowCounts == SQL_PARC_BATCH;
 
@@ -404,7 +404,7 @@ void ignoredSets(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_ignored", keyRemarkColumns);
   if (!table.created()) return;
   const std::optional<SQLUINTEGER> rowCounts =
-      infoNumber(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
   if (run.decided()) return;
   const bool batch = rowCounts && *rowCounts == SQL_PARC_BATCH;
   constexpr SQLULEN sets = 5;

@@ -41,7 +41,7 @@ bool makeTable(CheckRun& run, ScratchTable& table) {
 // Every row of a query as text, columns joined by '|'; nullopt when it fails.
 std::optional<std::vector<std::string>> queryRows(CheckRun& run, const std::string& sql) {
   CheckStatement statement(run);
-  if (!statement || !succeeded(statement.execute(sql))) return std::nullopt;
+  if (!statement || !succeeded(statement.execDirect(sql))) return std::nullopt;
   SQLSMALLINT columns = 0;
   run.call("SQLNumResultCols", SQL_HANDLE_STMT, statement.get(),
            [&] { return SQLNumResultCols(statement.get(), &columns); });
@@ -187,8 +187,8 @@ void functionsClaimed(CheckRun& run) {
     const std::string select =
         std::string("SELECT id, v FROM ") + tableName + " WHERE id > ? ORDER BY id";
     judge(SQL_API_SQLSETSTMTATTR,
-          statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 1, "SQL_ATTR_ROW_ARRAY_SIZE"));
-    statement.attribute(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE");
+          statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", 1));
+    statement.getAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE");
     judge(SQL_API_SQLGETSTMTATTR, run.lastState() == "IM001" ? SQL_ERROR : SQL_SUCCESS);
     judge(SQL_API_SQLPREPARE, run.call("SQLPrepare", SQL_HANDLE_STMT, s, [&] {
       return SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(select.c_str())), SQL_NTS);
@@ -247,7 +247,7 @@ void functionsClaimed(CheckRun& run) {
                                            [&] { return SQLGetTypeInfo(s, SQL_ALL_TYPES); }));
     statement.closeCursor();
     const std::string update = std::string("UPDATE ") + tableName + " SET v = 'u' WHERE id = 1";
-    statement.execute(update);
+    statement.execDirect(update);
     SQLLEN count = 0;
     judge(SQL_API_SQLROWCOUNT,
           run.call("SQLRowCount", SQL_HANDLE_STMT, s, [&] { return SQLRowCount(s, &count); }));
@@ -330,10 +330,10 @@ const std::vector<CursorType>& cursorTypes() {
 bool takeCursorType(CheckRun& run, CheckStatement& statement, const CursorType& type,
                     bool& changed) {
   changed = false;
-  if (!succeeded(statement.setAttribute(SQL_ATTR_CURSOR_TYPE, type.type, "SQL_ATTR_CURSOR_TYPE")))
+  if (!succeeded(statement.setAttr(SQL_ATTR_CURSOR_TYPE, "SQL_ATTR_CURSOR_TYPE", type.type)))
     return false;
-  changed = lastHadState(run, "01S02");
-  const auto read = statement.attribute(SQL_ATTR_CURSOR_TYPE, "SQL_ATTR_CURSOR_TYPE");
+  changed = hasState(run, "01S02");
+  const auto read = statement.getAttr(SQL_ATTR_CURSOR_TYPE, "SQL_ATTR_CURSOR_TYPE");
   return read && (*read == type.type || statement.lastReadNothing()) && !changed;
 }
 
@@ -404,7 +404,7 @@ void cursorAttributes(CheckRun& run) {
       bool changed = false;
       if (!takeCursorType(run, statement, type, changed)) break;  // scrollOptions judges that
       if (!succeeded(
-              statement.execute(std::string("SELECT id FROM ") + tableName + " ORDER BY id")))
+              statement.execDirect(std::string("SELECT id FROM ") + tableName + " ORDER BY id")))
         return run.error("the query failed: " + run.lastDescription());
       SQLINTEGER id = 0;
       SQLLEN length = 0;
@@ -461,16 +461,16 @@ bool openRowset(CheckRun& run, CheckStatement& statement, UpdatableRowset& rowse
   }
   if (rowset.how.empty()) rowset.how = "forward-only cursor";
   for (SQLULEN concurrency : {SQL_CONCUR_LOCK, SQL_CONCUR_VALUES, SQL_CONCUR_ROWVER}) {
-    if (succeeded(
-            statement.setAttribute(SQL_ATTR_CONCURRENCY, concurrency, "SQL_ATTR_CONCURRENCY")) &&
-        !lastHadState(run, "01S02")) {
+    if (succeeded(statement.setAttr(SQL_ATTR_CONCURRENCY, "SQL_ATTR_CONCURRENCY", concurrency)) &&
+        !hasState(run, "01S02")) {
       rowset.how += ", concurrency " + std::to_string(concurrency);
       break;
     }
   }
-  if (!succeeded(statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 3, "SQL_ATTR_ROW_ARRAY_SIZE")))
+  if (!succeeded(statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", 3)))
     return false;
-  if (!succeeded(statement.execute(std::string("SELECT id, v FROM ") + tableName + " ORDER BY id")))
+  if (!succeeded(
+          statement.execDirect(std::string("SELECT id, v FROM ") + tableName + " ORDER BY id")))
     return false;
   run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(), [&] {
     return SQLBindCol(statement.get(), 1, SQL_C_SLONG, rowset.ids, 0, rowset.idLengths);
@@ -620,14 +620,13 @@ void positionedStatements(CheckRun& run) {
     if (!cursor) return run.error("no statement handle: " + run.lastDescription());
     if (c.forUpdate) {
       for (SQLULEN concurrency : {SQL_CONCUR_LOCK, SQL_CONCUR_VALUES})
-        if (succeeded(
-                cursor.setAttribute(SQL_ATTR_CONCURRENCY, concurrency, "SQL_ATTR_CONCURRENCY")) &&
-            !lastHadState(run, "01S02"))
+        if (succeeded(cursor.setAttr(SQL_ATTR_CONCURRENCY, "SQL_ATTR_CONCURRENCY", concurrency)) &&
+            !hasState(run, "01S02"))
           break;
     }
     const std::string select = std::string("SELECT id, v FROM ") + tableName + " ORDER BY id" +
                                (c.forUpdate ? " FOR UPDATE" : "");
-    if (!succeeded(cursor.execute(select))) {
+    if (!succeeded(cursor.execDirect(select))) {
       wrong.push_back(std::string(c.name) + " claimed: " + select + " -> " + run.lastDescription());
       continue;
     }
@@ -649,7 +648,7 @@ void positionedStatements(CheckRun& run) {
       return run.error("no cursor name: " + run.lastDescription());
     const std::string cursorName(reinterpret_cast<const char*>(name.bytes()), *name.terminator());
     CheckStatement positioned(run);
-    const SQLRETURN rc = positioned.execute(c.statement + cursorName);
+    const SQLRETURN rc = positioned.execDirect(c.statement + cursorName);
     const std::string answer = run.lastDescription();
     cursor.closeCursor();
     const auto rows = queryRows(run, readBack);
@@ -671,12 +670,12 @@ void positionedStatements(CheckRun& run) {
 // PARAMSET_SIZE 3 with g = 1, 2, 3 bound; false with a verdict when the driver declines arrays.
 bool bindGroups(CheckRun& run, CheckStatement& statement, SQLINTEGER (&groups)[3],
                 SQLLEN (&lengths)[3], SQLULEN& processed) {
-  const SQLRETURN rc = statement.setAttribute(SQL_ATTR_PARAMSET_SIZE, 3, "SQL_ATTR_PARAMSET_SIZE");
-  if (!succeeded(rc) || lastHadState(run, "01S02")) {
+  const SQLRETURN rc = statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 3);
+  if (!succeeded(rc) || hasState(run, "01S02")) {
     run.unsupported("SQL_ATTR_PARAMSET_SIZE 3: " + run.lastDescription());
     return false;
   }
-  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, "SQL_ATTR_PARAMS_PROCESSED_PTR");
+  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR", &processed);
   if (!succeeded(run.call(
           "SQLBindParameter(1, SQL_C_SLONG, array of 3)", SQL_HANDLE_STMT, statement.get(), [&] {
             return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
@@ -702,7 +701,7 @@ void paramArrayRowCounts(CheckRun& run) {
   if (!bindGroups(run, statement, groups, lengths, processed)) return;
   // Every row gets a new value, so that a DBMS that counts changed rows counts each one.
   if (!succeeded(
-          statement.execute(std::string("UPDATE ") + tableName + " SET v = 'x' WHERE g = ?")))
+          statement.execDirect(std::string("UPDATE ") + tableName + " SET v = 'x' WHERE g = ?")))
     return run.fault("an UPDATE with an array of 3 parameter sets: " + run.lastDescription());
   std::vector<SQLLEN> counts;
   for (int i = 0; i < 5; ++i) {
@@ -749,7 +748,7 @@ void paramArraySelects(CheckRun& run) {
   SQLULEN processed = 0;
   if (!bindGroups(run, statement, groups, lengths, processed)) return;
   const SQLRETURN rc =
-      statement.execute(std::string("SELECT id FROM ") + tableName + " WHERE g = ? ORDER BY id");
+      statement.execDirect(std::string("SELECT id FROM ") + tableName + " WHERE g = ? ORDER BY id");
   if (*claim == SQL_PAS_NO_SELECT) {
     if (!succeeded(rc))
       return run.pass("SQL_PAS_NO_SELECT, and the select was refused: " + run.lastDescription());
@@ -866,7 +865,7 @@ void txnCapable(CheckRun& run) {
     // The DDL table exists only where it was committed; dropped in autocommit either way.
     CheckStatement statement(run);
     if (statement) {
-      const SQLRETURN dropped = statement.execute("DROP TABLE " + other);
+      const SQLRETURN dropped = statement.execDirect("DROP TABLE " + other);
       if (succeeded(dropped) && *claim == SQL_TC_ALL && verdict == "pass") {
         verdict = "fault";
         evidence = "SQL_TC_ALL: the rolled-back CREATE TABLE left its table behind";
@@ -905,16 +904,16 @@ void interfaceConformance(CheckRun& run) {
   {
     CheckStatement statement(run);
     if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    bool scrollable = succeeded(statement.setAttribute(SQL_ATTR_CURSOR_SCROLLABLE, SQL_SCROLLABLE,
-                                                       "SQL_ATTR_CURSOR_SCROLLABLE"));
+    bool scrollable = succeeded(statement.setAttr(SQL_ATTR_CURSOR_SCROLLABLE,
+                                                  "SQL_ATTR_CURSOR_SCROLLABLE", SQL_SCROLLABLE));
     for (std::size_t t = 1; !scrollable && t < cursorTypes().size(); ++t) {
       bool changed = false;
       scrollable = takeCursorType(run, statement, cursorTypes()[t], changed);
     }
     SQLINTEGER id = 0;
     SQLLEN length = 0;
-    if (scrollable &&
-        succeeded(statement.execute(std::string("SELECT id FROM ") + tableName + " ORDER BY id"))) {
+    if (scrollable && succeeded(statement.execDirect(std::string("SELECT id FROM ") + tableName +
+                                                     " ORDER BY id"))) {
       run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
                [&] { return SQLBindCol(statement.get(), 1, SQL_C_SLONG, &id, 0, &length); });
       run.call("SQLFetchScroll(SQL_FETCH_ABSOLUTE, 3)", SQL_HANDLE_STMT, statement.get(),
@@ -976,10 +975,10 @@ void interfaceConformance(CheckRun& run) {
     for (SQLULEN value : {SQL_CONCUR_LOCK, SQL_CONCUR_ROWVER, SQL_CONCUR_VALUES})
       concurrency =
           concurrency ||
-          (succeeded(statement.setAttribute(SQL_ATTR_CONCURRENCY, value, "SQL_ATTR_CONCURRENCY")) &&
-           !lastHadState(run, "01S02"));
+          (succeeded(statement.setAttr(SQL_ATTR_CONCURRENCY, "SQL_ATTR_CONCURRENCY", value)) &&
+           !hasState(run, "01S02"));
     if (!concurrency) missing.push_back("209 no SQL_ATTR_CONCURRENCY but read-only taken");
-    if (!succeeded(statement.setAttribute(SQL_ATTR_QUERY_TIMEOUT, 30, "SQL_ATTR_QUERY_TIMEOUT")))
+    if (!succeeded(statement.setAttr(SQL_ATTR_QUERY_TIMEOUT, "SQL_ATTR_QUERY_TIMEOUT", 30)))
       missing.push_back("210 SQL_ATTR_QUERY_TIMEOUT: " + run.lastDescription());
   }
   const std::string name = *level == SQL_OIC_LEVEL1 ? "Level 1" : "Level 2";
@@ -1019,14 +1018,14 @@ void statementAttributesReadBack(CheckRun& run) {
     if (!statement) return run.error("no statement handle: " + run.lastDescription());
     const bool pointer = a.value == 0;
     const SQLULEN value = pointer ? reinterpret_cast<SQLULEN>(pointerTarget.data()) : a.value;
-    const SQLRETURN rc = pointer ? statement.setPointer(a.attribute, pointerTarget.data(), a.name)
-                                 : statement.setAttribute(a.attribute, value, a.name);
+    const SQLRETURN rc = pointer ? statement.setPointer(a.attribute, a.name, pointerTarget.data())
+                                 : statement.setAttr(a.attribute, a.name, value);
     if (!succeeded(rc)) {
       refused.push_back(std::string(a.name) + " " + run.lastState());
       continue;
     }
-    const bool changed = lastHadState(run, "01S02");
-    const auto read = statement.attribute(a.attribute, a.name);
+    const bool changed = hasState(run, "01S02");
+    const auto read = statement.getAttr(a.attribute, a.name);
     if (!read) {
       wrong.push_back(std::string(a.name) + " set, not readable: " + run.lastDescription());
       continue;
@@ -1100,7 +1099,7 @@ void connectAttributesReadBack(CheckRun& run) {
       refused.push_back(std::string(a.name) + " " + run.lastState());
       continue;
     }
-    const bool changed = lastHadState(run, "01S02");
+    const bool changed = hasState(run, "01S02");
     GuardedBuffer value(sizeof(SQLUINTEGER));
     SQLINTEGER length = 0;
     if (!succeeded(run.call(std::string("SQLGetConnectAttr(") + a.name + ")", SQL_HANDLE_DBC,

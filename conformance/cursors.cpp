@@ -305,9 +305,8 @@ class RowWise : public RowsetBuffers {
 
 // The rowset size of 5 set and read back; false with a verdict when the driver will not take it.
 bool setRowsetSize(CheckRun& run, CheckStatement& statement, SQLULEN size) {
-  const SQLRETURN rc =
-      statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, size, "SQL_ATTR_ROW_ARRAY_SIZE");
-  const bool changed = lastHadState(run, "01S02");
+  const SQLRETURN rc = statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", size);
+  const bool changed = hasState(run, "01S02");
   if (!succeeded(rc)) {
     const std::string state = run.lastState();
     if (state == "HYC00" || state == "HY024")
@@ -317,7 +316,7 @@ bool setRowsetSize(CheckRun& run, CheckStatement& statement, SQLULEN size) {
       run.fault("SQL_ATTR_ROW_ARRAY_SIZE " + std::to_string(size) + ": " + run.lastDescription());
     return false;
   }
-  const auto read = statement.attribute(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE");
+  const auto read = statement.getAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE");
   if (!read) {
     run.fault("SQL_ATTR_ROW_ARRAY_SIZE cannot be read back: " + run.lastDescription());
     return false;
@@ -334,10 +333,10 @@ bool setRowsetSize(CheckRun& run, CheckStatement& statement, SQLULEN size) {
 
 bool setPointers(CheckRun& run, CheckStatement& statement, GuardedArray& status,
                  GuardedBuffer& fetched) {
-  if (!succeeded(statement.setPointer(SQL_ATTR_ROW_STATUS_PTR, status.data(),
-                                      "SQL_ATTR_ROW_STATUS_PTR")) ||
-      !succeeded(statement.setPointer(SQL_ATTR_ROWS_FETCHED_PTR, fetched.data(),
-                                      "SQL_ATTR_ROWS_FETCHED_PTR"))) {
+  if (!succeeded(statement.setPointer(SQL_ATTR_ROW_STATUS_PTR, "SQL_ATTR_ROW_STATUS_PTR",
+                                      status.data())) ||
+      !succeeded(statement.setPointer(SQL_ATTR_ROWS_FETCHED_PTR, "SQL_ATTR_ROWS_FETCHED_PTR",
+                                      fetched.data()))) {
     run.fault("a Core statement attribute was refused: " + run.lastDescription());
     return false;
   }
@@ -422,8 +421,8 @@ Attempt fetchEveryRowset(CheckRun& run, bool rowWise, bool wideAsChar, const std
     return Attempt::done;
   }
   if (!setRowsetSize(run, statement, rowsetSize)) return Attempt::done;
-  if (rowWise && !succeeded(statement.setAttribute(SQL_ATTR_ROW_BIND_TYPE, sizeof(RowRecord),
-                                                   "SQL_ATTR_ROW_BIND_TYPE"))) {
+  if (rowWise && !succeeded(statement.setAttr(SQL_ATTR_ROW_BIND_TYPE, "SQL_ATTR_ROW_BIND_TYPE",
+                                              sizeof(RowRecord)))) {
     run.fault("row-wise binding refused: " + run.lastDescription());
     return Attempt::done;
   }
@@ -436,7 +435,7 @@ Attempt fetchEveryRowset(CheckRun& run, bool rowWise, bool wideAsChar, const std
     buffers = std::make_unique<RowWise>(specs);
   else
     buffers = std::make_unique<ColumnWise>(specs);
-  if (!succeeded(statement.execute(selectRows))) {
+  if (!succeeded(statement.execDirect(selectRows))) {
     run.error("the query failed: " + run.lastDescription());
     return Attempt::done;
   }
@@ -604,11 +603,11 @@ Scrollable makeScrollable(CheckRun& run, CheckStatement& statement) {
   Scrollable result;
   const auto options = infoUInteger(run, SQL_SCROLL_OPTIONS, "SQL_SCROLL_OPTIONS");
   if (run.decided()) return result;
-  const SQLRETURN rc = statement.setAttribute(SQL_ATTR_CURSOR_SCROLLABLE, SQL_SCROLLABLE,
-                                              "SQL_ATTR_CURSOR_SCROLLABLE");
+  const SQLRETURN rc =
+      statement.setAttr(SQL_ATTR_CURSOR_SCROLLABLE, "SQL_ATTR_CURSOR_SCROLLABLE", SQL_SCROLLABLE);
   const std::string scrollableRefusal = run.lastDescription();
   if (succeeded(rc)) {
-    const auto read = statement.attribute(SQL_ATTR_CURSOR_SCROLLABLE, "SQL_ATTR_CURSOR_SCROLLABLE");
+    const auto read = statement.getAttr(SQL_ATTR_CURSOR_SCROLLABLE, "SQL_ATTR_CURSOR_SCROLLABLE");
     if (read && (*read == SQL_SCROLLABLE || statement.lastReadNothing())) {
       result.ready = true;
       result.how = "SQL_ATTR_CURSOR_SCROLLABLE";
@@ -634,9 +633,9 @@ Scrollable makeScrollable(CheckRun& run, CheckStatement& statement) {
   for (const Type& type : types) {
     if (options && (*options & type.option) == 0) continue;
     const SQLRETURN typeRc =
-        statement.setAttribute(SQL_ATTR_CURSOR_TYPE, type.type, "SQL_ATTR_CURSOR_TYPE");
+        statement.setAttr(SQL_ATTR_CURSOR_TYPE, "SQL_ATTR_CURSOR_TYPE", type.type);
     if (succeeded(typeRc)) {
-      const auto read = statement.attribute(SQL_ATTR_CURSOR_TYPE, "SQL_ATTR_CURSOR_TYPE");
+      const auto read = statement.getAttr(SQL_ATTR_CURSOR_TYPE, "SQL_ATTR_CURSOR_TYPE");
       // A read-back that wrote nothing is the claims group's finding; the fetches tell here.
       if (read && (*read == type.type || statement.lastReadNothing())) {
         result.ready = true;
@@ -679,7 +678,7 @@ void scrollThrough(CheckRun& run, const std::vector<Step>& steps) {
   GuardedBuffer fetched(sizeof(SQLULEN));
   if (!setPointers(run, statement, status, fetched)) return;
   ColumnWise buffers;
-  if (!succeeded(statement.execute(selectRows)))
+  if (!succeeded(statement.execDirect(selectRows)))
     return run.error("the query failed: " + run.lastDescription());
   bool bound = false;
   bindColumns(run, statement, buffers, 1, bound);
@@ -721,11 +720,11 @@ void scrollThrough(CheckRun& run, const std::vector<Step>& steps) {
                        scrollable.how + ": " + run.lastDescription() +
                        ", expected the rowset from row " + std::to_string(expected.next.start));
     }
-    const bool warned = rc == SQL_SUCCESS_WITH_INFO && lastHadState(run, "01S06");
+    const bool warned = rc == SQL_SUCCESS_WITH_INFO && hasState(run, "01S06");
     if (expected.warning && !warned)
       return run.fault(name + " from " + from + ": " + run.lastDescription() +
                        ", expected SQL_SUCCESS_WITH_INFO with 01S06 (the first rowset)");
-    if (!expected.warning && lastHadState(run, "01S06"))
+    if (!expected.warning && hasState(run, "01S06"))
       return run.fault(name + " from " + from +
                        ": 01S06 for a fetch that did not start before the result set");
     if (warned) ++warnings;
@@ -818,7 +817,7 @@ struct SecondRowset {
 bool fetchSecondRowset(CheckRun& run, CheckStatement& statement, SecondRowset& rowset) {
   if (!setRowsetSize(run, statement, rowsetSize)) return false;
   if (!setPointers(run, statement, rowset.status, rowset.fetched)) return false;
-  if (!succeeded(statement.execute(selectRows))) {
+  if (!succeeded(statement.execDirect(selectRows))) {
     run.error("the query failed: " + run.lastDescription());
     return false;
   }
@@ -915,13 +914,13 @@ void rowNumber(CheckRun& run) {
     // One row a fetch: the current row is the one fetched.
     CheckStatement statement(run);
     if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    if (!succeeded(statement.execute(selectRows)))
+    if (!succeeded(statement.execDirect(selectRows)))
       return run.error("the query failed: " + run.lastDescription());
     for (int i = 0; i < 3; ++i)
       if (!succeeded(run.call("SQLFetch", SQL_HANDLE_STMT, statement.get(),
                               [&] { return SQLFetch(statement.get()); })))
         return run.fault("SQLFetch: " + run.lastDescription());
-    const auto number = statement.attribute(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
+    const auto number = statement.getAttr(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
     if (run.decided()) return;
     if (!number) {
       const std::string state = run.lastState();
@@ -949,7 +948,7 @@ void rowNumber(CheckRun& run) {
   SecondRowset rowset;
   if (!fetchSecondRowset(run, statement, rowset)) return;
   // After SQLFetchScroll the current row is the first row of the rowset.
-  const auto first = statement.attribute(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
+  const auto first = statement.getAttr(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
   if (run.decided()) return;
   if (!first) return run.fault("SQLGetStmtAttr(SQL_ATTR_ROW_NUMBER): " + run.lastDescription());
   if (*first != 6 && *first != 0)
@@ -961,7 +960,7 @@ void rowNumber(CheckRun& run) {
         "SQL_ATTR_ROW_NUMBER 3 on the third row and 6 on the rowset 6..10; SQLSetPos refused, "
         "so not asked after it");
   }
-  const auto number = statement.attribute(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
+  const auto number = statement.getAttr(SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER");
   if (run.decided()) return;
   if (!number) return run.fault("SQLGetStmtAttr(SQL_ATTR_ROW_NUMBER): " + run.lastDescription());
   if (statement.lastReadHalf() || statement.lastReadNothing())

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "conformance/checksteps.h"
 #include "conformance/groups.h"
-#include "conformance/scratch.h"
 
 namespace kalvar::conformance {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "conformance/checksteps.h"
 #include "conformance/groups.h"
-#include "conformance/scratch.h"
 
 namespace kalvar::conformance {
 
@@ -50,8 +50,8 @@ constexpr const char* transactionColumns = "id INTEGER NOT NULL, PRIMARY KEY (id
 bool manualCommitTaken(CheckRun& run, const ManualCommitScope& scope) {
   if (succeeded(scope.result())) return true;
   const std::string refusal = run.lastDescription();
-  const std::optional<SQLUINTEGER> capable =
-      infoNumber(run, SQL_TXN_CAPABLE, "SQL_TXN_CAPABLE", true);
+  const std::optional<SQLUSMALLINT> capable =
+      infoUSmallInt(run, SQL_TXN_CAPABLE, "SQL_TXN_CAPABLE");
   if (capable && *capable == SQL_TC_NONE)
     run.unsupported("no transactions (SQL_TC_NONE): " + refusal);
   else
@@ -249,9 +249,9 @@ void isolationBeforeConnect(CheckRun& run) {
   if (run.connectionString().empty())
     return run.error("the battery gave this check no connection string to connect again with");
   const std::optional<SQLUINTEGER> options =
-      infoNumber(run, SQL_TXN_ISOLATION_OPTION, "SQL_TXN_ISOLATION_OPTION");
+      infoUInteger(run, SQL_TXN_ISOLATION_OPTION, "SQL_TXN_ISOLATION_OPTION");
   const std::optional<SQLUINTEGER> fallback =
-      infoNumber(run, SQL_DEFAULT_TXN_ISOLATION, "SQL_DEFAULT_TXN_ISOLATION");
+      infoUInteger(run, SQL_DEFAULT_TXN_ISOLATION, "SQL_DEFAULT_TXN_ISOLATION");
   if (run.decided()) return;
   if (!options || *options == 0)
     return run.unsupported("SQL_TXN_ISOLATION_OPTION claims no isolation level");

@@ -179,8 +179,8 @@ bool readWhole(CheckRun& run, SQLINTEGER id, SQLSMALLINT cType, const std::strin
     run.error("no statement handle: " + run.lastDescription());
     return false;
   }
-  if (!succeeded(statement.execute(std::string("SELECT t FROM ") + tableName +
-                                   " WHERE id = " + std::to_string(id))) ||
+  if (!succeeded(statement.execDirect(std::string("SELECT t FROM ") + tableName +
+                                      " WHERE id = " + std::to_string(id))) ||
       !succeeded(run.call("SQLFetch", SQL_HANDLE_STMT, statement.get(),
                           [&] { return SQLFetch(statement.get()); }))) {
     run.error("cannot read the row back: " + run.lastDescription());
@@ -264,7 +264,7 @@ void inParts(CheckRun& run, SQLSMALLINT cType) {
   if (!insertText(run, 1, SQL_C_CHAR)) return;
   CheckStatement statement(run);
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
-  if (!succeeded(statement.execute(std::string("SELECT t FROM ") + tableName)) ||
+  if (!succeeded(statement.execDirect(std::string("SELECT t FROM ") + tableName)) ||
       !succeeded(run.call("SQLFetch", SQL_HANDLE_STMT, statement.get(),
                           [&] { return SQLFetch(statement.get()); })))
     return run.error("cannot read the row back: " + run.lastDescription());
@@ -315,7 +315,7 @@ void inParts(CheckRun& run, SQLSMALLINT cType) {
     if (!last && rc != SQL_SUCCESS_WITH_INFO)
       return run.fault(std::string(typeName) + " part " + std::to_string(part) + ": " +
                        run.lastDescription() + " for a truncated part, expected 01004");
-    if (!last && !lastHadState(run, "01004"))
+    if (!last && !hasState(run, "01004"))
       return run.fault(std::string(typeName) + " part " + std::to_string(part) + ": " +
                        run.lastDescription() + ", expected 01004");
     if (bytes == 0 || bytes > remaining)
@@ -423,7 +423,7 @@ void describeColW(CheckRun& run) {
     if (whole && got != aliasUnits)
       return fail(what + ": \"" + utf8(got) + "\", expected \"" + alias + "\"");
     if (!whole) {
-      if (rc != SQL_SUCCESS_WITH_INFO || !lastHadState(run, "01004"))
+      if (rc != SQL_SUCCESS_WITH_INFO || !hasState(run, "01004"))
         return fail(what + ": " + run.lastDescription() + " for a name cut short, expected 01004");
       if (got != aliasUnits.substr(0, characters - 1))
         return fail(what + ": \"" + utf8(got) + "\", expected the first " +
@@ -468,7 +468,7 @@ void getInfoW(CheckRun& run) {
       if (got != expected)
         return fail(what + ": \"" + utf8(got) + "\", SQLGetInfo says \"" + *narrow + "\"");
     } else {
-      if (rc != SQL_SUCCESS_WITH_INFO || !lastHadState(run, "01004"))
+      if (rc != SQL_SUCCESS_WITH_INFO || !hasState(run, "01004"))
         return fail(what + ": " + run.lastDescription() + " for a value cut short, expected 01004");
       if (got != expected.substr(0, room))
         return fail(what + ": \"" + utf8(got) + "\", expected \"" + utf8(expected.substr(0, room)) +

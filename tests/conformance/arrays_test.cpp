@@ -1,5 +1,5 @@
 #include "conformance/arrays.h"
-#include "tests/conformance/grouptest.h"
+#include "tests/conformance/grouprun.h"
 
 namespace kalvar::test {
 namespace {

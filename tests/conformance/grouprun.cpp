@@ -9,7 +9,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <optional>
+#include <set>
 
 #include "conformance/groups.h"
 #include "odbc/odbchandle.h"
@@ -105,7 +108,12 @@ std::vector<std::string> split(const std::string& text, char separator) {
     CheckRun checkRun(result, environment.get(), connection.get(), [&](const std::string& call) {
       writeAll(fd, std::string("A") + fieldEnd + std::to_string(i) + fieldEnd + call + recordEnd);
     });
-    check.run(checkRun);
+    checkRun.setConnectionString(connectionString);
+    try {
+      check.run(checkRun);
+    } catch (const std::exception& e) {
+      checkRun.error(std::string("the check raised: ") + e.what());
+    }
     if (!checkRun.decided()) checkRun.error("the check gave no verdict");
     std::string calls;
     for (const std::string& line : result.calls) calls += line + callEnd;
@@ -127,18 +135,23 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 GroupRun runGroup(const std::string& group, const std::string& connectionString,
                   const std::string& onlyCheck) {
-  GroupRun run;
   std::optional<conformance::CheckGroup> chosen;
   for (const auto& candidate : conformance::checkGroups())
     if (group == candidate.name) chosen = candidate;
   if (!chosen) {
+    GroupRun run;
     run.connectFailure = "no group " + group;
     return run;
   }
   if (!onlyCheck.empty())
     std::erase_if(chosen->checks,
                   [&](const conformance::Check& check) { return onlyCheck != check.name; });
-  const conformance::CheckGroup* found = &*chosen;
+  return runGroup(*chosen, connectionString);
+}
+
+GroupRun runGroup(const conformance::CheckGroup& group, const std::string& connectionString) {
+  GroupRun run;
+  const conformance::CheckGroup* found = &group;
   // Each run in a child, as the battery runs a group: a check that kills its process (a driver's
   // crash, a sanitizer's report on the driver manager) is that check's fault, and the next check
   // goes on in a new child.
@@ -179,6 +192,7 @@ GroupRun runGroup(const std::string& group, const std::string& connectionString,
         const std::size_t index = std::stoul(fields[1]);
         result.id = std::string(found->name) + "." + found->checks[index].name;
         result.group = found->name;
+        result.rule = found->checks[index].rule;
         result.verdict =
             conformance::verdictFromWord(fields[2]).value_or(conformance::Verdict::error);
         result.evidence = fields[3];
@@ -190,20 +204,36 @@ GroupRun runGroup(const std::string& group, const std::string& connectionString,
     }
     run.connected = true;
     if (done >= found->checks.size()) break;
-    // The child ended inside check done.
+    // The child ended inside check done: worded as the battery words it, the function of the
+    // call the check was in.
     CheckResult result;
     result.id = std::string(found->name) + "." + found->checks[done].name;
     result.group = found->name;
+    result.rule = found->checks[done].rule;
     result.verdict = conformance::Verdict::fault;
+    const char* signalName = WIFSIGNALED(status) ? sigabbrev_np(WTERMSIG(status)) : nullptr;
+    const std::string how =
+        WIFSIGNALED(status)
+            ? std::string("crashed (") +
+                  (signalName ? std::string("SIG") + signalName
+                              : "signal " + std::to_string(WTERMSIG(status))) +
+                  ")"
+            : "its process ended (exit " + std::to_string(WEXITSTATUS(status)) + ")";
     result.evidence =
-        (WIFSIGNALED(status)
-             ? "crashed (signal " + std::to_string(WTERMSIG(status)) + ")"
-             : "its process ended (exit " + std::to_string(WEXITSTATUS(status)) + ")") +
-        " in " + (lastCall.empty() ? std::string("the check") : lastCall);
+        how + " in " +
+        (lastCall.empty() ? std::string("the check") : lastCall.substr(0, lastCall.find('(')));
+    if (!lastCall.empty()) result.calls.push_back("last call announced: " + lastCall);
     run.results.push_back(std::move(result));
     next = done + 1;
   }
   return run;
+}
+
+std::string resultText(const CheckResult& result) {
+  std::string text =
+      result.id + ": " + conformance::verdictWord(result.verdict) + " — " + result.evidence + "\n";
+  for (const std::string& call : result.calls) text += "    " + call + "\n";
+  return text;
 }
 
 void expectVerdicts(const GroupRun& run, const Verdicts& expected) {
@@ -232,6 +262,29 @@ void expectVerdicts(const GroupRun& run, const Verdicts& expected) {
   }
   for (const auto& [name, verdict] : expected)
     EXPECT_TRUE(seen.count(name)) << name << " is pinned but did not run";
+}
+
+void GroupTest::expectVerdicts(const char* group, const std::vector<ExpectedVerdicts>& table) {
+  std::set<std::string> named;
+  Verdicts pinned;
+  for (const ExpectedVerdicts& row : table) {
+    named.insert(row.check);
+    const std::string& driver = GetParam().name;
+    pinned[row.check] = GetParam().backend == Backend::SQLite    ? row.sqlite
+                        : GetParam().backend == Backend::MariaDB ? row.mariadb
+                        : driver == "PostgreSQLANSI"             ? row.postgresqlAnsi
+                                                                 : row.postgresqlUnicode;
+  }
+  std::set<std::string> checks;
+  for (const auto& candidate : conformance::checkGroups())
+    if (std::string(candidate.name) == group)
+      for (const conformance::Check& check : candidate.checks) checks.insert(check.name);
+  EXPECT_EQ(named, checks) << "the table must name exactly the checks of " << group;
+  const GroupRun run = runGroup(group, connectionString);
+  kalvar::test::expectVerdicts(run, pinned);
+  // A verdict always says why; a fault's evidence is what the driver did.
+  for (const CheckResult& result : run.results)
+    EXPECT_FALSE(result.evidence.empty()) << resultText(result);
 }
 
 }  // namespace kalvar::test

@@ -1,4 +1,4 @@
-#include "tests/conformance/grouptest.h"
+#include "tests/conformance/grouprun.h"
 
 namespace kalvar::test {
 namespace {

@@ -1,36 +1,23 @@
-// The groups on the tests' own driver. Keeping every rule it implements, it gets a pass where it
-// implements the feature and unsupported where it honestly declines, never a fault or an error (a
-// false fault there is the battery's own); asked to misbehave in one call, it gets the fault.
-#include <filesystem>
-#include <fstream>
+// The groups on the tests' own driver (run with ODBCSYSINI naming it as "Kalvar Test"). Keeping
+// every rule it implements, it gets a pass where it implements the feature and unsupported where
+// it honestly declines, never a fault or an error (a false fault there is the battery's own);
+// asked to misbehave in one call, it gets the fault.
 #include <iostream>
 
-#include "tests/conformance/grouptest.h"
+#include "tests/conformance/grouprun.h"
 
 namespace kalvar::test {
 namespace {
 
 using conformance::Verdict;
 
-// The tests' own driver, registered in an odbcinst.ini of the test's own.
-class OwnDriver : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder = scratchFolder() + "/testdriver";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/odbcinst.ini") << "[Kalvar Test]\nDriver=" KALVAR_TEST_DRIVER "\n";
-  }
-  std::string folder;
-};
-
-class WellBehavedDriver : public OwnDriver, public ::testing::WithParamInterface<const char*> {};
+class WellBehavedDriver : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WellBehavedDriver, NoFaultAndNoError) {
-  const conformance::CheckGroup& group = groupNamed(GetParam());
-  ASSERT_FALSE(group.checks.empty());
-  for (const conformance::Check& check : group.checks) {
-    const conformance::CheckResult result = runCheckInChild(
-        group.name, check.name, "Driver={Kalvar Test};Database=conformance", folder);
+  const GroupRun run = runGroup(GetParam(), "Driver={Kalvar Test};Database=conformance");
+  ASSERT_TRUE(run.connected) << run.connectFailure;
+  ASSERT_FALSE(run.results.empty());
+  for (const conformance::CheckResult& result : run.results) {
     EXPECT_TRUE(result.verdict == Verdict::pass || result.verdict == Verdict::unsupported)
         << resultText(result);
     std::cout << "[ verdict  ] test driver " << result.id << ": "
@@ -41,24 +28,22 @@ TEST_P(WellBehavedDriver, NoFaultAndNoError) {
 // The battery runs a group's checks one after the other on one connection: each leaves it as it
 // found it, so the verdicts are those the checks give alone.
 TEST_P(WellBehavedDriver, OneConnectionGivesTheVerdictsOfSeparateOnes) {
-  const conformance::CheckGroup& group = groupNamed(GetParam());
-  std::vector<std::string> names;
-  for (const conformance::Check& check : group.checks) names.push_back(check.name);
   const std::string connection = "Driver={Kalvar Test};Database=sequence";
-  const std::vector<conformance::CheckResult> together =
-      runChecksInChild(group.name, names, connection, folder);
-  ASSERT_EQ(together.size(), names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const conformance::CheckResult alone =
-        runCheckInChild(group.name, names[i].c_str(), connection, folder);
-    EXPECT_EQ(together[i].verdict, alone.verdict) << resultText(together[i]) << "alone:\n"
-                                                  << resultText(alone);
+  const GroupRun together = runGroup(GetParam(), connection);
+  ASSERT_TRUE(together.connected) << together.connectFailure;
+  EXPECT_TRUE(together.leftovers.empty()) << ::testing::PrintToString(together.leftovers);
+  for (const conformance::CheckResult& result : together.results) {
+    const std::string name = result.id.substr(result.id.find('.') + 1);
+    const GroupRun alone = runGroup(GetParam(), connection, name);
+    ASSERT_EQ(alone.results.size(), 1u) << name;
+    EXPECT_EQ(result.verdict, alone.results[0].verdict) << resultText(result) << "alone:\n"
+                                                        << resultText(alone.results[0]);
   }
 }
 
 // The same driver asked to misbehave in one call: the check in progress gets the fault, named by
 // what the guards saw or by the call the process died in.
-TEST_F(OwnDriver, AFaultyCallIsTheCheckInProgressFault) {
+TEST(OwnDriver, AFaultyCallIsTheCheckInProgressFault) {
   const struct {
     const char* group;
     const char* check;
@@ -73,17 +58,35 @@ TEST_F(OwnDriver, AFaultyCallIsTheCheckInProgressFault) {
        "SQLGetDiagRec wrote 16 bytes past the buffer of 8"},
       {"arrays", "arrayFillMatchesPerRowFill", "Fault=overrun;FaultIn=SQLGetData",
        "row 1: SQLGetData(1, SQL_C_CHAR) wrote 16 bytes past the buffer of 256"},
-      {"conversions", "truncatedString", "Fault=crash;FaultIn=SQLGetData", "in SQLGetData"},
+      {"conversions", "truncatedString", "Fault=crash;FaultIn=SQLGetData",
+       "crashed (SIGSEGV) in SQLGetData"},
       {"arrays", "statusOfFailedRow", "Fault=crash;FaultIn=SQLExecDirect;FaultAt=4",
-       "in SQLExecDirect"},
+       "crashed (SIGSEGV) in SQLExecDirect"},
   };
   for (const auto& c : cases) {
-    const conformance::CheckResult result = runCheckInChild(
-        c.group, c.check, std::string("Driver={Kalvar Test};Database=faults;") + c.fault, folder);
+    const GroupRun run =
+        runGroup(c.group, std::string("Driver={Kalvar Test};Database=faults;") + c.fault, c.check);
+    ASSERT_TRUE(run.connected) << run.connectFailure;
+    ASSERT_EQ(run.results.size(), 1u) << c.check;
+    const conformance::CheckResult& result = run.results[0];
     EXPECT_EQ(result.verdict, Verdict::fault) << c.fault << "\n" << resultText(result);
     EXPECT_NE(result.evidence.find(c.evidence), std::string::npos) << c.fault << "\n"
                                                                    << resultText(result);
   }
+}
+
+// A group whose check kills its process goes on with the next check in a new child.
+TEST(OwnDriver, TheChecksAfterACrashRunInANewChild) {
+  const GroupRun run = runGroup(
+      "conversions", "Driver={Kalvar Test};Database=faults;Fault=crash;FaultIn=SQLGetData");
+  ASSERT_TRUE(run.connected) << run.connectFailure;
+  std::size_t checks = 0;
+  for (const auto& group : conformance::checkGroups())
+    if (std::string(group.name) == "conversions") checks = group.checks.size();
+  ASSERT_EQ(run.results.size(), checks);
+  for (const conformance::CheckResult& result : run.results)
+    EXPECT_NE(result.evidence.find("crashed (SIGSEGV) in SQLGetData"), std::string::npos)
+        << resultText(result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
