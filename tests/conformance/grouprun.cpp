@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
                      recordEnd);
     _exit(0);
   }
+  std::vector<std::string> present = scratchTablesLeft(connection.get());
   for (std::size_t i = first; i < group.checks.size(); ++i) {
     const conformance::Check& check = group.checks[i];
     CheckResult result;
@@ -124,8 +126,13 @@ std::vector<std::string> split(const std::string& text, char separator) {
     SQLGetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr);
     if (autocommit != SQL_AUTOCOMMIT_ON)
       writeAll(fd, std::string("L") + fieldEnd + result.id + ": autocommit off" + recordEnd);
-    for (const std::string& table : scratchTablesLeft(connection.get()))
-      writeAll(fd, std::string("L") + fieldEnd + result.id + ": table " + table + recordEnd);
+    // A table counts as left by the check after which it first appears: one that a check killed
+    // in an earlier child left is there from this child's start, and that check has its fault.
+    std::vector<std::string> tables = scratchTablesLeft(connection.get());
+    for (const std::string& table : tables)
+      if (std::find(present.begin(), present.end(), table) == present.end())
+        writeAll(fd, std::string("L") + fieldEnd + result.id + ": table " + table + recordEnd);
+    present = std::move(tables);
   }
   SQLDisconnect(connection.get());
   _exit(0);
