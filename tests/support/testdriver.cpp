@@ -32,12 +32,12 @@
 //
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
-// reference pages name), a static or forward-only cursor with block fetches, row-wise and column-wise binding of columns and
-// parameter arrays, SQLSetPos(SQL_POSITION), positioned UPDATE and DELETE, transactions
-// (autocommit off, SQLEndTran), and SQL: CREATE TABLE, DROP TABLE, INSERT ... VALUES,
-// SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET ...
-// [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What it refuses it says with
-// a diagnostic record (HYC00, HY092, HY096, 42000, ...).
+// reference pages name), a static or forward-only cursor with block fetches, row-wise and
+// column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION), positioned
+// UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE, DROP
+// TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
+// ...], UPDATE ... SET ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
+// it refuses it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
