@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,15 @@ std::string statusText(const std::vector<SQLUSMALLINT>& statuses) {
   return "[" + text + "]";
 }
 
+// What the driver said of SQL_PARAM_ARRAY_ROW_COUNTS, for the evidence.
+std::string rowCountsText(const std::optional<SQLUINTEGER>& rowCounts) {
+  if (!rowCounts) return "SQL_PARAM_ARRAY_ROW_COUNTS unanswered";
+  const std::string name = *rowCounts == SQL_PARC_BATCH      ? " (SQL_PARC_BATCH)"
+                           : *rowCounts == SQL_PARC_NO_BATCH ? " (SQL_PARC_NO_BATCH)"
+                                                             : " (no reference value)";
+  return "SQL_PARAM_ARRAY_ROW_COUNTS answered " + std::to_string(*rowCounts) + name;
+}
+
 }  // namespace
 
 std::string judgeFailedRowStatus(const std::vector<SQLUSMALLINT>& statuses, std::size_t failed,
@@ -243,21 +253,21 @@ std::string judgeFailedRowStatus(const std::vector<SQLUSMALLINT>& statuses, std:
   });
   // SQL_PARC_NO_BATCH: errors are those of one statement; the array need not be filled in.
   if (!batch && (untouched || monolithic)) return {};
-  const std::string where = (batch ? "with SQL_PARC_BATCH " : "") + statusText(statuses);
+  const std::string where = statusText(statuses);
   for (std::size_t i = 0; i < statuses.size(); ++i)
     if (statuses[i] == statusMarker) return "row " + std::to_string(i + 1) + " unwritten " + where;
   if (failed >= statuses.size() || statuses[failed] != SQL_PARAM_ERROR)
     return "the failed row " + std::to_string(failed + 1) + " is not SQL_PARAM_ERROR " + where;
   for (std::size_t i = 0; i < failed; ++i)
-    if (!is(statuses[i], {SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS_WITH_INFO}))
+    if (!is(statuses[i],
+            {SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS_WITH_INFO, SQL_PARAM_DIAG_UNAVAILABLE}))
       return "row " + std::to_string(i + 1) + " before the failed one is not a success " + where;
   // After the failed row the driver either went on or stopped; both are the data source's choice.
+  // A later set may fail on its own (an aborted transaction); only SQL_PARAM_UNUSED says that a
+  // set did not run.
   bool stopped = false;
   for (std::size_t i = failed + 1; i < statuses.size(); ++i) {
-    const bool unused = is(statuses[i], {SQL_PARAM_UNUSED, SQL_PARAM_DIAG_UNAVAILABLE});
-    if (!unused && !is(statuses[i], {SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS_WITH_INFO}))
-      return "row " + std::to_string(i + 1) + " after the failed one is " +
-             statusName(statuses[i]) + " " + where;
+    const bool unused = statuses[i] == SQL_PARAM_UNUSED;
     if (stopped && !unused)
       return "row " + std::to_string(i + 1) + " ran after an unused row " + where;
     stopped = stopped || unused;
@@ -283,7 +293,9 @@ void statusOfFailedRow(CheckRun& run) {
   const std::optional<SQLUINTEGER> rowCounts =
       infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
   if (run.decided()) return;
-  const bool batch = rowCounts && *rowCounts == SQL_PARC_BATCH;
+  // Only SQL_PARC_NO_BATCH excuses the array; any other answer is no reference value or a batch.
+  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  const std::string claim = rowCountsText(rowCounts);
 
   CheckStatement statement(run);
   if (!statement) return;
@@ -301,7 +313,7 @@ void statusOfFailedRow(CheckRun& run) {
   const SQLRETURN rc =
       statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, 'array')");
   const std::string outcome = run.lastDescription();
-  const bool recorded = !run.lastDiagnostics().empty();
+  const std::size_t records = run.lastDiagnostics().size();
   // The statement forgets the buffers before they go out of scope.
   statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", nullptr);
   statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR", nullptr);
@@ -329,22 +341,20 @@ void statusOfFailedRow(CheckRun& run) {
   if (rc != SQL_ERROR && rc != SQL_SUCCESS_WITH_INFO)
     return run.fault(returnCodeName(rc) + " for a set whose row " + std::to_string(failedRow + 1) +
                      " repeats a key; " + seen);
-  if (!recorded) return run.fault(outcome + "; " + seen);
+  if (records == 0) return run.fault(outcome + "; " + seen);
   const std::string wrong = judgeFailedRowStatus(statuses, failedRow, batch);
   if (!wrong.empty())
-    return run.fault(wrong + "; " + returnCodeName(rc) + ", processed " +
+    return run.fault(wrong + "; " + returnCodeName(rc) + " with " + std::to_string(records) +
+                     (records == 1 ? " record" : " records") + ", processed " +
                      (countWritten ? std::to_string(count) : std::string("unwritten")) +
-                     ", stored " + joined(keysOf(*stored)));
+                     ", stored " + joined(keysOf(*stored)) + "; " + claim);
   // The count is defined only when the call succeeded: the failed row and all before it, or all.
   if (rc == SQL_SUCCESS_WITH_INFO &&
       (!countWritten || (count != failedRow + 1 && count != statusRows)))
     return run.fault("SQL_SUCCESS_WITH_INFO with processed " +
                      (countWritten ? std::to_string(count) : std::string("unwritten")) + "; " +
                      seen);
-  run.pass(returnCodeName(rc) + ", " + seen +
-           (batch       ? " (SQL_PARC_BATCH)"
-            : rowCounts ? " (SQL_PARC_NO_BATCH)"
-                        : " (SQL_PARAM_ARRAY_ROW_COUNTS unanswered)"));
+  run.pass(returnCodeName(rc) + ", " + seen + "; " + claim);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,7 +416,7 @@ void ignoredSets(CheckRun& run) {
   const std::optional<SQLUINTEGER> rowCounts =
       infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
   if (run.decided()) return;
-  const bool batch = rowCounts && *rowCounts == SQL_PARC_BATCH;
+  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
   constexpr SQLULEN sets = 5;
   std::vector<SQLINTEGER> ids{1, 2, 3, 4, 5};
   std::vector<SQLLEN> lengths(sets, 0);
@@ -456,8 +466,8 @@ void ignoredSets(CheckRun& run) {
                          (ignored ? s == SQL_PARAM_UNUSED
                                   : (s == SQL_PARAM_SUCCESS || s == SQL_PARAM_SUCCESS_WITH_INFO));
     if (!allowed)
-      return run.fault("stored {1,3,5} as asked, but status " + statusText(statuses) +
-                       (batch ? " with SQL_PARC_BATCH" : ""));
+      return run.fault("stored {1,3,5} as asked, but status " + statusText(statuses) + "; " +
+                       rowCountsText(rowCounts));
   }
   run.pass("stored {1,3,5}; status " + statusText(statuses));
 }
@@ -770,10 +780,10 @@ CheckGroup arraysGroup() {
            arrayFillMatchesPerRowFill},
           {"statusOfFailedRow",
            "Using Arrays of Parameters: the set that fails is SQL_PARAM_ERROR in "
-           "SQL_ATTR_PARAM_STATUS_PTR, the sets before it succeed, those after it run or are "
-           "SQL_PARAM_UNUSED (data source-specific), SQL_ATTR_PARAMS_PROCESSED_PTR counts the "
-           "sets processed; with SQL_PARC_NO_BATCH the array may be left unfilled or "
-           "SQL_PARAM_DIAG_UNAVAILABLE",
+           "SQL_ATTR_PARAM_STATUS_PTR, the sets before it succeed (or SQL_PARAM_DIAG_UNAVAILABLE), "
+           "those after it run or are SQL_PARAM_UNUSED (data source-specific), "
+           "SQL_ATTR_PARAMS_PROCESSED_PTR counts the sets processed; only with SQL_PARC_NO_BATCH "
+           "may the array be left unfilled or the whole set marked as one unit",
            statusOfFailedRow},
           {"rowWiseBinding",
            "SQL_ATTR_PARAM_BIND_TYPE: set to the length of a structure, each set of parameters "

@@ -16,10 +16,11 @@ TEST_P(ArraysGroup, Verdicts) {
       "arrays",
       {
           {"arrayFillMatchesPerRowFill", pass, pass, pass, pass},
-          // SQLite3 claims SQL_PARC_NO_BATCH and leaves the array unwritten, as allowed;
-          // psqlODBC claims SQL_PARC_BATCH but fails the array as one unit (every set
-          // SQL_PARAM_ERROR, none stored); MariaDB writes 257 (0x0101), no status value
-          {"statusOfFailedRow", pass, fault, fault, fault},
+          // SQLite3 answers SQL_PARAM_ARRAY_ROW_COUNTS 0, no reference value, and leaves the
+          // array unwritten; psqlODBC claims SQL_PARC_BATCH but fails the array as one unit
+          // (every set SQL_PARAM_ERROR, one record, none stored, processed 5); MariaDB writes
+          // 257 (0x0101), no status value
+          {"statusOfFailedRow", fault, fault, fault, fault},
           {"rowWiseBinding", pass, pass, pass, pass},
           // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
           {"ignoredSets", fault, pass, pass, pass},
@@ -52,6 +53,10 @@ TEST(FailedRowStatus, AllowedPatternsPassAndOthersAreNamed) {
       {{S, S, E, S, S}, true, true},
       {{S, I, E, N, N}, true, true},
       {{S, S, E, D, D}, true, true},
+      {{D, D, E, D, D}, true, true},
+      // A later set may fail on its own; SQL_PARAM_DIAG_UNAVAILABLE is no sign that it did not run.
+      {{S, S, E, E, E}, true, true},
+      {{S, S, E, D, S}, true, true},
       {{U, U, U, U, U}, true, false},
       {{E, E, E, E, E}, true, false},
       {{S, S, S, S, S}, true, false},
