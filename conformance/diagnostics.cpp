@@ -1,6 +1,7 @@
 // Diagnostics and row counts: what the driver says of a statement that did nothing, failed, or
 // read past what there is.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "conformance/checksteps.h"
@@ -44,9 +45,16 @@ void noDataFor(CheckRun& run, const char* table, const std::string& head, const 
   if (!scratch.created() || !fillThreeRows(run, scratch)) return;
   CheckStatement statement(run);
   if (!statement) return;
+  // An ODBC 2.x driver answers SQL_SUCCESS even to an ODBC 3.x application.
+  const std::optional<std::string> version =
+      infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+  if (run.decided()) return;
+  const bool odbc2 = version && version->rfind("02.", 0) == 0;
+  const std::string driver = version ? "an ODBC " + *version + " driver" : "a driver";
   const SQLRETURN rc = statement.execDirect(head + scratch.name() + tail);
   if (rc == SQL_NO_DATA) return run.pass("SQL_NO_DATA");
-  run.fault(run.lastDescription() + " for a statement that affects no row");
+  if (odbc2 && rc == SQL_SUCCESS) return run.pass("SQL_SUCCESS from " + driver);
+  run.fault(run.lastDescription() + " from " + driver + " for a statement that affects no row");
 }
 
 void noDataForEmptyUpdate(CheckRun& run) {
@@ -297,10 +305,12 @@ CheckGroup diagnosticsGroup() {
       "Diagnostics and row counts",
       {
           {"noDataForEmptyUpdate",
-           "SQLExecDirect: a searched UPDATE that affects no rows returns SQL_NO_DATA",
+           "SQLExecDirect: a searched UPDATE that affects no rows returns SQL_NO_DATA (SQL_SUCCESS "
+           "from an ODBC 2.x driver)",
            noDataForEmptyUpdate},
           {"noDataForEmptyDelete",
-           "SQLExecDirect: a searched DELETE that affects no rows returns SQL_NO_DATA",
+           "SQLExecDirect: a searched DELETE that affects no rows returns SQL_NO_DATA (SQL_SUCCESS "
+           "from an ODBC 2.x driver)",
            noDataForEmptyDelete},
           {"rowCounts",
            "SQLRowCount: returns the number of rows affected by an INSERT, UPDATE or DELETE",
