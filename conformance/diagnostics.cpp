@@ -209,26 +209,36 @@ void recordPastLast(CheckRun& run) {
                                            static_cast<SQLSMALLINT>(message.length()), &length);
                     });
   };
+  // SQL_DIAG_NUMBER of the statement, guarded; nullopt (with the fault) when it cannot be read.
+  const auto recordCount = [&](CheckStatement& statement) -> std::optional<SQLINTEGER> {
+    GuardedBuffer number(sizeof(SQLINTEGER));
+    const SQLRETURN counted =
+        run.call("SQLGetDiagField(0, SQL_DIAG_NUMBER)", SQL_HANDLE_STMT, SQL_NULL_HANDLE, [&] {
+          return SQLGetDiagField(SQL_HANDLE_STMT, statement.get(), 0, SQL_DIAG_NUMBER,
+                                 number.data(), SQL_IS_INTEGER, nullptr);
+        });
+    if (!number.overrunText().empty()) {
+      run.fault("SQLGetDiagField(SQL_DIAG_NUMBER) " + number.overrunText());
+      return std::nullopt;
+    }
+    SQLINTEGER records = 0;
+    std::memcpy(&records, number.bytes(), sizeof records);
+    if (!succeeded(counted) || records < 0 || records > 1000) {
+      run.fault("SQL_DIAG_NUMBER: " + returnCodeName(counted) + ", " + std::to_string(records));
+      return std::nullopt;
+    }
+    return records;
+  };
   CheckStatement failed(run);
   if (!failed || !failedStatement(run, failed)) return;
-  GuardedBuffer number(sizeof(SQLINTEGER));
-  const SQLRETURN counted =
-      run.call("SQLGetDiagField(0, SQL_DIAG_NUMBER)", SQL_HANDLE_STMT, SQL_NULL_HANDLE, [&] {
-        return SQLGetDiagField(SQL_HANDLE_STMT, failed.get(), 0, SQL_DIAG_NUMBER, number.data(),
-                               SQL_IS_INTEGER, nullptr);
-      });
-  if (!number.overrunText().empty())
-    return run.fault("SQLGetDiagField(SQL_DIAG_NUMBER) " + number.overrunText());
-  SQLINTEGER records = 0;
-  std::memcpy(&records, number.bytes(), sizeof records);
-  if (!succeeded(counted) || records < 1 || records > 1000)
-    return run.fault("SQL_DIAG_NUMBER after an error: " + returnCodeName(counted) + ", " +
-                     std::to_string(records));
-  const SQLRETURN past = recordAfter(failed, static_cast<SQLSMALLINT>(records + 1));
+  const std::optional<SQLINTEGER> records = recordCount(failed);
+  if (!records) return;
+  if (*records < 1) return run.fault("SQL_DIAG_NUMBER 0 after SQL_ERROR");
+  const SQLRETURN past = recordAfter(failed, static_cast<SQLSMALLINT>(*records + 1));
   if (past != SQL_NO_DATA)
-    return run.fault("record " + std::to_string(records + 1) + " of " + std::to_string(records) +
-                     ": " + returnCodeName(past));
-  // A statement that succeeded has no record at all.
+    return run.fault("record " + std::to_string(*records + 1) + " of " + std::to_string(*records) +
+                     " after SQL_ERROR: " + returnCodeName(past));
+  // A statement that succeeded may have records too, but none past the last.
   ScratchTable table(run, "kalvar_c_records", diagnosticsColumns);
   if (!table.created() || !fillThreeRows(run, table)) return;
   CheckStatement clean(run);
@@ -236,11 +246,20 @@ void recordPastLast(CheckRun& run) {
   const std::string query = "SELECT id FROM " + table.name();
   const SQLRETURN ran = clean.execDirect(query);
   if (ran != SQL_SUCCESS) return run.error(query + " gave " + run.lastDescription());
-  const SQLRETURN none = recordAfter(clean, 1);
+  const std::optional<SQLINTEGER> cleanRecords = recordCount(clean);
+  if (!cleanRecords) {
+    clean.closeCursor();
+    return;
+  }
+  const SQLRETURN none = recordAfter(clean, static_cast<SQLSMALLINT>(*cleanRecords + 1));
   clean.closeCursor();
-  if (none != SQL_NO_DATA) return run.fault("record 1 after SQL_SUCCESS: " + returnCodeName(none));
-  run.pass("SQL_NO_DATA for record " + std::to_string(records + 1) + " of " +
-           std::to_string(records) + " and for record 1 after SQL_SUCCESS");
+  if (none != SQL_NO_DATA)
+    return run.fault("record " + std::to_string(*cleanRecords + 1) + " of " +
+                     std::to_string(*cleanRecords) + " after SQL_SUCCESS: " + returnCodeName(none));
+  run.pass("SQL_NO_DATA for record " + std::to_string(*records + 1) + " of " +
+           std::to_string(*records) + " after SQL_ERROR and for record " +
+           std::to_string(*cleanRecords + 1) + " of " + std::to_string(*cleanRecords) +
+           " after SQL_SUCCESS");
 }
 
 // SQLGetData on the one row of a query, into a guarded SQLINTEGER; the return code.
@@ -333,8 +352,8 @@ CheckGroup diagnosticsGroup() {
            "*TextLengthPtr",
            shortMessageBuffer},
           {"recordPastLast",
-           "SQLGetDiagRec: a RecNumber greater than the number of records, or any when there is "
-           "none, returns SQL_NO_DATA",
+           "SQLGetDiagRec: a RecNumber greater than the number of records (SQL_DIAG_NUMBER) "
+           "returns SQL_NO_DATA, after an error and after a success",
            recordPastLast},
           {"getDataPastLastColumn",
            "SQLGetData: a ColumnNumber greater than the number of result columns gives SQLSTATE "

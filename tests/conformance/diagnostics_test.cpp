@@ -24,10 +24,11 @@ TEST_P(DiagnosticsGroup, Verdicts) {
                      {"syntaxErrorState", fault, pass, pass, pass},
                      // SQLite3 HY000; PostgreSQL 23505, of class 23
                      {"uniqueViolationState", fault, pass, pass, pass},
-                     // psqlODBC through unixODBC: SQL_SUCCESS and the cut length, not the full one
+                     // psqlODBC's own answer (seen linked straight to the driver, no driver
+                     // manager): SQL_SUCCESS and the cut length, not the full one
                      {"shortMessageBuffer", pass, fault, fault, pass},
                      {"recordPastLast", pass, pass, pass, pass},
-                     // MariaDB Connector/ODBC crashes in SQLGetData
+                     // MariaDB answers SQL_SUCCESS (it may also crash)
                      {"getDataPastLastColumn", pass, pass, pass, fault},
                      // SQLite3 SQL_SUCCESS; psqlODBC HY000 instead of 22002
                      {"nullWithoutIndicator", fault, fault, fault, pass},
