@@ -1,6 +1,7 @@
 // Conversions from SQL data to C types in SQLGetData: what is lost, and how the driver says so.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "conformance/checksteps.h"
@@ -150,12 +151,42 @@ std::string timestampText(const SQL_TIMESTAMP_STRUCT& t) {
   return text;
 }
 
+// The fraction of "yyyy-mm-dd hh:mm:ss[.f...]" in billionths; nullopt when the text has no such
+// shape.
+std::optional<SQLUINTEGER> fractionOf(const std::string& text) {
+  if (text.size() < 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+    return std::nullopt;
+  if (text.size() == 19) return 0;
+  if (text[19] != '.' || text.size() == 20 || text.size() > 29) return std::nullopt;
+  SQLUINTEGER fraction = 0;
+  for (std::size_t i = 20; i < 29; ++i) {
+    const char c = i < text.size() ? text[i] : '0';
+    if (c < '0' || c > '9') return std::nullopt;
+    fraction = fraction * 10 + static_cast<SQLUINTEGER>(c - '0');
+  }
+  return fraction;
+}
+
 void timestampFraction(CheckRun& run) {
   const Dbms dbms = dbmsOf(run);
   if (run.decided()) return;
   const ValueTable table(run, "kalvar_c_timestamp", timestampType(dbms),
                          "'2026-12-24 13:14:15.123456'");
   if (!table.stored()) return;
+  // The column may keep fewer digits than the literal has: the stored fraction is what counts.
+  GuardedBuffer textValue(64);
+  GuardedBuffer textIndicator(sizeof(SQLLEN));
+  const auto asText =
+      getValue(run, table.query(), SQL_C_CHAR, "SQL_C_CHAR", textValue, &textIndicator);
+  if (!asText) return;
+  const std::optional<std::size_t> end = textValue.terminator();
+  const std::string text(reinterpret_cast<const char*>(textValue.bytes()),
+                         end ? *end : textValue.size());
+  const std::optional<SQLUINTEGER> stored =
+      succeeded(asText->rc) && end ? fractionOf(text) : std::nullopt;
+  if (!stored)
+    return run.error("the stored value could not be read as text: " + asText->description + ", \"" +
+                     text + "\"");
   GuardedBuffer value(sizeof(SQL_TIMESTAMP_STRUCT));
   GuardedBuffer indicator(sizeof(SQLLEN));
   const auto got =
@@ -167,13 +198,14 @@ void timestampFraction(CheckRun& run) {
   if (!succeeded(got->rc)) return run.fault(seen);
   const bool whole = stamp.year == 2026 && stamp.month == 12 && stamp.day == 24 &&
                      stamp.hour == 13 && stamp.minute == 14 && stamp.second == 15;
-  if (!whole) return run.fault("stored 2026-12-24 13:14:15.123456, read " + seen);
-  if (stamp.fraction == 123456000) return run.pass("fraction 123456000 of .123456");
+  if (!whole) return run.fault("stored \"" + text + "\", read " + seen);
+  const std::string fraction = std::to_string(*stored);
+  if (stamp.fraction == *stored) return run.pass("fraction " + fraction + " of \"" + text + "\"");
   // A cut fraction is allowed when the driver says so.
-  const bool cut =
-      stamp.fraction < 123456000 && 123456000 - stamp.fraction < 1000000 && got->hasState("01S07");
-  if (cut) return run.pass("fraction cut to " + std::to_string(stamp.fraction) + " with 01S07");
-  run.fault("stored .123456, read " + seen);
+  if (stamp.fraction < *stored && got->hasState("01S07"))
+    return run.pass("fraction " + fraction + " of \"" + text + "\" cut to " +
+                    std::to_string(stamp.fraction) + " with 01S07");
+  run.fault("stored \"" + text + "\" (fraction " + fraction + "), read " + seen);
 }
 
 void nullIndicator(CheckRun& run) {
@@ -213,8 +245,8 @@ CheckGroup conversionsGroup() {
            "(or SQL_NO_TOTAL) in *StrLen_or_IndPtr",
            truncatedString},
           {"timestampFraction",
-           "SQL to C, timestamp: SQL_C_TYPE_TIMESTAMP keeps the fractional seconds; a cut "
-           "fraction comes with SQLSTATE 01S07",
+           "SQL to C, timestamp: SQL_C_TYPE_TIMESTAMP keeps the fractional seconds the column "
+           "holds (as SQL_C_CHAR shows them); a cut fraction comes with SQLSTATE 01S07",
            timestampFraction},
           {"nullIndicator", "SQLGetData: NULL data sets *StrLen_or_IndPtr to SQL_NULL_DATA",
            nullIndicator},
