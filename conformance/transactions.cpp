@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "conformance/checksteps.h"
 #include "conformance/groups.h"
@@ -204,21 +206,18 @@ class OwnConnection {
   bool connected_ = false;
 };
 
-// The level the server says the new connection runs at, lower case with blanks; nullopt when the
-// DBMS has no way the battery knows to say it.
-std::optional<std::string> serverLevel(CheckRun& run, SQLHDBC connection, Dbms dbms,
-                                       std::string& query) {
-  if (dbms == Dbms::postgresql)
-    query = "SHOW transaction_isolation";
-  else if (dbms == Dbms::mariadb)
-    query = "SELECT @@tx_isolation";
-  else
-    return std::nullopt;
+// The first column of the one row query gives, lower case with blanks; nullopt (the reason in
+// failure) when the server does not answer it.
+std::optional<std::string> askServer(CheckRun& run, SQLHDBC connection, std::string query,
+                                     std::string& failure) {
   SQLHSTMT statement = SQL_NULL_HSTMT;
-  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC, connection,
-                          [&] { return SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement); })))
-    return std::string("(no statement: " + run.lastDescription() + ")");
-  std::string answer = "(no answer)";
+  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC, connection, [&] {
+        return SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+      }))) {
+    failure = "no statement: " + run.lastDescription();
+    return std::nullopt;
+  }
+  std::optional<std::string> answer;
   GuardedBuffer value(128);
   SQLLEN length = 0;
   if (succeeded(run.call("SQLExecDirect(" + quoted(query) + ")", SQL_HANDLE_STMT, statement,
@@ -234,15 +233,44 @@ std::optional<std::string> serverLevel(CheckRun& run, SQLHDBC connection, Dbms d
     if (!value.overrunText().empty()) {
       run.fault("SQLGetData " + value.overrunText());
     } else if (const auto end = value.terminator()) {
-      answer.assign(reinterpret_cast<const char*>(value.bytes()), *end);
-      std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) {
+      std::string text(reinterpret_cast<const char*>(value.bytes()), *end);
+      std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return c == '-' || c == '_' ? ' ' : static_cast<char>(std::tolower(c));
       });
+      answer = text;
+    } else {
+      failure = query + ": no terminated answer";
     }
+  } else {
+    failure = query + ": " + run.lastDescription();
   }
   run.call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
            [&] { return SQLFreeHandle(SQL_HANDLE_STMT, statement); });
   return answer;
+}
+
+// The level the server says the new connection runs at; nullopt when the DBMS has no way the
+// battery knows to say it (failure empty) or when the server answered none of them (failure says
+// why). query is the one that answered.
+std::optional<std::string> serverLevel(CheckRun& run, SQLHDBC connection, Dbms dbms,
+                                       std::string& query, std::string& failure) {
+  std::vector<std::string> queries;
+  if (dbms == Dbms::postgresql)
+    queries = {"SHOW transaction_isolation"};
+  else if (dbms == Dbms::mariadb)
+    // Newer MySQL knows only the first name, older MariaDB only the second.
+    queries = {"SELECT @@transaction_isolation", "SELECT @@tx_isolation"};
+  for (const std::string& candidate : queries) {
+    std::string why;
+    const std::optional<std::string> answer = askServer(run, connection, candidate, why);
+    if (run.decided()) return std::nullopt;
+    if (answer) {
+      query = candidate;
+      return answer;
+    }
+    failure += (failure.empty() ? "" : "; ") + why;
+  }
+  return std::nullopt;
 }
 
 void isolationBeforeConnect(CheckRun& run) {
@@ -286,8 +314,11 @@ void isolationBeforeConnect(CheckRun& run) {
     return run.fault(std::string(target->name) + " set before connecting, read back as " +
                      (readBack ? levelName(*readBack) : "a failed call: " + run.lastDescription()));
   std::string query;
-  const std::optional<std::string> server = serverLevel(run, connection.get(), dbms, query);
+  std::string failure;
+  const std::optional<std::string> server =
+      serverLevel(run, connection.get(), dbms, query, failure);
   if (run.decided()) return;
+  if (!server && !failure.empty()) return run.error("could not ask the server: " + failure);
   if (!server)
     return run.unsupported(std::string("read back as ") + target->name +
                            "; the DBMS offers no query of its isolation level");
