@@ -857,6 +857,19 @@ void setPosThenGetData(CheckRun& run) {
   if (run.decided()) return;
   const bool positionClaimed = positioning && (*positioning & SQL_CA1_POS_POSITION) != 0;
   const bool blockClaimed = extensions && (*extensions & SQL_GD_BLOCK) != 0;
+  const auto answer = [](const std::optional<SQLUINTEGER>& value) {
+    return value ? std::to_string(*value) : std::string("unanswered");
+  };
+  const std::string values = "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1 = " + answer(positioning) +
+                             ", SQL_GETDATA_EXTENSIONS = " + answer(extensions);
+  const std::string claims = positionClaimed && blockClaimed
+                                 ? "SQL_CA1_POS_POSITION and SQL_GD_BLOCK claimed (" + values + ")"
+                             : !positionClaimed && !blockClaimed
+                                 ? "neither SQL_CA1_POS_POSITION nor SQL_GD_BLOCK claimed (" +
+                                       values + "), yet both calls succeeded"
+                                 : std::string("only ") +
+                                       (positionClaimed ? "SQL_CA1_POS_POSITION" : "SQL_GD_BLOCK") +
+                                       " claimed (" + values + "), yet both calls succeeded";
   CheckStatement statement(run);
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
   SecondRowset rowset;
@@ -882,7 +895,12 @@ void setPosThenGetData(CheckRun& run) {
         });
     if (!succeeded(got)) {
       const std::string state = run.lastState();
-      if (!blockClaimed && (state == "HYC00" || state == "HY109" || state == "HY010"))
+      // The cursor is forward-only and its rowset larger than one: HY109 is allowed for that
+      // alone, whatever SQL_GD_BLOCK says.
+      if (state == "HY109")
+        return run.unsupported("SQLGetData on a forward-only cursor with a rowset of " +
+                               std::to_string(rowsetSize) + ": " + run.lastDescription());
+      if (!blockClaimed && (state == "HYC00" || state == "HY010"))
         return run.unsupported(
             "SQLGetData on a block cursor refused and SQL_GD_BLOCK not "
             "offered: " +
@@ -900,7 +918,8 @@ void setPosThenGetData(CheckRun& run) {
       return run.fault("SQLGetData after SQLSetPos(" + std::to_string(row) + ") read \"" + read +
                        "\" (length " + std::to_string(length) + ", bytes " +
                        hexBytes(value.bytes(), 8) + "), expected \"" + expected + "\" of row " +
-                       std::to_string(5 + row));
+                       std::to_string(5 + row) +
+                       (length == SQL_NULL_DATA ? ", NULL for a non-NULL row; " : "; ") + claims);
     run.note("row " + std::to_string(row) + " of the rowset: \"" + read + "\"");
   }
   statement.closeCursor();
