@@ -75,11 +75,14 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
   return text;
 }
 
-// A claim the driver will not give: HYC00 (a valid info type it does not support) is an honest
-// decline, anything else a fault.
+// A claim the driver will not give. Every info type asked here is defined by ODBC 3.x, and a
+// driver must answer each defined one with a value (\"N\", an empty string or 0 where it does not
+// apply); HYC00 is only for driver-specific info types.
 void infoRefused(CheckRun& run, const std::string& name) {
   if (run.lastState() == "HYC00")
-    return run.unsupported("SQLGetInfo(" + name + ") declined: " + run.lastDescription());
+    return run.fault("SQLGetInfo(" + name + "): " + run.lastDescription() +
+                     "; HYC00 is for driver-specific InfoTypes, a driver must return a value for "
+                     "each defined information type");
   run.fault("SQLGetInfo(" + name + "): " + run.lastDescription());
 }
 
@@ -423,9 +426,11 @@ void cursorAttributes(CheckRun& run) {
       const std::string what = std::string(type.name) + " " + test.lastName;
       ++judged;
       if (forwardOnly && test.bit != SQL_CA1_NEXT) {
-        if (claimed) wrong.push_back(std::string(type.attributesName) + " claims " + test.bitName);
-        if (succeeded(rc) || run.lastState() != "HY106")
-          wrong.push_back(what + ": " + run.lastDescription() + ", expected HY106");
+        const bool refused = !succeeded(rc) && run.lastState() == "HY106";
+        if (claimed)
+          wrong.push_back(std::string(type.attributesName) + " claims " + test.bitName +
+                          (refused ? ", yet SQLFetchScroll refused it with HY106" : ""));
+        if (!refused) wrong.push_back(what + ": " + run.lastDescription() + ", expected HY106");
         continue;
       }
       if (claimed && !worked)

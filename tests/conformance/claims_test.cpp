@@ -39,7 +39,7 @@ const std::map<std::string, Verdicts>& expected() {
         {"posOperations", Verdict::pass},
         {"positionedStatements", Verdict::unsupported},  // none claimed
         {"paramArrayRowCounts", Verdict::fault},         // answers 0, no defined value
-        {"paramArraySelects", Verdict::unsupported},     // SQLGetInfo declines with HYC00
+        {"paramArraySelects", Verdict::fault},           // HYC00 for a defined info type
         {"txnCapable", Verdict::pass},
         {"interfaceConformance", Verdict::pass},  // claims Core
         {"statementAttributes", Verdict::fault},  // QUERY_TIMEOUT 30 taken, reads 0

@@ -1370,6 +1370,69 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
       return integer(SQL_IS_INSERT_LITERALS);
     case SQL_INDEX_KEYWORDS:
       return integer(SQL_IK_NONE);
+    // Every other info type ODBC defines has a value, the one for "does not apply" where the
+    // tables have nothing of it; the driver manager answers SQL_ODBC_VER, SQL_DM_VER and the
+    // handles of SQL_DRIVER_HENV, SQL_DRIVER_HDBC, SQL_DRIVER_HSTMT, SQL_DRIVER_HDESC and
+    // SQL_DRIVER_HLIB.
+    case SQL_COLLATION_SEQ:
+      return text("");
+    case SQL_ODBC_API_CONFORMANCE:
+      return small(SQL_OAC_NONE);  // the core functions
+    case SQL_ODBC_SQL_CONFORMANCE:
+      return small(SQL_OSC_MINIMUM);
+    case SQL_ODBC_SAG_CLI_CONFORMANCE:
+      return small(SQL_OSCC_NOT_COMPLIANT);
+    case SQL_FETCH_DIRECTION:
+      return integer(SQL_FD_FETCH_NEXT | SQL_FD_FETCH_FIRST | SQL_FD_FETCH_LAST |
+                     SQL_FD_FETCH_PRIOR | SQL_FD_FETCH_ABSOLUTE | SQL_FD_FETCH_RELATIVE);
+    case SQL_ASYNC_DBC_FUNCTIONS:
+      return integer(SQL_ASYNC_DBC_NOT_CAPABLE);
+    case SQL_ASYNC_NOTIFICATION:
+      return integer(SQL_ASYNC_NOTIFICATION_NOT_CAPABLE);
+    case SQL_DRIVER_AWARE_POOLING_SUPPORTED:
+      return integer(SQL_DRIVER_AWARE_POOLING_NOT_CAPABLE);
+    case SQL_SQL_CONFORMANCE:  // below SQL-92 Entry level
+    case SQL_STANDARD_CLI_CONFORMANCE:
+    case SQL_INFO_SCHEMA_VIEWS:
+    case SQL_ALTER_DOMAIN:
+    case SQL_CREATE_ASSERTION:
+    case SQL_CREATE_CHARACTER_SET:
+    case SQL_CREATE_COLLATION:
+    case SQL_CREATE_DOMAIN:
+    case SQL_CREATE_SCHEMA:
+    case SQL_CREATE_TRANSLATION:
+    case SQL_DROP_ASSERTION:
+    case SQL_DROP_CHARACTER_SET:
+    case SQL_DROP_COLLATION:
+    case SQL_DROP_DOMAIN:
+    case SQL_DROP_SCHEMA:
+    case SQL_DROP_TRANSLATION:
+    case SQL_SQL92_DATETIME_FUNCTIONS:
+    case SQL_SQL92_FOREIGN_KEY_DELETE_RULE:
+    case SQL_SQL92_FOREIGN_KEY_UPDATE_RULE:
+    case SQL_SQL92_GRANT:
+    case SQL_SQL92_NUMERIC_VALUE_FUNCTIONS:
+    case SQL_SQL92_PREDICATES:
+    case SQL_SQL92_RELATIONAL_JOIN_OPERATORS:
+    case SQL_SQL92_REVOKE:
+    case SQL_SQL92_ROW_VALUE_CONSTRUCTOR:
+    case SQL_SQL92_STRING_FUNCTIONS:
+    case SQL_SQL92_VALUE_EXPRESSIONS:
+    case SQL_CONVERT_BIT:
+    case SQL_CONVERT_DATE:
+    case SQL_CONVERT_DECIMAL:
+    case SQL_CONVERT_INTERVAL_DAY_TIME:
+    case SQL_CONVERT_INTERVAL_YEAR_MONTH:
+    case SQL_CONVERT_LONGVARBINARY:
+    case SQL_CONVERT_LONGVARCHAR:
+    case SQL_CONVERT_NUMERIC:
+    case SQL_CONVERT_TIME:
+    case SQL_CONVERT_TINYINT:
+    case SQL_CONVERT_WCHAR:
+    case SQL_CONVERT_WLONGVARCHAR:
+    case SQL_CONVERT_WVARCHAR:
+    case SQL_CONVERT_GUID:
+      return integer(0);
   }
   return std::nullopt;
 }
