@@ -896,7 +896,24 @@ void interfaceConformance(CheckRun& run) {
         "SQLGetInfo(SQL_ODBC_INTERFACE_CONFORMANCE), an SQLUINTEGER: only the low 2 "
         "of its 4 bytes written (they say " +
         std::to_string(*level) + ")");
-  if (*level == SQL_OIC_CORE) return run.pass("claims Core: its features are the other checks'");
+  // The Core function set is not judged here: only the claim is read, and the other checks use
+  // the Core functions they need. What SQLGetFunctions lacks of it is noted.
+  if (*level == SQL_OIC_CORE) {
+    const FunctionUse core[] = {
+        {SQL_API_SQLPARAMDATA, "SQLParamData"},   {SQL_API_SQLPUTDATA, "SQLPutData"},
+        {SQL_API_SQLCOLUMNS, "SQLColumns"},       {SQL_API_SQLSTATISTICS, "SQLStatistics"},
+        {SQL_API_SQLTABLES, "SQLTables"},         {SQL_API_SQLSPECIALCOLUMNS, "SQLSpecialColumns"},
+        {SQL_API_SQLCOPYDESC, "SQLCopyDesc"},     {SQL_API_SQLGETDESCFIELD, "SQLGetDescField"},
+        {SQL_API_SQLGETDESCREC, "SQLGetDescRec"}, {SQL_API_SQLSETDESCFIELD, "SQLSetDescField"},
+        {SQL_API_SQLSETDESCREC, "SQLSetDescRec"},
+    };
+    std::vector<std::string> lacking;
+    for (const FunctionUse& function : core)
+      if (!functionClaimed(run, function.id, function.name)) lacking.push_back(function.name);
+    if (!lacking.empty())
+      run.note("SQLGetFunctions lacks these Core functions: " + joined(lacking, ", "));
+    return run.pass("claims Core; only the claim was read, the Core function set not judged");
+  }
   if (*level != SQL_OIC_LEVEL1 && *level != SQL_OIC_LEVEL2)
     return run.fault("SQL_ODBC_INTERFACE_CONFORMANCE " + std::to_string(*level) +
                      " is no defined level");
