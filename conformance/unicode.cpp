@@ -360,8 +360,13 @@ void execDirectW(CheckRun& run) {
                                        characters);
                });
   if (!succeeded(rc)) {
+    // Mapped, the driver only saw the driver manager's conversion: its error names that text.
+    if (!mapped.empty())
+      return run.fault(
+          "the driver manager's conversion to SQLExecDirect delivered a broken text: " +
+          run.lastDescription() + mapped);
     return run.fault("SQLExecDirectW with TextLength " + std::to_string(characters) +
-                     " characters" + mapped + ": " + run.lastDescription());
+                     " characters: " + run.lastDescription());
   }
   bool refusedWide = false;
   if (!readWhole(run, 1, SQL_C_CHAR,
