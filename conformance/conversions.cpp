@@ -110,6 +110,13 @@ void textIntoNumber(CheckRun& run) {
   const auto got = getValue(run, table.query(), SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
   if (!got) return;
   if (got->rc == SQL_ERROR && got->hasState("22018")) return run.pass("SQL_ERROR [22018]");
+  // A driver of ODBC 2.x keeps that version's state for it.
+  if (got->rc == SQL_ERROR && got->hasState("22005")) {
+    const auto version = infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+    if (run.decided()) return;
+    if (version && version->rfind("02.", 0) == 0)
+      return run.pass("SQL_ERROR [22005] from an ODBC " + *version + " driver (ODBC 3.x: 22018)");
+  }
   SQLINTEGER number = 0;
   std::memcpy(&number, value.bytes(), sizeof number);
   run.fault(got->description + ", value " + std::to_string(number) + " for 'abc' into SQL_C_SLONG");

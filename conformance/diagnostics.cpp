@@ -38,6 +38,23 @@ bool declaresOdbc3(CheckRun& run) {
   return false;
 }
 
+// SQL_DRIVER_ODBC_VER as the evidence names it, and whether it is 02.x (whose driver keeps the
+// ODBC 2.x answers: SQL_SUCCESS for nothing affected, the SQLSTATEs of before ODBC 3).
+struct DriverVersion {
+  bool odbc2 = false;
+  std::string name = "a driver";
+};
+
+DriverVersion driverVersion(CheckRun& run) {
+  const std::optional<std::string> version =
+      infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+  DriverVersion result;
+  if (!version) return result;
+  result.odbc2 = version->rfind("02.", 0) == 0;
+  result.name = "an ODBC " + *version + " driver";
+  return result;
+}
+
 // head + the scratch table's name + tail: a searched statement that matches no row.
 void noDataFor(CheckRun& run, const char* table, const std::string& head, const std::string& tail) {
   if (!declaresOdbc3(run)) return;
@@ -46,15 +63,13 @@ void noDataFor(CheckRun& run, const char* table, const std::string& head, const 
   CheckStatement statement(run);
   if (!statement) return;
   // An ODBC 2.x driver answers SQL_SUCCESS even to an ODBC 3.x application.
-  const std::optional<std::string> version =
-      infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+  const DriverVersion driver = driverVersion(run);
   if (run.decided()) return;
-  const bool odbc2 = version && version->rfind("02.", 0) == 0;
-  const std::string driver = version ? "an ODBC " + *version + " driver" : "a driver";
   const SQLRETURN rc = statement.execDirect(head + scratch.name() + tail);
   if (rc == SQL_NO_DATA) return run.pass("SQL_NO_DATA");
-  if (odbc2 && rc == SQL_SUCCESS) return run.pass("SQL_SUCCESS from " + driver);
-  run.fault(run.lastDescription() + " from " + driver + " for a statement that affects no row");
+  if (driver.odbc2 && rc == SQL_SUCCESS) return run.pass("SQL_SUCCESS from " + driver.name);
+  run.fault(run.lastDescription() + " from " + driver.name +
+            " for a statement that affects no row");
 }
 
 void noDataForEmptyUpdate(CheckRun& run) {
@@ -117,15 +132,20 @@ void rowCounts(CheckRun& run) {
   run.pass(evidence);
 }
 
-// A statement that must fail with a state of the class given (the reference's own state first).
+// A statement that must fail with a state of the class given (the reference's own state first);
+// odbc2State, when given, is the state of before ODBC 3 that a 02.x driver may give instead.
 void failsWithClass(CheckRun& run, const std::string& sql, const std::string& state,
-                    const char* what) {
+                    const char* what, const char* odbc2State = nullptr) {
+  const DriverVersion driver = odbc2State ? driverVersion(run) : DriverVersion{};
+  if (run.decided()) return;
   CheckStatement statement(run);
   if (!statement) return;
   const SQLRETURN rc = statement.execDirect(sql);
   const std::string got = run.lastState();
   if (rc != SQL_ERROR) return run.fault(run.lastDescription() + " for " + what);
   if (got == state) return run.pass(state);
+  if (driver.odbc2 && got == odbc2State)
+    return run.pass(got + " from " + driver.name + " (ODBC 3.x: " + state + ")");
   if (stateClass(got) == stateClass(state))
     return run.pass(got + ", of class " + stateClass(state) + " (the reference names " + state +
                     ")");
@@ -135,11 +155,11 @@ void failsWithClass(CheckRun& run, const std::string& sql, const std::string& st
 
 void missingTableState(CheckRun& run) {
   executeOnce(run, "DROP TABLE kalvar_c_missing");  // so that it surely is missing
-  failsWithClass(run, "SELECT id FROM kalvar_c_missing", "42S02", "a missing table");
+  failsWithClass(run, "SELECT id FROM kalvar_c_missing", "42S02", "a missing table", "S0002");
 }
 
 void syntaxErrorState(CheckRun& run) {
-  failsWithClass(run, "SELEC 1 FROM", "42000", "a syntax error");
+  failsWithClass(run, "SELEC 1 FROM", "42000", "a syntax error", "37000");
 }
 
 void uniqueViolationState(CheckRun& run) {
