@@ -1,6 +1,7 @@
 #include "conformance/check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace kalvar::conformance {
@@ -51,16 +52,23 @@ std::vector<Diagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle
   std::vector<Diagnostic> records;
   if (handle == SQL_NULL_HANDLE) return records;
   for (SQLSMALLINT number = 1; number < 100; ++number) {
-    SQLCHAR state[6] = {};
+    // Guard zones after both buffers: a driver that writes past them must not change the
+    // battery's own memory.
+    GuardedBuffer state(6);
     SQLINTEGER nativeError = 0;
-    SQLCHAR message[1024] = {};
+    GuardedBuffer message(1024);
+    std::memset(state.data(), 0, state.size());
+    std::memset(message.data(), 0, message.size());
     SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetDiagRec(handleType, handle, number, state, &nativeError, message,
-                                       sizeof message, &length);
+    const SQLRETURN rc = SQLGetDiagRec(
+        handleType, handle, number, static_cast<SQLCHAR*>(state.data()), &nativeError,
+        static_cast<SQLCHAR*>(message.data()), static_cast<SQLSMALLINT>(message.length()), &length);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
-    message[sizeof message - 1] = 0;
-    records.push_back({reinterpret_cast<const char*>(state), nativeError,
-                       reinterpret_cast<const char*>(message)});
+    const auto text = [](const GuardedBuffer& buffer) {
+      const std::optional<std::size_t> end = buffer.terminator();
+      return std::string(reinterpret_cast<const char*>(buffer.bytes()), end ? *end : buffer.size());
+    };
+    records.push_back({text(state), nativeError, text(message)});
   }
   return records;
 }

@@ -8,6 +8,13 @@ const std::vector<CheckGroup>& checkGroups() {
     std::vector<CheckGroup> all;
     // One line a group; keep the order stable, the report's matrix follows it.
     all.push_back(operationsGroup());
+    all.push_back(arraysGroup());
+    all.push_back(cursorsGroup());
+    all.push_back(claimsGroup());
+    all.push_back(diagnosticsGroup());
+    all.push_back(conversionsGroup());
+    all.push_back(unicodeGroup());
+    all.push_back(transactionsGroup());
     return all;
   }();
   return groups;

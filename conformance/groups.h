@@ -6,8 +6,12 @@
 
 namespace kalvar::conformance {
 
-// CheckGroup arraysGroup();      // arrays.cpp: parameter arrays
-// CheckGroup cursorsGroup();     // cursors.cpp: block and scrollable cursors
-// ...
+CheckGroup arraysGroup();        // arrays.cpp: parameter arrays
+CheckGroup cursorsGroup();       // cursors.cpp: block and scrollable cursors
+CheckGroup claimsGroup();        // claims.cpp: SQLGetFunctions and SQLGetInfo against behaviour
+CheckGroup diagnosticsGroup();   // diagnostics.cpp: diagnostics and row counts
+CheckGroup conversionsGroup();   // conversions.cpp: SQL data into C types
+CheckGroup unicodeGroup();       // unicode.cpp: Unicode text and the W entry points
+CheckGroup transactionsGroup();  // transactions.cpp: commit modes and isolation
 
 }  // namespace kalvar::conformance

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conformance/operations.h"
-#include "tests/conformance/grouprunner.h"
+#include "tests/conformance/grouprun.h"
 #include "tests/support/drivertest.h"
 
 namespace kalvar::conformance::test {
@@ -16,6 +16,9 @@ using kalvar::test::connectionStringFor;
 using kalvar::test::DriverCase;
 using kalvar::test::driverCaseName;
 using kalvar::test::driverCases;
+using kalvar::test::GroupRun;
+using kalvar::test::resultText;
+using kalvar::test::runGroup;
 
 struct Expected {
   const char* check;
@@ -82,7 +85,8 @@ TEST_P(Operations, GivesTheVerdictsTheReferenceRequires) {
   if (connectionString.empty())
     GTEST_SKIP() << GetParam().environmentVariable << " is not set: its server is not running";
   const GroupRun run = runGroup(operationsGroup(), connectionString);
-  ASSERT_TRUE(run.connected) << run.refusal;
+  ASSERT_TRUE(run.connected) << run.connectFailure;
+  EXPECT_TRUE(run.leftovers.empty()) << ::testing::PrintToString(run.leftovers);
   const auto& expected = expectations().at(GetParam().name);
   for (const CheckResult& result : run.results) {
     const std::string name = result.id.substr(result.id.find('.') + 1);
@@ -90,11 +94,10 @@ TEST_P(Operations, GivesTheVerdictsTheReferenceRequires) {
     for (const Expected& each : expected) {
       if (name != each.check) continue;
       pinned = true;
-      EXPECT_EQ(result.verdict, each.verdict) << describeResult(result);
-      EXPECT_NE(result.evidence.find(each.evidence), std::string::npos) << describeResult(result);
+      EXPECT_EQ(result.verdict, each.verdict) << resultText(result);
+      EXPECT_NE(result.evidence.find(each.evidence), std::string::npos) << resultText(result);
     }
-    EXPECT_TRUE(pinned) << "no expected verdict for " << result.id << "\n"
-                        << describeResult(result);
+    EXPECT_TRUE(pinned) << "no expected verdict for " << result.id << "\n" << resultText(result);
   }
 }
 

@@ -11,10 +11,14 @@
 #include <thread>
 
 #include "conformance/operations.h"
-#include "tests/conformance/grouprunner.h"
+#include "tests/conformance/grouprun.h"
 
 namespace kalvar::conformance::test {
 namespace {
+
+using kalvar::test::GroupRun;
+using kalvar::test::resultText;
+using kalvar::test::runGroup;
 
 constexpr const char* wellBehaved = "Driver={Kalvar Test};Database=wellBehaved";
 
@@ -22,11 +26,12 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
   ASSERT_FALSE(checkGroups().empty());
   for (const CheckGroup& group : checkGroups()) {
     const GroupRun run = runGroup(group, wellBehaved);
-    ASSERT_TRUE(run.connected) << group.name << ": " << run.refusal;
+    ASSERT_TRUE(run.connected) << group.name << ": " << run.connectFailure;
     ASSERT_EQ(run.results.size(), group.checks.size());
+    EXPECT_TRUE(run.leftovers.empty()) << ::testing::PrintToString(run.leftovers);
     for (const CheckResult& result : run.results) {
-      EXPECT_NE(result.verdict, Verdict::fault) << describeResult(result);
-      EXPECT_NE(result.verdict, Verdict::error) << describeResult(result);
+      EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);
+      EXPECT_NE(result.verdict, Verdict::error) << resultText(result);
     }
   }
 }
@@ -34,9 +39,9 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
 // The driver keeps every rule of group "operations": each check passes.
 TEST(TestDriverWellBehaved, PassesEveryOperation) {
   const GroupRun run = runGroup(operationsGroup(), wellBehaved);
-  ASSERT_TRUE(run.connected) << run.refusal;
+  ASSERT_TRUE(run.connected) << run.connectFailure;
   for (const CheckResult& result : run.results)
-    EXPECT_EQ(result.verdict, Verdict::pass) << describeResult(result);
+    EXPECT_EQ(result.verdict, Verdict::pass) << resultText(result);
 }
 
 struct OverrunCase {
@@ -56,11 +61,11 @@ TEST_P(TestDriverOverrun, IsAFaultOfTheCheckThatCatchesIt) {
   std::erase_if(group.checks, [&](const Check& c) { return std::string(c.name) != overrun.check; });
   ASSERT_EQ(group.checks.size(), 1u);
   const GroupRun run = runGroup(group, connectionString);
-  ASSERT_TRUE(run.connected) << run.refusal;
+  ASSERT_TRUE(run.connected) << run.connectFailure;
   ASSERT_EQ(run.results.size(), 1u);
-  EXPECT_EQ(run.results[0].verdict, Verdict::fault) << describeResult(run.results[0]);
+  EXPECT_EQ(run.results[0].verdict, Verdict::fault) << resultText(run.results[0]);
   EXPECT_NE(run.results[0].evidence.find(overrun.evidence), std::string::npos)
-      << describeResult(run.results[0]);
+      << resultText(run.results[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(

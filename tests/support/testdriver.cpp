@@ -24,19 +24,20 @@
 //                     overrun happens from the Nth call on.
 //   OverrunBytes=N    how many bytes an overrun writes past the buffer (16 when absent, at most
 //                     64); they hold 0x4B ('K'). Calls that overrun: SQLDriverConnect (the
-//                     completed string), SQLGetInfo, SQLGetData, SQLFetch/SQLFetchScroll (every
-//                     bound character or binary column), SQLDescribeCol (the name),
+//                     completed string), SQLGetInfo/W, SQLGetData, SQLFetch/SQLFetchScroll (every
+//                     bound character or binary column), SQLDescribeCol/W (the name),
 //                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message).
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
-// What it implements: the functions SQLGetFunctions lists (nothing else is exported), a static
-// or forward-only cursor with block fetches, row-wise and column-wise binding of columns and
-// parameter arrays, SQLSetPos(SQL_POSITION), positioned UPDATE and DELETE, transactions
-// (autocommit off, SQLEndTran), and SQL: CREATE TABLE, DROP TABLE, INSERT ... VALUES,
-// SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET ...
-// [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What it refuses it says with
-// a diagnostic record (HYC00, HY092, HY096, 42000, ...).
+// What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
+// entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
+// reference pages name), a static or forward-only cursor with block fetches, row-wise and
+// column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION), positioned
+// UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE, DROP
+// TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
+// ...], UPDATE ... SET ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
+// it refuses it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
@@ -408,6 +409,44 @@ std::string utf8(const std::u16string& text) {
     }
   }
   return out;
+}
+
+// The W entry points' strings: UTF-16 in SQLWCHAR units of 2 bytes.
+std::string wideArgument(const SQLWCHAR* text, SQLINTEGER characters) {
+  if (!text) return {};
+  std::u16string units;
+  if (characters == SQL_NTS) {
+    for (std::size_t i = 0; text[i] != 0; ++i) units += static_cast<char16_t>(text[i]);
+  } else if (characters > 0) {
+    units.assign(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(characters));
+  }
+  return utf8(units);
+}
+
+// Copies text as UTF-16 into a buffer of capacity bytes, terminated and never cut inside a
+// surrogate pair; the full length into *length, in characters or in bytes as the function's
+// reference page says. 01004 when cut.
+SQLRETURN putWideString(Handle& h, const std::string& text, SQLPOINTER buffer, SQLLEN capacity,
+                        SQLSMALLINT* length, bool lengthInBytes) {
+  const std::u16string units = utf16(text);
+  const std::size_t full = units.size() * (lengthInBytes ? sizeof(char16_t) : 1);
+  if (length) *length = static_cast<SQLSMALLINT>(std::min<std::size_t>(full, 0x7FFF));
+  if (!buffer) return SQL_SUCCESS;
+  const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) / 2 : 0;
+  if (room == 0) {
+    if (units.empty()) return SQL_SUCCESS;
+    h.post("01004", "String data, right truncated", SQL_SUCCESS_WITH_INFO);
+    return SQL_SUCCESS_WITH_INFO;
+  }
+  std::size_t n = std::min(units.size(), room - 1);
+  if (n < units.size() && n > 0 && units[n] >= 0xDC00 && units[n] < 0xE000) --n;
+  std::memcpy(buffer, units.data(), n * sizeof(char16_t));
+  static_cast<char16_t*>(buffer)[n] = 0;
+  if (n < units.size()) {
+    h.post("01004", "String data, right truncated", SQL_SUCCESS_WITH_INFO);
+    return SQL_SUCCESS_WITH_INFO;
+  }
+  return SQL_SUCCESS;
 }
 
 // ---- Conversions out (SQLGetData, SQLFetch) ----
@@ -1331,6 +1370,69 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
       return integer(SQL_IS_INSERT_LITERALS);
     case SQL_INDEX_KEYWORDS:
       return integer(SQL_IK_NONE);
+    // Every other info type ODBC defines has a value, the one for "does not apply" where the
+    // tables have nothing of it; the driver manager answers SQL_ODBC_VER, SQL_DM_VER and the
+    // handles of SQL_DRIVER_HENV, SQL_DRIVER_HDBC, SQL_DRIVER_HSTMT, SQL_DRIVER_HDESC and
+    // SQL_DRIVER_HLIB.
+    case SQL_COLLATION_SEQ:
+      return text("");
+    case SQL_ODBC_API_CONFORMANCE:
+      return small(SQL_OAC_NONE);  // the core functions
+    case SQL_ODBC_SQL_CONFORMANCE:
+      return small(SQL_OSC_MINIMUM);
+    case SQL_ODBC_SAG_CLI_CONFORMANCE:
+      return small(SQL_OSCC_NOT_COMPLIANT);
+    case SQL_FETCH_DIRECTION:
+      return integer(SQL_FD_FETCH_NEXT | SQL_FD_FETCH_FIRST | SQL_FD_FETCH_LAST |
+                     SQL_FD_FETCH_PRIOR | SQL_FD_FETCH_ABSOLUTE | SQL_FD_FETCH_RELATIVE);
+    case SQL_ASYNC_DBC_FUNCTIONS:
+      return integer(SQL_ASYNC_DBC_NOT_CAPABLE);
+    case SQL_ASYNC_NOTIFICATION:
+      return integer(SQL_ASYNC_NOTIFICATION_NOT_CAPABLE);
+    case SQL_DRIVER_AWARE_POOLING_SUPPORTED:
+      return integer(SQL_DRIVER_AWARE_POOLING_NOT_CAPABLE);
+    case SQL_SQL_CONFORMANCE:  // below SQL-92 Entry level
+    case SQL_STANDARD_CLI_CONFORMANCE:
+    case SQL_INFO_SCHEMA_VIEWS:
+    case SQL_ALTER_DOMAIN:
+    case SQL_CREATE_ASSERTION:
+    case SQL_CREATE_CHARACTER_SET:
+    case SQL_CREATE_COLLATION:
+    case SQL_CREATE_DOMAIN:
+    case SQL_CREATE_SCHEMA:
+    case SQL_CREATE_TRANSLATION:
+    case SQL_DROP_ASSERTION:
+    case SQL_DROP_CHARACTER_SET:
+    case SQL_DROP_COLLATION:
+    case SQL_DROP_DOMAIN:
+    case SQL_DROP_SCHEMA:
+    case SQL_DROP_TRANSLATION:
+    case SQL_SQL92_DATETIME_FUNCTIONS:
+    case SQL_SQL92_FOREIGN_KEY_DELETE_RULE:
+    case SQL_SQL92_FOREIGN_KEY_UPDATE_RULE:
+    case SQL_SQL92_GRANT:
+    case SQL_SQL92_NUMERIC_VALUE_FUNCTIONS:
+    case SQL_SQL92_PREDICATES:
+    case SQL_SQL92_RELATIONAL_JOIN_OPERATORS:
+    case SQL_SQL92_REVOKE:
+    case SQL_SQL92_ROW_VALUE_CONSTRUCTOR:
+    case SQL_SQL92_STRING_FUNCTIONS:
+    case SQL_SQL92_VALUE_EXPRESSIONS:
+    case SQL_CONVERT_BIT:
+    case SQL_CONVERT_DATE:
+    case SQL_CONVERT_DECIMAL:
+    case SQL_CONVERT_INTERVAL_DAY_TIME:
+    case SQL_CONVERT_INTERVAL_YEAR_MONTH:
+    case SQL_CONVERT_LONGVARBINARY:
+    case SQL_CONVERT_LONGVARCHAR:
+    case SQL_CONVERT_NUMERIC:
+    case SQL_CONVERT_TIME:
+    case SQL_CONVERT_TINYINT:
+    case SQL_CONVERT_WCHAR:
+    case SQL_CONVERT_WLONGVARCHAR:
+    case SQL_CONVERT_WVARCHAR:
+    case SQL_CONVERT_GUID:
+      return integer(0);
   }
   return std::nullopt;
 }
@@ -1464,6 +1566,45 @@ const std::vector<SQLUSMALLINT>& implementedFunctions() {
       SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,
   };
   return functions;
+}
+
+SQLRETURN getInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT capacity,
+                  SQLSMALLINT* length, bool wide) {
+  Dbc* c = dbc(handle);
+  if (!c) return SQL_INVALID_HANDLE;
+  c->clear();
+  const bool overrun = faultIn(c, wide ? "SQLGetInfoW" : "SQLGetInfo");
+  if (!c->connected && type != SQL_ODBC_VER && type != SQL_DRIVER_ODBC_VER)
+    return c->post("08003", "Connection does not exist");
+  const auto answer = infoAnswer(*c, type);
+  if (!answer) return c->post("HY096", "Information type out of range: " + std::to_string(type));
+  SQLRETURN rc = SQL_SUCCESS;
+  if (answer->form == InfoAnswer::text) {
+    if (capacity < 0 || (wide && capacity % 2 != 0))
+      return c->post("HY090", "Invalid string or buffer length");
+    rc = wide ? putWideString(*c, answer->value, value, capacity, length, true)
+              : putString(*c, answer->value, value, capacity, length);
+    if (overrun) overrunPast(c, value, capacity);
+  } else if (answer->form == InfoAnswer::small) {
+    const auto v = static_cast<SQLUSMALLINT>(answer->number);
+    if (value) std::memcpy(value, &v, sizeof v);
+    if (length) *length = sizeof v;
+    if (overrun) overrunPast(c, value, sizeof v);
+  } else {
+    const SQLUINTEGER v = answer->number;
+    if (value) std::memcpy(value, &v, sizeof v);
+    if (length) *length = sizeof v;
+    if (overrun) overrunPast(c, value, sizeof v);
+  }
+  return c->done(rc);
+}
+
+SQLRETURN execDirect(Stmt& s, const std::string& text) {
+  if (s.result) return s.post("24000", "Invalid cursor state: a cursor is open");
+  s.prepared = false;
+  const SQLRETURN parsed = prepareText(s, text);
+  if (!ok(parsed)) return parsed;
+  return startExecution(s);
 }
 
 }  // namespace
@@ -1740,31 +1881,14 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT com
 
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
                              SQLSMALLINT capacity, SQLSMALLINT* length) {
-  Dbc* c = dbc(handle);
-  if (!c) return SQL_INVALID_HANDLE;
-  c->clear();
-  const bool overrun = faultIn(c, "SQLGetInfo");
-  if (!c->connected && type != SQL_ODBC_VER && type != SQL_DRIVER_ODBC_VER)
-    return c->post("08003", "Connection does not exist");
-  const auto answer = infoAnswer(*c, type);
-  if (!answer) return c->post("HY096", "Information type out of range: " + std::to_string(type));
-  SQLRETURN rc = SQL_SUCCESS;
-  if (answer->form == InfoAnswer::text) {
-    if (capacity < 0) return c->post("HY090", "Invalid string or buffer length");
-    rc = putString(*c, answer->value, value, capacity, length);
-    if (overrun) overrunPast(c, value, capacity);
-  } else if (answer->form == InfoAnswer::small) {
-    const auto v = static_cast<SQLUSMALLINT>(answer->number);
-    if (value) std::memcpy(value, &v, sizeof v);
-    if (length) *length = sizeof v;
-    if (overrun) overrunPast(c, value, sizeof v);
-  } else {
-    const SQLUINTEGER v = answer->number;
-    if (value) std::memcpy(value, &v, sizeof v);
-    if (length) *length = sizeof v;
-    if (overrun) overrunPast(c, value, sizeof v);
-  }
-  return c->done(rc);
+  return getInfo(handle, type, value, capacity, length, false);
+}
+
+// BufferLength and StringLength in bytes, as for SQLGetInfo; a text answer's buffer must hold
+// whole characters (an odd BufferLength is HY090).
+SQLRETURN SQL_API SQLGetInfoW(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
+                              SQLSMALLINT capacity, SQLSMALLINT* length) {
+  return getInfo(handle, type, value, capacity, length, true);
 }
 
 SQLRETURN SQL_API SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function, SQLUSMALLINT* supported) {
@@ -1989,11 +2113,18 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER lengt
   s->clear();
   faultIn(s->dbc, "SQLExecDirect");
   if (!text) return s->post("HY009", "Invalid use of null pointer");
-  if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
-  s->prepared = false;
-  const SQLRETURN parsed = prepareText(*s, textArgument(text, length));
-  if (!ok(parsed)) return parsed;
-  return startExecution(*s);
+  return execDirect(*s, textArgument(text, length));
+}
+
+// TextLength in characters (UTF-16 units) or SQL_NTS.
+SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT handle, SQLWCHAR* text, SQLINTEGER length) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLExecDirectW");
+  if (!text) return s->post("HY009", "Invalid use of null pointer");
+  if (length < 0 && length != SQL_NTS) return s->post("HY090", "Invalid string or buffer length");
+  return execDirect(*s, wideArgument(text, length));
 }
 
 SQLRETURN SQL_API SQLNumParams(SQLHSTMT handle, SQLSMALLINT* count) {
@@ -2062,26 +2193,44 @@ const ResultColumn* describedColumn(Stmt& s, SQLUSMALLINT number) {
   return &s.result->columns[number - 1];
 }
 
+SQLRETURN describeCol(SQLHSTMT handle, SQLUSMALLINT number, SQLPOINTER name, SQLSMALLINT capacity,
+                      SQLSMALLINT* nameLength, SQLSMALLINT* dataType, SQLULEN* columnSize,
+                      SQLSMALLINT* digits, SQLSMALLINT* nullable, bool wide) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  const bool overrun = faultIn(s->dbc, wide ? "SQLDescribeColW" : "SQLDescribeCol");
+  if (capacity < 0) return s->post("HY090", "Invalid string or buffer length");
+  const ResultColumn* column = describedColumn(*s, number);
+  if (!column) return SQL_ERROR;
+  // SQLDescribeColW counts BufferLength and NameLength in characters.
+  const SQLLEN bytes = wide ? SQLLEN{capacity} * 2 : capacity;
+  const SQLRETURN rc = wide ? putWideString(*s, column->column.name, name, bytes, nameLength, false)
+                            : putString(*s, column->column.name, name, capacity, nameLength);
+  if (overrun) overrunPast(s->dbc, name, bytes);
+  if (dataType) *dataType = column->column.sqlType;
+  if (columnSize) *columnSize = column->column.size;
+  if (digits) *digits = column->column.digits;
+  if (nullable) *nullable = column->column.notNull ? SQL_NO_NULLS : SQL_NULLABLE;
+  return s->done(rc);
+}
+
 }  // namespace
 
 SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT number, SQLCHAR* name,
                                  SQLSMALLINT capacity, SQLSMALLINT* nameLength,
                                  SQLSMALLINT* dataType, SQLULEN* columnSize, SQLSMALLINT* digits,
                                  SQLSMALLINT* nullable) {
-  Stmt* s = stmt(handle);
-  if (!s) return SQL_INVALID_HANDLE;
-  s->clear();
-  const bool overrun = faultIn(s->dbc, "SQLDescribeCol");
-  if (capacity < 0) return s->post("HY090", "Invalid string or buffer length");
-  const ResultColumn* column = describedColumn(*s, number);
-  if (!column) return SQL_ERROR;
-  const SQLRETURN rc = putString(*s, column->column.name, name, capacity, nameLength);
-  if (overrun) overrunPast(s->dbc, name, capacity);
-  if (dataType) *dataType = column->column.sqlType;
-  if (columnSize) *columnSize = column->column.size;
-  if (digits) *digits = column->column.digits;
-  if (nullable) *nullable = column->column.notNull ? SQL_NO_NULLS : SQL_NULLABLE;
-  return s->done(rc);
+  return describeCol(handle, number, name, capacity, nameLength, dataType, columnSize, digits,
+                     nullable, false);
+}
+
+SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT handle, SQLUSMALLINT number, SQLWCHAR* name,
+                                  SQLSMALLINT capacity, SQLSMALLINT* nameLength,
+                                  SQLSMALLINT* dataType, SQLULEN* columnSize, SQLSMALLINT* digits,
+                                  SQLSMALLINT* nullable) {
+  return describeCol(handle, number, name, capacity, nameLength, dataType, columnSize, digits,
+                     nullable, true);
 }
 
 SQLRETURN SQL_API SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMALLINT field,

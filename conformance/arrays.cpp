@@ -1,0 +1,813 @@
+// Parameter arrays: what an array of parameter sets stores, and what the driver says of each set.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conformance/arrays.h"
+#include "conformance/checksteps.h"
+#include "conformance/groups.h"
+
+namespace kalvar::conformance {
+
+namespace {
+
+// The rows the fills write: shaped like the sample rows (key, branch, balance, remark).
+constexpr const char* sampleColumns =
+    "id INTEGER NOT NULL, branch INTEGER NOT NULL, balance INTEGER NOT NULL, remark CHAR(10), "
+    "PRIMARY KEY (id)";
+constexpr const char* sampleQuery = "SELECT id, branch, balance, remark FROM ";
+constexpr const char* remarkValue = "filler";
+constexpr SQLLEN remarkElement = 11;
+
+SQLINTEGER branchOf(SQLINTEGER id) { return id / 100; }
+SQLINTEGER balanceOf(SQLINTEGER id) { return (id * 37) % 1000 - 500; }
+
+SQLRETURN bindParameter(CheckRun& run, SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType,
+                        SQLSMALLINT sqlType, SQLULEN columnSize, SQLPOINTER value,
+                        SQLLEN bufferLength, SQLLEN* indicators) {
+  return run.call("SQLBindParameter(" + std::to_string(number) + ")", SQL_HANDLE_STMT, statement,
+                  [&] {
+                    return SQLBindParameter(statement, number, SQL_PARAM_INPUT, cType, sqlType,
+                                            columnSize, 0, value, bufferLength, indicators);
+                  });
+}
+
+// Sets SQL_ATTR_PARAMSET_SIZE and reads it back. False when the driver declines arrays (the run
+// is then unsupported) or claims a size it does not keep (fault).
+bool setParamsetSize(CheckRun& run, CheckStatement& statement, SQLULEN size) {
+  const SQLRETURN rc = statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", size);
+  const bool changed = rc == SQL_SUCCESS_WITH_INFO && hasState(run, "01S02");
+  const std::string description = run.lastDescription();
+  if (!succeeded(rc)) {
+    const std::string state = run.lastState();
+    if (state == "HYC00" || state == "HY092" || state == "HY024" || state == "IM001")
+      run.unsupported("SQL_ATTR_PARAMSET_SIZE " + std::to_string(size) +
+                      " declined: " + description);
+    else
+      run.fault("SQL_ATTR_PARAMSET_SIZE " + std::to_string(size) + " refused: " + description);
+    return false;
+  }
+  const std::optional<SQLULEN> granted =
+      statement.getAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE");
+  if (!granted) {
+    run.fault("SQL_ATTR_PARAMSET_SIZE set but not readable: " + run.lastDescription());
+    return false;
+  }
+  if (*granted == size) return true;
+  if (changed)
+    run.unsupported("SQL_ATTR_PARAMSET_SIZE " + std::to_string(size) + " changed to " +
+                    std::to_string(*granted) + " (01S02)");
+  else
+    run.fault("SQL_ATTR_PARAMSET_SIZE " + std::to_string(size) + " set with " + returnCodeName(rc) +
+              " but read back as " + std::to_string(*granted));
+  return false;
+}
+
+// The first row where two read-backs differ, as evidence; empty when they are equal.
+std::string firstDifference(const std::vector<Row>& expected, const std::vector<Row>& actual,
+                            const char* expectedName, const char* actualName) {
+  const std::size_t common = std::min(expected.size(), actual.size());
+  for (std::size_t i = 0; i < common; ++i)
+    if (expected[i] != actual[i])
+      return std::string("row ") + std::to_string(i + 1) + ": " + expectedName + " " +
+             rowText(expected[i]) + ", " + actualName + " " + rowText(actual[i]);
+  if (expected.size() != actual.size())
+    return std::string(expectedName) + " " + std::to_string(expected.size()) + " rows, " +
+           actualName + " " + std::to_string(actual.size());
+  return {};
+}
+
+std::string hex(std::uint64_t value) {
+  char text[19];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// The integer keys of a one-column read-back.
+std::vector<std::string> keysOf(const std::vector<Row>& rows) {
+  std::vector<std::string> keys;
+  for (const Row& row : rows) keys.push_back(row.empty() || !row[0] ? "NULL" : *row[0]);
+  return keys;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
+  return "{" + text + "}";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr SQLINTEGER fillRows = 1000;
+constexpr SQLULEN fillBatch = 100;
+
+void arrayFillMatchesPerRowFill(CheckRun& run) {
+  ScratchTable single(run, "kalvar_c_fill_single", sampleColumns);
+  if (!single.created()) return;
+  ScratchTable arrays(run, "kalvar_c_fill_arrays", sampleColumns);
+  if (!arrays.created()) return;
+  {
+    ManualCommitScope transaction(run);
+    CheckStatement statement(run);
+    if (!statement) return;
+    // One execution per row: the reference the arrays are held against.
+    SQLINTEGER id = 0, branch = 0, balance = 0;
+    SQLCHAR remark[remarkElement] = {};
+    std::memcpy(remark, remarkValue, std::strlen(remarkValue) + 1);
+    SQLLEN integerLength = 0, remarkLength = SQL_NTS;
+    if (!succeeded(statement.prepare("INSERT INTO " + single.name() +
+                                     " (id, branch, balance, remark) VALUES (?, ?, ?, ?)")))
+      return run.error("the per-row INSERT could not be prepared: " + run.lastDescription());
+    bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, &id, 0, &integerLength);
+    bindParameter(run, statement.get(), 2, SQL_C_SLONG, SQL_INTEGER, 0, &branch, 0, &integerLength);
+    bindParameter(run, statement.get(), 3, SQL_C_SLONG, SQL_INTEGER, 0, &balance, 0,
+                  &integerLength);
+    bindParameter(run, statement.get(), 4, SQL_C_CHAR, SQL_CHAR, 10, remark, remarkElement,
+                  &remarkLength);
+    const SQLRETURN perRow =
+        run.call("SQLExecute × " + std::to_string(fillRows) + " (one row each)", SQL_HANDLE_STMT,
+                 statement.get(), [&] {
+                   for (id = 0; id < fillRows; ++id) {
+                     branch = branchOf(id);
+                     balance = balanceOf(id);
+                     const SQLRETURN rc = SQLExecute(statement.get());
+                     if (!succeeded(rc)) return rc;
+                   }
+                   return static_cast<SQLRETURN>(SQL_SUCCESS);
+                 });
+    if (!succeeded(perRow)) return run.error("the per-row fill failed: " + run.lastDescription());
+    statement.resetParams();
+
+    // The same rows in arrays of fillBatch, bound column-wise.
+    std::vector<SQLINTEGER> ids(fillBatch), branches(fillBatch), balances(fillBatch);
+    std::vector<SQLLEN> integerLengths(fillBatch, 0);
+    std::vector<std::array<SQLCHAR, remarkElement>> remarks(fillBatch);
+    for (auto& element : remarks) std::memcpy(element.data(), remarkValue, 7);
+    std::vector<SQLLEN> remarkLengths(fillBatch, SQL_NTS);
+    statement.setAttr(SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE",
+                      SQL_PARAM_BIND_BY_COLUMN);
+    if (!setParamsetSize(run, statement, fillBatch)) return;
+    if (!succeeded(statement.prepare("INSERT INTO " + arrays.name() +
+                                     " (id, branch, balance, remark) VALUES (?, ?, ?, ?)")))
+      return run.error("the array INSERT could not be prepared: " + run.lastDescription());
+    bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                  integerLengths.data());
+    bindParameter(run, statement.get(), 2, SQL_C_SLONG, SQL_INTEGER, 0, branches.data(), 0,
+                  integerLengths.data());
+    bindParameter(run, statement.get(), 3, SQL_C_SLONG, SQL_INTEGER, 0, balances.data(), 0,
+                  integerLengths.data());
+    bindParameter(run, statement.get(), 4, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), remarkElement,
+                  remarkLengths.data());
+    for (SQLINTEGER first = 0; first < fillRows; first += static_cast<SQLINTEGER>(fillBatch)) {
+      for (SQLULEN k = 0; k < fillBatch; ++k) {
+        ids[k] = first + static_cast<SQLINTEGER>(k);
+        branches[k] = branchOf(ids[k]);
+        balances[k] = balanceOf(ids[k]);
+      }
+      const SQLRETURN rc = statement.execute();
+      if (!succeeded(rc))
+        return run.fault("the array of rows " + std::to_string(first) + "–" +
+                         std::to_string(first + static_cast<SQLINTEGER>(fillBatch) - 1) +
+                         " failed: " + run.lastDescription());
+    }
+    statement.resetParams();
+    statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+    if (!succeeded(transaction.commit()))
+      return run.error("the commit failed: " + run.lastDescription());
+  }
+  const auto expected = readRows(run, sampleQuery + single.name() + " ORDER BY id", 4);
+  if (!expected) return;
+  const auto actual = readRows(run, sampleQuery + arrays.name() + " ORDER BY id", 4);
+  if (!actual) return;
+  if (expected->size() != static_cast<std::size_t>(fillRows))
+    return run.error("the per-row fill stored " + std::to_string(expected->size()) + " rows of " +
+                     std::to_string(fillRows));
+  const std::string difference = firstDifference(*expected, *actual, "per-row", "arrays");
+  if (!difference.empty())
+    return run.fault("arrays of " + std::to_string(fillBatch) + " stored other rows than one " +
+                     "row a time (checksum " + hex(checksum(*actual)) + " against " +
+                     hex(checksum(*expected)) + "); " + difference);
+  run.pass(std::to_string(fillRows) + " rows in arrays of " + std::to_string(fillBatch) +
+           " as one a time; checksum " + hex(checksum(*actual)) + " both");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr SQLUSMALLINT statusMarker = 0xA5A5;
+
+const char* statusName(SQLUSMALLINT status) {
+  switch (status) {
+    case SQL_PARAM_SUCCESS:
+      return "SUCCESS";
+    case SQL_PARAM_SUCCESS_WITH_INFO:
+      return "SUCCESS_WITH_INFO";
+    case SQL_PARAM_ERROR:
+      return "ERROR";
+    case SQL_PARAM_UNUSED:
+      return "UNUSED";
+    case SQL_PARAM_DIAG_UNAVAILABLE:
+      return "DIAG_UNAVAILABLE";
+    case statusMarker:
+      return "unwritten";
+  }
+  return nullptr;
+}
+
+std::string statusText(const std::vector<SQLUSMALLINT>& statuses) {
+  std::string text;
+  for (SQLUSMALLINT status : statuses) {
+    const char* name = statusName(status);
+    text += (text.empty() ? "" : ",") + (name ? std::string(name) : std::to_string(status));
+  }
+  return "[" + text + "]";
+}
+
+// What the driver said of SQL_PARAM_ARRAY_ROW_COUNTS, for the evidence.
+std::string rowCountsText(const std::optional<SQLUINTEGER>& rowCounts) {
+  if (!rowCounts) return "SQL_PARAM_ARRAY_ROW_COUNTS unanswered";
+  const std::string name = *rowCounts == SQL_PARC_BATCH      ? " (SQL_PARC_BATCH)"
+                           : *rowCounts == SQL_PARC_NO_BATCH ? " (SQL_PARC_NO_BATCH)"
+                                                             : " (no reference value)";
+  return "SQL_PARAM_ARRAY_ROW_COUNTS answered " + std::to_string(*rowCounts) + name;
+}
+
+}  // namespace
+
+std::string judgeFailedRowStatus(const std::vector<SQLUSMALLINT>& statuses, std::size_t failed,
+                                 bool batch) {
+  const auto is = [](SQLUSMALLINT status, std::initializer_list<SQLUSMALLINT> allowed) {
+    return std::find(allowed.begin(), allowed.end(), status) != allowed.end();
+  };
+  for (SQLUSMALLINT status : statuses)
+    if (!statusName(status)) return "status " + std::to_string(status) + " is no status value";
+  const bool untouched = std::all_of(statuses.begin(), statuses.end(),
+                                     [](SQLUSMALLINT s) { return s == statusMarker; });
+  const bool monolithic = std::all_of(statuses.begin(), statuses.end(), [](SQLUSMALLINT s) {
+    return s == SQL_PARAM_DIAG_UNAVAILABLE || s == SQL_PARAM_ERROR;
+  });
+  // SQL_PARC_NO_BATCH: errors are those of one statement; the array need not be filled in.
+  if (!batch && (untouched || monolithic)) return {};
+  const std::string where = statusText(statuses);
+  for (std::size_t i = 0; i < statuses.size(); ++i)
+    if (statuses[i] == statusMarker) return "row " + std::to_string(i + 1) + " unwritten " + where;
+  if (failed >= statuses.size() || statuses[failed] != SQL_PARAM_ERROR)
+    return "the failed row " + std::to_string(failed + 1) + " is not SQL_PARAM_ERROR " + where;
+  for (std::size_t i = 0; i < failed; ++i)
+    if (!is(statuses[i],
+            {SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS_WITH_INFO, SQL_PARAM_DIAG_UNAVAILABLE}))
+      return "row " + std::to_string(i + 1) + " before the failed one is not a success " + where;
+  // After the failed row the driver either went on or stopped; both are the data source's choice.
+  // A later set may fail on its own (an aborted transaction); only SQL_PARAM_UNUSED says that a
+  // set did not run.
+  bool stopped = false;
+  for (std::size_t i = failed + 1; i < statuses.size(); ++i) {
+    const bool unused = statuses[i] == SQL_PARAM_UNUSED;
+    if (stopped && !unused)
+      return "row " + std::to_string(i + 1) + " ran after an unused row " + where;
+    stopped = stopped || unused;
+  }
+  return {};
+}
+
+namespace {
+
+constexpr SQLULEN statusRows = 5;
+constexpr std::size_t failedRow = 2;  // its key is stored before the array runs
+
+void statusOfFailedRow(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_status",
+                     "id INTEGER NOT NULL, remark VARCHAR(20), PRIMARY KEY (id)");
+  if (!table.created()) return;
+  const SQLINTEGER firstKey = 1000;
+  const SQLINTEGER duplicate = firstKey + static_cast<SQLINTEGER>(failedRow);
+  if (!succeeded(executeOnce(run, "INSERT INTO " + table.name() + " (id, remark) VALUES (" +
+                                      std::to_string(duplicate) + ", 'before')")))
+    return run.error("the row the array collides with could not be stored: " +
+                     run.lastDescription());
+  const std::optional<SQLUINTEGER> rowCounts =
+      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  if (run.decided()) return;
+  // Only SQL_PARC_NO_BATCH excuses the array; any other answer is no reference value or a batch.
+  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  const std::string claim = rowCountsText(rowCounts);
+
+  CheckStatement statement(run);
+  if (!statement) return;
+  std::vector<SQLINTEGER> ids(statusRows);
+  for (SQLULEN k = 0; k < statusRows; ++k) ids[k] = firstKey + static_cast<SQLINTEGER>(k);
+  std::vector<SQLLEN> lengths(statusRows, 0);
+  GuardedArray status(statusRows, sizeof(SQLUSMALLINT));
+  GuardedBuffer processed(sizeof(SQLULEN));
+  if (!setParamsetSize(run, statement, statusRows)) return;
+  statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
+  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                       processed.data());
+  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                lengths.data());
+  const SQLRETURN rc =
+      statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, 'array')");
+  const std::string outcome = run.lastDescription();
+  const std::size_t records = run.lastDiagnostics().size();
+  // The statement forgets the buffers before they go out of scope.
+  statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", nullptr);
+  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR", nullptr);
+  statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+  statement.resetParams();
+
+  if (!status.overrunText().empty())
+    return run.fault("SQL_ATTR_PARAM_STATUS_PTR: " + status.overrunText());
+  if (!processed.overrunText().empty())
+    return run.fault("SQL_ATTR_PARAMS_PROCESSED_PTR: " + processed.overrunText());
+  std::vector<SQLUSMALLINT> statuses(statusRows);
+  std::memcpy(statuses.data(), status.bytes(), statusRows * sizeof(SQLUSMALLINT));
+  SQLULEN count = 0;
+  std::memcpy(&count, processed.bytes(), sizeof count);
+  const bool countWritten =
+      !std::all_of(processed.bytes(), processed.bytes() + sizeof count,
+                   [](unsigned char b) { return b == GuardedBuffer::marker; });
+  const auto stored = readRows(run, "SELECT id FROM " + table.name() + " ORDER BY id", 1);
+  if (!stored) return;
+  const std::string seen = "status " + statusText(statuses) + ", processed " +
+                           (countWritten ? std::to_string(count) : std::string("unwritten")) +
+                           ", stored " + joined(keysOf(*stored));
+  run.note(seen);
+
+  if (rc != SQL_ERROR && rc != SQL_SUCCESS_WITH_INFO)
+    return run.fault(returnCodeName(rc) + " for a set whose row " + std::to_string(failedRow + 1) +
+                     " repeats a key; " + seen);
+  if (records == 0) return run.fault(outcome + "; " + seen);
+  const std::string wrong = judgeFailedRowStatus(statuses, failedRow, batch);
+  if (!wrong.empty())
+    return run.fault(wrong + "; " + returnCodeName(rc) + " with " + std::to_string(records) +
+                     (records == 1 ? " record" : " records") + ", processed " +
+                     (countWritten ? std::to_string(count) : std::string("unwritten")) +
+                     ", stored " + joined(keysOf(*stored)) + "; " + claim);
+  // The count is defined only when the call succeeded: the failed row and all before it, or all.
+  if (rc == SQL_SUCCESS_WITH_INFO &&
+      (!countWritten || (count != failedRow + 1 && count != statusRows)))
+    return run.fault("SQL_SUCCESS_WITH_INFO with processed " +
+                     (countWritten ? std::to_string(count) : std::string("unwritten")) + "; " +
+                     seen);
+  run.pass(returnCodeName(rc) + ", " + seen + "; " + claim);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr const char* keyRemarkColumns =
+    "id INTEGER NOT NULL, remark VARCHAR(20), PRIMARY KEY (id)";
+
+void rowWiseBinding(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_rowwise", keyRemarkColumns);
+  if (!table.created()) return;
+  struct Set {
+    SQLINTEGER id;
+    SQLLEN idLength;
+    SQLCHAR remark[12];
+    SQLLEN remarkLength;
+  };
+  // Lengths given each way the reference allows: SQL_NTS, a byte count, NULL, an empty string.
+  std::array<Set, 4> sets{};
+  const auto fill = [](Set& set, SQLINTEGER id, const char* text, SQLLEN length) {
+    set.id = id;
+    set.idLength = 0;
+    std::memset(set.remark, 'x', sizeof set.remark);
+    std::memcpy(set.remark, text, std::strlen(text) + (length == SQL_NTS ? 1 : 0));
+    set.remarkLength = length;
+  };
+  fill(sets[0], 1, "row-wise", SQL_NTS);
+  fill(sets[1], 2, "counted", 7);
+  fill(sets[2], 3, "", SQL_NULL_DATA);
+  fill(sets[3], 4, "", 0);
+  CheckStatement statement(run);
+  if (!statement) return;
+  statement.setAttr(SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE", sizeof(Set));
+  if (!setParamsetSize(run, statement, sets.size())) return;
+  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, &sets[0].id, 0,
+                &sets[0].idLength);
+  bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 20, sets[0].remark,
+                sizeof sets[0].remark, &sets[0].remarkLength);
+  const SQLRETURN rc =
+      statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)");
+  const std::string outcome = run.lastDescription();
+  statement.setAttr(SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE", SQL_PARAM_BIND_BY_COLUMN);
+  statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+  statement.resetParams();
+  if (!succeeded(rc)) return run.fault("row-wise sets failed: " + outcome);
+  const auto stored = readRows(run, "SELECT id, remark FROM " + table.name() + " ORDER BY id", 2);
+  if (!stored) return;
+  const std::vector<Row> expected{{"1", "row-wise"}, {"2", "counted"}, {"3", Cell()}, {"4", ""}};
+  const std::string difference = firstDifference(expected, *stored, "sent", "stored");
+  if (!difference.empty())
+    return run.fault("row-wise sets of " + std::to_string(sizeof(Set)) + " bytes: " + difference);
+  run.pass("4 sets of " + std::to_string(sizeof(Set)) + " bytes stored as sent");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ignoredSets(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_ignored", keyRemarkColumns);
+  if (!table.created()) return;
+  const std::optional<SQLUINTEGER> rowCounts =
+      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  if (run.decided()) return;
+  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  constexpr SQLULEN sets = 5;
+  std::vector<SQLINTEGER> ids{1, 2, 3, 4, 5};
+  std::vector<SQLLEN> lengths(sets, 0);
+  std::vector<SQLUSMALLINT> operations{SQL_PARAM_PROCEED, SQL_PARAM_IGNORE, SQL_PARAM_PROCEED,
+                                       SQL_PARAM_IGNORE, SQL_PARAM_PROCEED};
+  GuardedArray status(sets, sizeof(SQLUSMALLINT));
+  CheckStatement statement(run);
+  if (!statement) return;
+  if (!setParamsetSize(run, statement, sets)) return;
+  const SQLRETURN operated = statement.setPointer(
+      SQL_ATTR_PARAM_OPERATION_PTR, "SQL_ATTR_PARAM_OPERATION_PTR", operations.data());
+  if (!succeeded(operated)) {
+    const std::string state = run.lastState();
+    if (state == "HYC00" || state == "HY092")
+      run.unsupported("SQL_ATTR_PARAM_OPERATION_PTR declined: " + run.lastDescription());
+    else
+      run.fault("SQL_ATTR_PARAM_OPERATION_PTR refused: " + run.lastDescription());
+    statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+    return;
+  }
+  statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
+  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                lengths.data());
+  const SQLRETURN rc =
+      statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, 'proceed')");
+  const std::string outcome = run.lastDescription();
+  statement.setPointer(SQL_ATTR_PARAM_OPERATION_PTR, "SQL_ATTR_PARAM_OPERATION_PTR", nullptr);
+  statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", nullptr);
+  statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+  statement.resetParams();
+  if (!status.overrunText().empty())
+    return run.fault("SQL_ATTR_PARAM_STATUS_PTR: " + status.overrunText());
+  std::vector<SQLUSMALLINT> statuses(sets);
+  std::memcpy(statuses.data(), status.bytes(), sets * sizeof(SQLUSMALLINT));
+  if (!succeeded(rc)) return run.fault("the sets with two ignored failed: " + outcome);
+  const auto stored = readRows(run, "SELECT id FROM " + table.name() + " ORDER BY id", 1);
+  if (!stored) return;
+  const std::string keys = joined(keysOf(*stored));
+  if (keys != "{1,3,5}")
+    return run.fault("sets 2 and 4 marked SQL_PARAM_IGNORE; stored " + keys + ", status " +
+                     statusText(statuses));
+  // Where the driver writes the status array, an ignored set is SQL_PARAM_UNUSED.
+  for (std::size_t i = 0; i < sets; ++i) {
+    const SQLUSMALLINT s = statuses[i];
+    const bool ignored = operations[i] == SQL_PARAM_IGNORE;
+    const bool allowed = (!batch && (s == statusMarker || s == SQL_PARAM_DIAG_UNAVAILABLE)) ||
+                         (ignored ? s == SQL_PARAM_UNUSED
+                                  : (s == SQL_PARAM_SUCCESS || s == SQL_PARAM_SUCCESS_WITH_INFO));
+    if (!allowed)
+      return run.fault("stored {1,3,5} as asked, but status " + statusText(statuses) + "; " +
+                       rowCountsText(rowCounts));
+  }
+  run.pass("stored {1,3,5}; status " + statusText(statuses));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string binaryType(Dbms dbms) {
+  switch (dbms) {
+    case Dbms::sqlite:
+      return "BLOB";
+    case Dbms::postgresql:
+      return "BYTEA";
+    case Dbms::mariadb:
+    case Dbms::other:
+      break;
+  }
+  return "VARBINARY(40)";
+}
+
+struct VariableValue {
+  std::string text;  // sent with its byte count, or SQL_NTS where nts
+  bool nts;
+  std::string bytes;  // binary, any byte
+};
+
+// Reads back every row's binary column exactly, as SQL_C_BINARY into a guarded buffer.
+std::optional<std::vector<Cell>> readBinary(CheckRun& run, const std::string& query) {
+  CheckStatement statement(run);
+  if (!statement) return std::nullopt;
+  if (!succeeded(statement.execDirect(query))) {
+    run.error("reading back failed: " + run.lastDescription());
+    return std::nullopt;
+  }
+  std::vector<Cell> values;
+  while (succeeded(statement.fetch())) {
+    GuardedBuffer buffer(64);
+    GuardedBuffer indicator(sizeof(SQLLEN));
+    const SQLRETURN rc =
+        run.call("SQLGetData(1, SQL_C_BINARY, 64)", SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLGetData(statement.get(), 1, SQL_C_BINARY, buffer.data(), buffer.length(),
+                            static_cast<SQLLEN*>(indicator.data()));
+        });
+    const std::string broken = buffer.overrunText() + indicator.overrunText();
+    if (!broken.empty()) {
+      run.fault("SQLGetData(SQL_C_BINARY) " + broken);
+      return std::nullopt;
+    }
+    SQLLEN length = 0;
+    std::memcpy(&length, indicator.bytes(), sizeof length);
+    if (rc == SQL_SUCCESS && length == SQL_NULL_DATA) {
+      values.emplace_back();
+      continue;
+    }
+    if (rc != SQL_SUCCESS || length < 0 || length > buffer.length()) {
+      run.error("reading the binary column back gave " + run.lastDescription() + ", length " +
+                std::to_string(length));
+      return std::nullopt;
+    }
+    values.emplace_back(std::string(reinterpret_cast<const char*>(buffer.bytes()),
+                                    static_cast<std::size_t>(length)));
+  }
+  return values;
+}
+
+std::string hexBytes(const std::string& bytes) {
+  std::string text;
+  char pair[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02x", c);
+    text += pair;
+  }
+  return "0x" + text;
+}
+
+void variableLengthValues(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  ScratchTable table(
+      run, "kalvar_c_varlen",
+      "id INTEGER NOT NULL, txt VARCHAR(40), bin " + binaryType(dbms) + ", PRIMARY KEY (id)");
+  if (!table.created()) return;
+  constexpr std::size_t element = 41;
+  constexpr SQLULEN sets = 4;
+  // Two executions of one prepared INSERT, the lengths changing from set to set and between the
+  // executions; the binary values hold a zero byte and bytes above 0x7F.
+  const std::vector<std::vector<VariableValue>> executions{
+      {{"", false, std::string("\x00", 1)},
+       {"a", true, ""},
+       {std::string(40, 'L'), false, std::string(40, '\xfe')},
+       {"medium text", true, std::string("\x01\x00\x80\xff\x7f", 5)}},
+      {{std::string(39, 'M'), true, std::string(33, '\x10')},
+       {"short", false, std::string("\xff", 1)},
+       {"", true, std::string(40, '\x00')},
+       {"z", false, ""}},
+  };
+  std::vector<SQLINTEGER> ids(sets);
+  std::vector<SQLLEN> idLengths(sets, 0);
+  std::vector<std::array<char, element>> texts(sets);
+  std::vector<SQLLEN> textLengths(sets);
+  std::vector<std::array<char, element>> binaries(sets);
+  std::vector<SQLLEN> binaryLengths(sets);
+  CheckStatement statement(run);
+  if (!statement) return;
+  if (!setParamsetSize(run, statement, sets)) return;
+  if (!succeeded(
+          statement.prepare("INSERT INTO " + table.name() + " (id, txt, bin) VALUES (?, ?, ?)")))
+    return run.error("the INSERT could not be prepared: " + run.lastDescription());
+  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                idLengths.data());
+  bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 40, texts.data(), element,
+                textLengths.data());
+  bindParameter(run, statement.get(), 3, SQL_C_BINARY, SQL_VARBINARY, 40, binaries.data(), element,
+                binaryLengths.data());
+  std::vector<Row> expectedText;
+  std::vector<std::string> expectedBytes;
+  SQLINTEGER nextId = 1;
+  for (const auto& values : executions) {
+    for (SQLULEN k = 0; k < sets; ++k) {
+      const VariableValue& value = values[k];
+      ids[k] = nextId;
+      texts[k].fill('#');  // bytes past a counted length must not be read
+      std::memcpy(texts[k].data(), value.text.data(), value.text.size());
+      if (value.nts) texts[k][value.text.size()] = 0;
+      textLengths[k] = value.nts ? SQL_NTS : static_cast<SQLLEN>(value.text.size());
+      binaries[k].fill('#');
+      std::memcpy(binaries[k].data(), value.bytes.data(), value.bytes.size());
+      binaryLengths[k] = static_cast<SQLLEN>(value.bytes.size());
+      expectedText.push_back({std::to_string(nextId), value.text});
+      expectedBytes.push_back(value.bytes);
+      ++nextId;
+    }
+    if (!succeeded(statement.execute())) {
+      const std::string outcome = run.lastDescription();
+      statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+      statement.resetParams();
+      return run.fault("execution " + std::to_string(nextId / static_cast<SQLINTEGER>(sets)) +
+                       " failed: " + outcome);
+    }
+  }
+  statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+  statement.resetParams();
+  const auto storedText = readRows(run, "SELECT id, txt FROM " + table.name() + " ORDER BY id", 2);
+  if (!storedText) return;
+  const std::string difference = firstDifference(expectedText, *storedText, "sent", "stored");
+  if (!difference.empty()) return run.fault("SQL_C_CHAR " + difference);
+  const auto storedBytes = readBinary(run, "SELECT bin FROM " + table.name() + " ORDER BY id");
+  if (!storedBytes) return;
+  for (std::size_t i = 0; i < expectedBytes.size(); ++i)
+    if (i >= storedBytes->size() || (*storedBytes)[i] != expectedBytes[i])
+      return run.fault("SQL_C_BINARY row " + std::to_string(i + 1) + ": sent " +
+                       hexBytes(expectedBytes[i]) + " (" + std::to_string(expectedBytes[i].size()) +
+                       " bytes), stored " +
+                       (i >= storedBytes->size() ? std::string("nothing")
+                        : (*storedBytes)[i]      ? hexBytes(*(*storedBytes)[i])
+                                                 : std::string("NULL")));
+  run.pass("8 rows in 2 executions, text 0–40 and binary 0–40 bytes, stored as sent");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void paramsetSizeAroundPrepare(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_paramset", keyRemarkColumns);
+  if (!table.created()) return;
+  // One prepared statement, three sizes: 3 set before SQLPrepare, then 1 and 12 after it, so that
+  // the last is larger than any the statement ran with.
+  struct Round {
+    SQLULEN size;
+    SQLINTEGER base;
+    const char* remark;
+  };
+  constexpr Round rounds[] = {{3, 1, "before"}, {1, 101, "single"}, {12, 201, "after"}};
+  constexpr SQLULEN capacity = 12;
+  constexpr std::size_t element = 12;
+  std::vector<SQLINTEGER> ids(capacity);
+  std::vector<SQLLEN> lengths(capacity, 0);
+  std::vector<std::array<char, element>> remarks(capacity);
+  std::vector<SQLLEN> remarkLengths(capacity, SQL_NTS);
+  std::vector<Row> expected;
+  CheckStatement statement(run);
+  if (!statement) return;
+  SQLRETURN rc = SQL_SUCCESS;
+  std::string outcome;
+  std::string sizes;
+  for (const Round& round : rounds) {
+    if (!setParamsetSize(run, statement, round.size)) return;
+    if (&round == &rounds[0]) {
+      if (!succeeded(
+              statement.prepare("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)")))
+        return run.error("the INSERT could not be prepared: " + run.lastDescription());
+      bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                    lengths.data());
+      bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), element,
+                    remarkLengths.data());
+    }
+    for (SQLULEN k = 0; k < capacity; ++k) {
+      ids[k] = round.base + static_cast<SQLINTEGER>(k);
+      std::snprintf(remarks[k].data(), element, "%s", round.remark);
+      if (k < round.size) expected.push_back({std::to_string(ids[k]), std::string(round.remark)});
+    }
+    sizes += (sizes.empty() ? "" : ", ") + std::to_string(round.size);
+    rc = statement.execute();
+    outcome = run.lastDescription();
+    if (!succeeded(rc)) break;
+  }
+  statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+  statement.resetParams();
+  if (!succeeded(rc))
+    return run.fault("with sizes " + sizes + " the last execution failed: " + outcome);
+  const auto stored = readRows(run, "SELECT id, remark FROM " + table.name() + " ORDER BY id", 2);
+  if (!stored) return;
+  const std::string difference = firstDifference(expected, *stored, "sent", "stored");
+  if (!difference.empty())
+    return run.fault("sizes 3 before SQLPrepare, 1 and 12 after it: " + difference);
+  run.pass("16 rows: size 3 set before SQLPrepare, then 1 and 12 after it");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr SQLINTEGER sweepRows = 1000;
+
+void batchSizeSweep(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_sweep", sampleColumns);
+  if (!table.created()) return;
+  const std::vector<SQLULEN> sizes{1, 10, 100, 1000};
+  std::vector<double> rates;
+  std::vector<SQLINTEGER> ids(1000), branches(1000), balances(1000);
+  std::vector<SQLLEN> integerLengths(1000, 0);
+  std::vector<std::array<SQLCHAR, remarkElement>> remarks(1000);
+  for (auto& element : remarks) std::memcpy(element.data(), remarkValue, 7);
+  std::vector<SQLLEN> remarkLengths(1000, SQL_NTS);
+  {
+    ManualCommitScope transaction(run);
+    SQLINTEGER base = 0;
+    for (SQLULEN size : sizes) {
+      // A statement of its own for each size: the sweep times arrays, not a size changed after
+      // executions (paramsetSizeAroundPrepare checks that).
+      CheckStatement statement(run);
+      if (!statement) return;
+      if (!setParamsetSize(run, statement, size)) return;
+      if (!succeeded(statement.prepare("INSERT INTO " + table.name() +
+                                       " (id, branch, balance, remark) VALUES (?, ?, ?, ?)")))
+        return run.error("the INSERT could not be prepared: " + run.lastDescription());
+      bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                    integerLengths.data());
+      bindParameter(run, statement.get(), 2, SQL_C_SLONG, SQL_INTEGER, 0, branches.data(), 0,
+                    integerLengths.data());
+      bindParameter(run, statement.get(), 3, SQL_C_SLONG, SQL_INTEGER, 0, balances.data(), 0,
+                    integerLengths.data());
+      bindParameter(run, statement.get(), 4, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(),
+                    remarkElement, remarkLengths.data());
+      // One announced call for the whole round: the per-call bookkeeping stays out of the time.
+      const auto start = std::chrono::steady_clock::now();
+      const SQLRETURN rc = run.call(
+          "SQLExecute × " + std::to_string(sweepRows / static_cast<SQLINTEGER>(size)) +
+              " (arrays of " + std::to_string(size) + "), SQLEndTran(SQL_COMMIT)",
+          SQL_HANDLE_STMT, statement.get(), [&] {
+            for (SQLINTEGER first = 0; first < sweepRows; first += static_cast<SQLINTEGER>(size)) {
+              for (SQLULEN k = 0; k < size; ++k) {
+                ids[k] = base + first + static_cast<SQLINTEGER>(k);
+                branches[k] = branchOf(ids[k]);
+                balances[k] = balanceOf(ids[k]);
+              }
+              const SQLRETURN executed = SQLExecute(statement.get());
+              if (!succeeded(executed)) return executed;
+            }
+            return SQLEndTran(SQL_HANDLE_DBC, run.connection(), SQL_COMMIT);
+          });
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      const std::string outcome = run.lastDescription();
+      statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+      statement.resetParams();
+      if (!succeeded(rc))
+        return run.fault("arrays of " + std::to_string(size) + " failed: " + outcome);
+      rates.push_back(sweepRows / std::max(took.count(), 1e-9));
+      base += sweepRows;
+    }
+  }
+  const auto stored = readRows(run, "SELECT COUNT(*) FROM " + table.name(), 1);
+  if (!stored) return;
+  const std::string count = stored->empty() || !(*stored)[0][0] ? "none" : *(*stored)[0][0];
+  const std::string expected = std::to_string(sweepRows * static_cast<SQLINTEGER>(sizes.size()));
+  if (count != expected) return run.fault("the sweep stored " + count + " rows of " + expected);
+  std::string evidence = "rows/s by batch size";
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.0f", rates[i]);
+    evidence += (i == 0 ? " " : ", ") + std::to_string(sizes[i]) + ": " + rate;
+  }
+  const double gain = rates.back() / std::max(rates.front(), 1e-9);
+  char ratio[32];
+  std::snprintf(ratio, sizeof ratio, "%.1f", gain);
+  // One statement a row gains little from arrays beyond the calls saved; below 1.5 the curve is
+  // called flat.
+  evidence += gain < 1.5 ? std::string("; flat (×") + ratio +
+                               "): the driver seems to send one statement per row"
+                         : std::string("; arrays of 1000 ") + ratio + "× as fast as one row a time";
+  run.pass(evidence);
+}
+
+}  // namespace
+
+CheckGroup arraysGroup() {
+  return {
+      "arrays",
+      "Parameter arrays",
+      {
+          {"arrayFillMatchesPerRowFill",
+           "SQLExecute: with SQL_ATTR_PARAMSET_SIZE above 1 the statement runs once for each set "
+           "of parameter values; column-wise arrays store the rows one execution a row stores",
+           arrayFillMatchesPerRowFill},
+          {"statusOfFailedRow",
+           "Using Arrays of Parameters: the set that fails is SQL_PARAM_ERROR in "
+           "SQL_ATTR_PARAM_STATUS_PTR, the sets before it succeed (or SQL_PARAM_DIAG_UNAVAILABLE), "
+           "those after it run or are SQL_PARAM_UNUSED (data source-specific), "
+           "SQL_ATTR_PARAMS_PROCESSED_PTR counts the sets processed; only with SQL_PARC_NO_BATCH "
+           "may the array be left unfilled or the whole set marked as one unit",
+           statusOfFailedRow},
+          {"rowWiseBinding",
+           "SQL_ATTR_PARAM_BIND_TYPE: set to the length of a structure, each set of parameters "
+           "is read at that stride (row-wise binding), its length/indicator included",
+           rowWiseBinding},
+          {"ignoredSets",
+           "SQL_ATTR_PARAM_OPERATION_PTR: a set marked SQL_PARAM_IGNORE is excluded from the "
+           "execution; its status is SQL_PARAM_UNUSED",
+           ignoredSets},
+          {"variableLengthValues",
+           "SQLBindParameter: each element's length comes from its own length/indicator "
+           "(SQL_NTS or a byte count), for SQL_C_CHAR and SQL_C_BINARY, also when a prepared "
+           "statement runs again with new lengths",
+           variableLengthValues},
+          {"paramsetSizeAroundPrepare",
+           "SQL_ATTR_PARAMSET_SIZE: the size in force at SQLExecute counts, set before or after "
+           "SQLPrepare (3 before it, then 1 and 12 after it on the one prepared statement)",
+           paramsetSizeAroundPrepare},
+          {"batchSizeSweep",
+           "Using Arrays of Parameters: the driver should send the sets as arrays where it can "
+           "(rows/s at batch sizes 1, 10, 100, 1000; a flat curve is a finding, not a fault)",
+           batchSizeSweep},
+      },
+  };
+}
+
+}  // namespace kalvar::conformance

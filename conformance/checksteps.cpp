@@ -1,0 +1,465 @@
+#include "conformance/checksteps.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace kalvar::conformance {
+
+namespace {
+
+SQLPOINTER integerValue(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
+
+}  // namespace
+
+std::string quoted(const std::string& sql) {
+  constexpr std::size_t shown = 120;
+  if (sql.size() <= shown) return "\"" + sql + "\"";
+  return "\"" + sql.substr(0, shown) + "…\"";
+}
+
+std::string stateClass(const std::string& state) {
+  return state.size() >= 2 ? state.substr(0, 2) : std::string();
+}
+
+bool hasState(const CheckRun& run, const std::string& state) {
+  const auto& records = run.lastDiagnostics();
+  return std::any_of(records.begin(), records.end(),
+                     [&](const Diagnostic& record) { return record.state == state; });
+}
+
+std::string hexBytes(const void* bytes, std::size_t count, std::size_t max) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  std::string text;
+  char two[4];
+  for (std::size_t i = 0; i < count && i < max; ++i) {
+    std::snprintf(two, sizeof two, "%02x", p[i]);
+    if (!text.empty()) text += ' ';
+    text += two;
+  }
+  if (count > max) text += " …";
+  return text;
+}
+
+CheckStatement::CheckStatement(CheckRun& run) : run_(run) {
+  SQLHSTMT handle = SQL_NULL_HSTMT;
+  const SQLRETURN rc =
+      run_.call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC, run_.connection(),
+                [&] { return SQLAllocHandle(SQL_HANDLE_STMT, run_.connection(), &handle); });
+  if (succeeded(rc))
+    handle_ = handle;
+  else
+    run_.error("could not allocate a statement: " + run_.lastDescription());
+}
+
+CheckStatement::~CheckStatement() {
+  if (handle_ == SQL_NULL_HSTMT) return;
+  run_.call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
+            [&] { return SQLFreeHandle(SQL_HANDLE_STMT, handle_); });
+}
+
+SQLRETURN CheckStatement::execDirect(const std::string& sql) {
+  return run_.call("SQLExecDirect(" + quoted(sql) + ")", SQL_HANDLE_STMT, handle_, [&] {
+    return SQLExecDirect(handle_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                         SQL_NTS);
+  });
+}
+
+SQLRETURN CheckStatement::prepare(const std::string& sql) {
+  return run_.call("SQLPrepare(" + quoted(sql) + ")", SQL_HANDLE_STMT, handle_, [&] {
+    return SQLPrepare(handle_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+  });
+}
+
+SQLRETURN CheckStatement::execute() {
+  return run_.call("SQLExecute", SQL_HANDLE_STMT, handle_, [&] { return SQLExecute(handle_); });
+}
+
+SQLRETURN CheckStatement::fetch() {
+  return run_.call("SQLFetch", SQL_HANDLE_STMT, handle_, [&] { return SQLFetch(handle_); });
+}
+
+SQLRETURN CheckStatement::closeCursor() {
+  return run_.call("SQLFreeStmt(SQL_CLOSE)", SQL_HANDLE_STMT, handle_,
+                   [&] { return SQLFreeStmt(handle_, SQL_CLOSE); });
+}
+
+SQLRETURN CheckStatement::resetParams() {
+  return run_.call("SQLFreeStmt(SQL_RESET_PARAMS)", SQL_HANDLE_STMT, handle_,
+                   [&] { return SQLFreeStmt(handle_, SQL_RESET_PARAMS); });
+}
+
+SQLRETURN CheckStatement::setAttr(SQLINTEGER attribute, const std::string& name, SQLULEN value) {
+  return run_.call(
+      "SQLSetStmtAttr(" + name + ", " + std::to_string(value) + ")", SQL_HANDLE_STMT, handle_,
+      [&] { return SQLSetStmtAttr(handle_, attribute, integerValue(value), SQL_IS_UINTEGER); });
+}
+
+SQLRETURN CheckStatement::setPointer(SQLINTEGER attribute, const std::string& name,
+                                     SQLPOINTER value) {
+  return run_.call("SQLSetStmtAttr(" + name + (value ? ", buffer)" : ", NULL)"), SQL_HANDLE_STMT,
+                   handle_,
+                   [&] { return SQLSetStmtAttr(handle_, attribute, value, SQL_IS_POINTER); });
+}
+
+std::optional<SQLULEN> CheckStatement::getAttr(SQLINTEGER attribute, const std::string& name) {
+  GuardedBuffer value(sizeof(SQLULEN));
+  SQLINTEGER length = 0;
+  lastReadHalf_ = false;
+  lastReadNothing_ = false;
+  const SQLRETURN rc = run_.call("SQLGetStmtAttr(" + name + ")", SQL_HANDLE_STMT, handle_, [&] {
+    return SQLGetStmtAttr(handle_, attribute, value.data(), value.length(), &length);
+  });
+  // Past the value is a fault whatever the call answered.
+  if (value.overrun() != 0) {
+    run_.fault("SQLGetStmtAttr(" + name + ") " + value.overrunText());
+    return std::nullopt;
+  }
+  if (!succeeded(rc)) return std::nullopt;
+  const SQLULEN read = readLength(value, lastReadHalf_);
+  lastReadNothing_ = true;
+  for (std::size_t i = 0; i < sizeof(SQLULEN); ++i)
+    lastReadNothing_ = lastReadNothing_ && value.bytes()[i] == GuardedBuffer::marker;
+  run_.note("read back " + name + " = " + std::to_string(read) +
+            (lastReadHalf_ ? " (only the low 4 of its 8 bytes written)" : "") +
+            (lastReadNothing_ ? " (nothing written)" : ""));
+  return read;
+}
+
+SQLULEN readLength(const GuardedBuffer& buffer, bool& half) {
+  const unsigned char* bytes = buffer.bytes();
+  half = false;
+  if (sizeof(SQLULEN) == 8) {
+    bool highMarker = true;
+    bool lowMarker = true;
+    for (int i = 0; i < 4; ++i) {
+      lowMarker = lowMarker && bytes[i] == GuardedBuffer::marker;
+      highMarker = highMarker && bytes[4 + i] == GuardedBuffer::marker;
+    }
+    if (highMarker && !lowMarker) {
+      half = true;
+      std::uint32_t low = 0;
+      std::memcpy(&low, bytes, sizeof low);
+      return low;
+    }
+  }
+  SQLULEN value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+SQLRETURN CheckStatement::rowCount(SQLLEN& count) {
+  count = -2;
+  return run_.call("SQLRowCount", SQL_HANDLE_STMT, handle_,
+                   [&] { return SQLRowCount(handle_, &count); });
+}
+
+SQLRETURN executeOnce(CheckRun& run, const std::string& sql) {
+  CheckStatement statement(run);
+  if (!statement) return SQL_ERROR;
+  return statement.execDirect(sql);
+}
+
+ScratchTable::ScratchTable(CheckRun& run, std::string name, const std::string& columns)
+    : run_(run), name_(std::move(name)) {
+  executeOnce(run_, "DROP TABLE " + name_);  // left by a check that was killed; may not exist
+  const SQLRETURN rc = executeOnce(run_, "CREATE TABLE " + name_ + " (" + columns + ")");
+  created_ = succeeded(rc);
+  if (!created_) {
+    failure_ = run_.lastDescription();
+    run_.error("could not create " + name_ + ": " + failure_);
+  }
+}
+
+ScratchTable::~ScratchTable() {
+  if (created_) executeOnce(run_, "DROP TABLE " + name_);
+}
+
+bool ScratchTable::run(const std::string& sql) {
+  if (succeeded(executeOnce(run_, sql))) return true;
+  failure_ = run_.lastDescription();
+  return false;
+}
+
+ManualCommitScope::ManualCommitScope(CheckRun& run) : run_(run) {
+  result_ = run_.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF)", SQL_HANDLE_DBC,
+                      run_.connection(), [&] {
+                        return SQLSetConnectAttr(run_.connection(), SQL_ATTR_AUTOCOMMIT,
+                                                 integerValue(SQL_AUTOCOMMIT_OFF), 0);
+                      });
+}
+
+ManualCommitScope::~ManualCommitScope() {
+  rollback();
+  run_.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON)", SQL_HANDLE_DBC,
+            run_.connection(), [&] {
+              return SQLSetConnectAttr(run_.connection(), SQL_ATTR_AUTOCOMMIT,
+                                       integerValue(SQL_AUTOCOMMIT_ON), 0);
+            });
+}
+
+SQLRETURN ManualCommitScope::commit() {
+  return run_.call("SQLEndTran(SQL_COMMIT)", SQL_HANDLE_DBC, run_.connection(),
+                   [&] { return SQLEndTran(SQL_HANDLE_DBC, run_.connection(), SQL_COMMIT); });
+}
+
+SQLRETURN ManualCommitScope::rollback() {
+  return run_.call("SQLEndTran(SQL_ROLLBACK)", SQL_HANDLE_DBC, run_.connection(),
+                   [&] { return SQLEndTran(SQL_HANDLE_DBC, run_.connection(), SQL_ROLLBACK); });
+}
+
+AutocommitRestorer::~AutocommitRestorer() {
+  run_.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON)", SQL_HANDLE_DBC,
+            run_.connection(), [&] {
+              return SQLSetConnectAttr(run_.connection(), SQL_ATTR_AUTOCOMMIT,
+                                       integerValue(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+            });
+}
+
+namespace {
+
+// One column of the current row as text, read in pieces with plain calls (the whole read-back is
+// one announced call). problem is set when the driver breaks the buffer's contract; a failed call
+// leaves its return code and its records on the statement.
+struct CellRead {
+  SQLRETURN rc = SQL_SUCCESS;
+  Cell cell;
+  std::string problem;
+};
+
+CellRead readCell(SQLHSTMT statement, SQLUSMALLINT column) {
+  constexpr std::size_t piece = 256;
+  const std::string where = "SQLGetData(" + std::to_string(column) + ", SQL_C_CHAR) ";
+  CellRead read;
+  std::string text;
+  for (int round = 0; round < 1000; ++round) {
+    GuardedBuffer buffer(piece);
+    GuardedBuffer indicator(sizeof(SQLLEN));
+    read.rc = SQLGetData(statement, column, SQL_C_CHAR, buffer.data(), buffer.length(),
+                         static_cast<SQLLEN*>(indicator.data()));
+    const std::string broken = buffer.overrunText() + indicator.overrunText();
+    if (!broken.empty()) {
+      read.problem = where + broken;
+      return read;
+    }
+    if (read.rc == SQL_NO_DATA && round > 0) {
+      read.rc = SQL_SUCCESS;
+      read.cell = text;
+      return read;
+    }
+    if (!succeeded(read.rc)) return read;
+    SQLLEN length = 0;
+    std::memcpy(&length, indicator.bytes(), sizeof length);
+    if (length == SQL_NULL_DATA) return read;
+    const std::optional<std::size_t> end = buffer.terminator();
+    if (!end) {
+      read.problem = where + "left no terminator in " + std::to_string(piece) + " bytes";
+      return read;
+    }
+    const bool whole = length >= 0 && static_cast<std::size_t>(length) < piece;
+    if (whole && *end != static_cast<std::size_t>(length)) {
+      read.problem = where + "gave length " + std::to_string(length) +
+                     " but the terminator is at byte " + std::to_string(*end);
+      return read;
+    }
+    text.append(reinterpret_cast<const char*>(buffer.bytes()), *end);
+    if (whole || read.rc == SQL_SUCCESS) {
+      read.cell = text;
+      return read;
+    }
+  }
+  read.problem = where + "did not end after 1000 pieces";
+  return read;
+}
+
+}  // namespace
+
+std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
+                                         SQLSMALLINT columns) {
+  CheckStatement statement(run);
+  if (!statement) return std::nullopt;
+  if (!succeeded(statement.execDirect(query))) {
+    run.error("reading back failed: " + run.lastDescription());
+    return std::nullopt;
+  }
+  std::vector<Row> rows;
+  std::string problem;
+  const SQLRETURN rc = run.call(
+      "SQLFetch and SQLGetData(SQL_C_CHAR) of every row", SQL_HANDLE_STMT, statement.get(), [&] {
+        for (;;) {
+          const SQLRETURN fetched = SQLFetch(statement.get());
+          if (fetched == SQL_NO_DATA) return static_cast<SQLRETURN>(SQL_SUCCESS);
+          if (!succeeded(fetched)) return fetched;
+          Row row;
+          for (SQLSMALLINT column = 1; column <= columns; ++column) {
+            CellRead read = readCell(statement.get(), static_cast<SQLUSMALLINT>(column));
+            if (!read.problem.empty()) {
+              problem = "row " + std::to_string(rows.size() + 1) + ": " + read.problem;
+              return static_cast<SQLRETURN>(SQL_ERROR);
+            }
+            if (!succeeded(read.rc)) return read.rc;
+            row.push_back(std::move(read.cell));
+          }
+          rows.push_back(std::move(row));
+        }
+      });
+  if (!problem.empty()) {
+    run.fault(problem);
+    return std::nullopt;
+  }
+  if (!succeeded(rc)) {
+    run.error("reading back failed at row " + std::to_string(rows.size() + 1) + ": " +
+              run.lastDescription());
+    return std::nullopt;
+  }
+  run.note("read back " + std::to_string(rows.size()) + " rows");
+  statement.closeCursor();
+  return rows;
+}
+
+std::string rowText(const Row& row) {
+  std::string text = "(";
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += row[i] ? "'" + *row[i] + "'" : std::string("NULL");
+  }
+  return text + ")";
+}
+
+std::uint64_t checksum(const std::vector<Row>& rows) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  const auto add = [&](unsigned char byte) {
+    hash ^= byte;
+    hash *= 1099511628211ULL;
+  };
+  for (const Row& row : rows) {
+    for (const Cell& cell : row) {
+      add(cell ? 1 : 0);
+      if (cell)
+        for (unsigned char c : *cell) add(c);
+      add(0);
+    }
+    add(0xFF);
+  }
+  return hash;
+}
+
+Dbms dbmsOf(CheckRun& run) {
+  const auto name = infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
+  if (!name) return Dbms::other;
+  std::string lower = *name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.find("sqlite") != std::string::npos) return Dbms::sqlite;
+  if (lower.find("postgres") != std::string::npos) return Dbms::postgresql;
+  if (lower.find("mariadb") != std::string::npos || lower.find("mysql") != std::string::npos)
+    return Dbms::mariadb;
+  return Dbms::other;
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> infoNumber(CheckRun& run, SQLUSMALLINT type, const std::string& name,
+                            bool* partial = nullptr) {
+  GuardedBuffer value(sizeof(T));
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc = run.call("SQLGetInfo(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
+    return SQLGetInfo(run.connection(), type, value.data(),
+                      static_cast<SQLSMALLINT>(value.length()), &length);
+  });
+  // Past the buffer is a fault whatever the call answered.
+  if (value.overrun() != 0) {
+    run.fault("SQLGetInfo(" + name + ") " + value.overrunText());
+    return std::nullopt;
+  }
+  if (!succeeded(rc)) return std::nullopt;
+  T read{};
+  std::copy_n(value.bytes(), sizeof read, reinterpret_cast<unsigned char*>(&read));
+  if constexpr (sizeof(T) == 4) {
+    const unsigned char* b = value.bytes();
+    const bool highUntouched = b[2] == GuardedBuffer::marker && b[3] == GuardedBuffer::marker;
+    const bool lowWritten = b[0] != GuardedBuffer::marker || b[1] != GuardedBuffer::marker;
+    if (highUntouched && lowWritten) {
+      read = static_cast<T>(b[0] | (b[1] << 8));
+      if (partial) *partial = true;
+      run.note(name + " = " + std::to_string(read) + " (only the low 2 of its 4 bytes written)");
+      return read;
+    }
+  }
+  if (partial) *partial = false;
+  run.note(name + " = " + std::to_string(read));
+  return read;
+}
+
+}  // namespace
+
+std::optional<SQLUINTEGER> infoUInteger(CheckRun& run, SQLUSMALLINT type, const std::string& name,
+                                        bool* partial) {
+  return infoNumber<SQLUINTEGER>(run, type, name, partial);
+}
+
+std::optional<SQLUSMALLINT> infoUSmallInt(CheckRun& run, SQLUSMALLINT type,
+                                          const std::string& name) {
+  return infoNumber<SQLUSMALLINT>(run, type, name);
+}
+
+std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std::string& name) {
+  GuardedBuffer value(256);
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc = run.call("SQLGetInfo(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
+    return SQLGetInfo(run.connection(), type, value.data(),
+                      static_cast<SQLSMALLINT>(value.length()), &length);
+  });
+  // Past the buffer is a fault whatever the call answered.
+  if (value.overrun() != 0) {
+    run.fault("SQLGetInfo(" + name + ") " + value.overrunText());
+    return std::nullopt;
+  }
+  if (!succeeded(rc)) return std::nullopt;
+  const auto end = value.terminator();
+  if (!end) {
+    run.fault("SQLGetInfo(" + name + ") left the string unterminated in a buffer of 256");
+    return std::nullopt;
+  }
+  std::string text(reinterpret_cast<const char*>(value.bytes()), *end);
+  run.note(name + " = \"" + text + "\"");
+  return text;
+}
+
+std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
+  const auto name = infoText(run, SQL_DRIVER_NAME, "SQL_DRIVER_NAME");
+  if (!name || name->empty()) return std::nullopt;
+  struct Search {
+    std::string name;
+    std::string path;
+  } search{*name, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        const std::string path = info->dlpi_name ? info->dlpi_name : "";
+        if (path.size() >= s->name.size() &&
+            path.compare(path.size() - s->name.size(), s->name.size(), s->name) == 0 &&
+            (path.size() == s->name.size() || path[path.size() - s->name.size() - 1] == '/' ||
+             path.compare(path.size() - s->name.size() - 3, 3, "lib") == 0)) {
+          s->path = path;
+          return 1;
+        }
+        return 0;
+      },
+      &search);
+  if (search.path.empty()) return std::nullopt;
+  void* library = dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return std::nullopt;
+  const bool found = dlsym(library, symbol) != nullptr;
+  dlclose(library);
+  run.note(search.path + (found ? " exports " : " does not export ") + symbol);
+  return found;
+}
+
+}  // namespace kalvar::conformance

@@ -1,0 +1,172 @@
+// What the checks of every group share: a statement of the check's own, scratch tables that are
+// dropped on every way out, a manual-commit scope, rows read back as text, and guarded readers of
+// SQLGetInfo and SQLGetStmtAttr. Every call goes through CheckRun::call, so that it is announced
+// and its diagnostics read at once.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conformance/check.h"
+
+namespace kalvar::conformance {
+
+inline bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// SQL text as a call line shows it: quoted, long texts cut.
+std::string quoted(const std::string& sql);
+
+// The SQLSTATE class of a record, "42" of "42S02"; empty for a short state.
+std::string stateClass(const std::string& state);
+// Whether any record of the last call has this SQLSTATE.
+bool hasState(const CheckRun& run, const std::string& state);
+
+// "a5 a5 00 12" for the first max bytes.
+std::string hexBytes(const void* bytes, std::size_t count, std::size_t max = 16);
+
+// A statement handle of one check, allocated on the run's connection (the run's error when that
+// fails) and freed at the end.
+class CheckStatement {
+ public:
+  explicit CheckStatement(CheckRun& run);
+  ~CheckStatement();
+  CheckStatement(const CheckStatement&) = delete;
+  CheckStatement& operator=(const CheckStatement&) = delete;
+
+  explicit operator bool() const { return handle_ != SQL_NULL_HSTMT; }
+  SQLHSTMT get() const { return handle_; }
+
+  SQLRETURN execDirect(const std::string& sql);
+  SQLRETURN prepare(const std::string& sql);
+  SQLRETURN execute();
+  SQLRETURN fetch();
+  // SQLFreeStmt(SQL_CLOSE), which closes a cursor that is open and is harmless when none is.
+  SQLRETURN closeCursor();
+  SQLRETURN resetParams();
+  // SQLSetStmtAttr with an integer value; name is how the call line shows the attribute.
+  SQLRETURN setAttr(SQLINTEGER attribute, const std::string& name, SQLULEN value);
+  // SQLSetStmtAttr with a pointer value.
+  SQLRETURN setPointer(SQLINTEGER attribute, const std::string& name, SQLPOINTER value);
+  // SQLGetStmtAttr of an SQLULEN attribute into a guarded buffer; nullopt when the call fails or
+  // the driver writes past the value (then the run has the fault). A driver that writes only the
+  // low 4 bytes is read from those (noted; lastReadHalf() says so): the claims group judges that.
+  std::optional<SQLULEN> getAttr(SQLINTEGER attribute, const std::string& name);
+  bool lastReadHalf() const { return lastReadHalf_; }
+  // The last getAttr succeeded and left every byte of the buffer as it was.
+  bool lastReadNothing() const { return lastReadNothing_; }
+  SQLRETURN rowCount(SQLLEN& count);
+
+ private:
+  CheckRun& run_;
+  SQLHSTMT handle_ = SQL_NULL_HSTMT;
+  bool lastReadHalf_ = false;
+  bool lastReadNothing_ = false;
+};
+
+// The SQLULEN in a guarded buffer of 8 bytes; when only the low 4 were written (the other 4 still
+// hold the marker), those, and half is set.
+SQLULEN readLength(const GuardedBuffer& buffer, bool& half);
+
+// Runs one statement on a statement of its own; the return code.
+SQLRETURN executeOnce(CheckRun& run, const std::string& sql);
+
+// A table of the check's own: dropped if left from before, created, dropped again at the end.
+// The connection must be in automatic commit when either happens (declare any ManualCommitScope
+// after the table, so that it ends first).
+class ScratchTable {
+ public:
+  ScratchTable(CheckRun& run, std::string name, const std::string& columns);
+  ~ScratchTable();
+  ScratchTable(const ScratchTable&) = delete;
+  ScratchTable& operator=(const ScratchTable&) = delete;
+
+  // False when the CREATE failed; the run then has its error verdict.
+  bool created() const { return created_; }
+  const std::string& name() const { return name_; }
+  // What the CREATE or the last run() answered when it failed.
+  const std::string& failure() const { return failure_; }
+  // Runs statement text on a statement of its own; false with failure() set when it fails.
+  bool run(const std::string& sql);
+
+ private:
+  CheckRun& run_;
+  std::string name_;
+  bool created_ = false;
+  std::string failure_;
+};
+
+// Automatic commit off for the scope; at its end whatever is open is rolled back and automatic
+// commit is switched on again, so that the connection is left as the check found it.
+class ManualCommitScope {
+ public:
+  explicit ManualCommitScope(CheckRun& run);
+  ~ManualCommitScope();
+  ManualCommitScope(const ManualCommitScope&) = delete;
+  ManualCommitScope& operator=(const ManualCommitScope&) = delete;
+
+  // The return code of switching automatic commit off.
+  SQLRETURN result() const { return result_; }
+  SQLRETURN commit();
+  SQLRETURN rollback();
+
+ private:
+  CheckRun& run_;
+  SQLRETURN result_;
+};
+
+// Autocommit set back on when a check that turned it off itself ends, however it ends.
+class AutocommitRestorer {
+ public:
+  explicit AutocommitRestorer(CheckRun& run) : run_(run) {}
+  ~AutocommitRestorer();
+  AutocommitRestorer(const AutocommitRestorer&) = delete;
+  AutocommitRestorer& operator=(const AutocommitRestorer&) = delete;
+
+ private:
+  CheckRun& run_;
+};
+
+// A value read back as text; nullopt for SQL NULL.
+using Cell = std::optional<std::string>;
+using Row = std::vector<Cell>;
+
+// Every row of a query, each column read with SQLGetData as SQL_C_CHAR into a guarded buffer.
+// nullopt when the query or a read fails, or when the driver wrote past a buffer or gave a length
+// that contradicts the bytes written; then the run has its verdict (error for a failed query,
+// fault for a broken buffer).
+std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
+                                         SQLSMALLINT columns);
+
+// A row as the evidence shows it: (1, 'filler', NULL).
+std::string rowText(const Row& row);
+
+// FNV-1a over the rows' texts, each value and each NULL told apart: the per-table checksum.
+std::uint64_t checksum(const std::vector<Row>& rows);
+
+// SQLGetInfo answers into guarded buffers; nullopt (recorded in the calls) when the call fails,
+// and with the run's fault when the driver writes past the buffer or leaves a string
+// unterminated. A driver that writes only the low 2 bytes of an SQLUINTEGER is read from those;
+// partial, when given, says so.
+std::optional<SQLUINTEGER> infoUInteger(CheckRun& run, SQLUSMALLINT type, const std::string& name,
+                                        bool* partial = nullptr);
+std::optional<SQLUSMALLINT> infoUSmallInt(CheckRun& run, SQLUSMALLINT type,
+                                          const std::string& name);
+std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std::string& name);
+
+// The DBMS behind the connection (SQLGetInfo(SQL_DBMS_NAME)), only for the SQL text the DBMSs
+// spell differently.
+enum class Dbms { sqlite, postgresql, mariadb, other };
+Dbms dbmsOf(CheckRun& run);
+
+// Whether the driver's library (found among the loaded ones by SQL_DRIVER_NAME) exports symbol;
+// nullopt when the library cannot be told. Where it does not, the driver manager maps the call,
+// and the evidence says so.
+std::optional<bool> driverExports(CheckRun& run, const char* symbol);
+
+}  // namespace kalvar::conformance

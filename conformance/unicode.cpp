@@ -1,0 +1,529 @@
+// Unicode text and the two entry points: a Czech text with a character outside the BMP through
+// SQL_C_WCHAR (UTF-16, SQLWCHAR of 2 bytes) and SQL_C_CHAR (UTF-8), whole and in parts; the W
+// entry points with short buffers, their lengths in the units the reference names.
+#include <clocale>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conformance/checksteps.h"
+#include "conformance/groups.h"
+
+namespace kalvar::conformance {
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == 2, "unixODBC's SQLWCHAR is UTF-16");
+
+// "Yellowish horse" with the Czech letters that have no Latin-1 form, and U+1F600.
+const std::string text = "Žluťoučký kůň úpěl ďábelské ódy \xF0\x9F\x98\x80";
+const char* const tableName = "kalvar_c_text";
+
+std::u16string utf16(const std::string& utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    char32_t code = 0;
+    std::size_t extra = 0;
+    if (c < 0x80) {
+      code = c;
+    } else if ((c >> 5) == 6) {
+      code = c & 0x1F;
+      extra = 1;
+    } else if ((c >> 4) == 14) {
+      code = c & 0x0F;
+      extra = 2;
+    } else {
+      code = c & 0x07;
+      extra = 3;
+    }
+    for (std::size_t k = 1; k <= extra && i + k < utf8.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += extra + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return out;
+}
+
+std::string utf8(const std::u16string& units) {
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t code = units[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size()) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string unitsAt(const unsigned char* bytes, std::size_t count) {
+  std::u16string units(count, u'\0');
+  std::memcpy(units.data(), bytes, count * sizeof(char16_t));
+  return units;
+}
+
+// " (… has no SQLxxxW: the driver manager maps the call)" where the driver's library lacks it.
+std::string mappedBy(CheckRun& run, const char* function) {
+  const auto exported = driverExports(run, function);
+  if (!exported || *exported) return {};
+  return std::string(" (the driver has no ") + function + ": the driver manager maps the call)";
+}
+
+// The W entry points convert with the C library's locale in unixODBC.
+void utf8Locale() { std::setlocale(LC_ALL, "C.UTF-8"); }
+
+// The scratch table; MariaDB's column asks for utf8mb4, which U+1F600 needs whatever the server's
+// default.
+std::string columns(CheckRun& run) {
+  return std::string("id INTEGER NOT NULL, t VARCHAR(100)") +
+         (dbmsOf(run) == Dbms::mariadb ? " CHARACTER SET utf8mb4" : "") + ", PRIMARY KEY (id)";
+}
+
+// Inserts the text as row id through a parameter of cType; false with a verdict when it fails. A
+// DBMS that cannot store the text (SQLSTATE class 22) gets unsupported.
+bool insertText(CheckRun& run, SQLINTEGER id, SQLSMALLINT cType) {
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  const std::string sql = std::string("INSERT INTO ") + tableName + " (id, t) VALUES (?, ?)";
+  if (!succeeded(run.call("SQLPrepare(\"" + sql + "\")", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLPrepare(statement.get(),
+                          reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+      }))) {
+    run.error("cannot prepare the insert: " + run.lastDescription());
+    return false;
+  }
+  SQLLEN idLength = 0;
+  run.call("SQLBindParameter(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(), [&] {
+    return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                            &id, 0, &idLength);
+  });
+  std::u16string wide = utf16(text);
+  std::string narrow = text;
+  SQLLEN length = 0;
+  SQLRETURN rc;
+  if (cType == SQL_C_WCHAR) {
+    length = static_cast<SQLLEN>(wide.size() * sizeof(char16_t));
+    rc = run.call(
+        "SQLBindParameter(2, SQL_C_WCHAR, SQL_WVARCHAR, " + std::to_string(length) + " bytes)",
+        SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLBindParameter(statement.get(), 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                  100, 0, wide.data(), length, &length);
+        });
+  } else {
+    length = static_cast<SQLLEN>(narrow.size());
+    rc = run.call("SQLBindParameter(2, SQL_C_CHAR, SQL_VARCHAR, " + std::to_string(length) +
+                      " bytes of UTF-8)",
+                  SQL_HANDLE_STMT, statement.get(), [&] {
+                    return SQLBindParameter(statement.get(), 2, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                            SQL_VARCHAR, 100, 0, narrow.data(), length, &length);
+                  });
+  }
+  if (!succeeded(rc)) {
+    const std::string state = run.lastState();
+    if (cType == SQL_C_WCHAR && (state == "HY003" || state == "HYC00" || state == "07006"))
+      run.unsupported("SQL_C_WCHAR parameters refused: " + run.lastDescription());
+    else
+      run.fault("SQLBindParameter of the text: " + run.lastDescription());
+    return false;
+  }
+  if (!succeeded(run.call("SQLExecute", SQL_HANDLE_STMT, statement.get(),
+                          [&] { return SQLExecute(statement.get()); }))) {
+    const std::string state = run.lastState();
+    if (cType == SQL_C_WCHAR && (state == "HYC00" || state == "07006" || state == "HY003"))
+      run.unsupported("SQL_C_WCHAR parameters refused: " + run.lastDescription());
+    else if (state.rfind("22", 0) == 0)
+      run.unsupported("the database cannot store the text: " + run.lastDescription());
+    else
+      run.fault("inserting the text as " +
+                std::string(cType == SQL_C_WCHAR ? "SQL_C_WCHAR" : "SQL_C_CHAR") + ": " +
+                run.lastDescription());
+    return false;
+  }
+  return true;
+}
+
+// The text of row id read with one SQLGetData of cType into a buffer that holds it; false with a
+// verdict when the read is wrong. how names the way it was written, for the evidence; wideRefused
+// says a driver declined SQL_C_WCHAR.
+bool readWhole(CheckRun& run, SQLINTEGER id, SQLSMALLINT cType, const std::string& how,
+               bool& wideRefused) {
+  wideRefused = false;
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  if (!succeeded(statement.execDirect(std::string("SELECT t FROM ") + tableName +
+                                      " WHERE id = " + std::to_string(id))) ||
+      !succeeded(run.call("SQLFetch", SQL_HANDLE_STMT, statement.get(),
+                          [&] { return SQLFetch(statement.get()); }))) {
+    run.error("cannot read the row back: " + run.lastDescription());
+    return false;
+  }
+  const bool wide = cType == SQL_C_WCHAR;
+  GuardedBuffer buffer(256);
+  SQLLEN length = 0;
+  const SQLRETURN rc = run.call(
+      std::string("SQLGetData(1, ") + (wide ? "SQL_C_WCHAR" : "SQL_C_CHAR") + ", 256)",
+      SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLGetData(statement.get(), 1, cType, buffer.data(), buffer.length(), &length);
+      });
+  const std::string read = std::string(" read as ") + (wide ? "SQL_C_WCHAR" : "SQL_C_CHAR");
+  if (!succeeded(rc)) {
+    const std::string state = run.lastState();
+    if (wide && (state == "07006" || state == "HYC00" || state == "HY003")) {
+      wideRefused = true;
+      run.note("SQL_C_WCHAR refused: " + run.lastDescription());
+      return true;
+    }
+    run.fault(how + read + ": " + run.lastDescription());
+    return false;
+  }
+  if (buffer.overrun() != 0) {
+    run.fault(how + read + ": " + buffer.overrunText());
+    return false;
+  }
+  const std::u16string expectedUnits = utf16(text);
+  const std::size_t expectedBytes = wide ? expectedUnits.size() * 2 : text.size();
+  const auto end = buffer.terminator(wide ? 2 : 1);
+  std::string got;
+  if (end)
+    got = wide ? utf8(unitsAt(buffer.bytes(), *end))
+               : std::string(reinterpret_cast<const char*>(buffer.bytes()), *end);
+  if (!end) {
+    run.fault(how + read + ": no terminator in the buffer of 256 bytes");
+    return false;
+  }
+  if (got != text) {
+    run.fault(how + read + ": \"" + got + "\" (" + hexBytes(buffer.bytes(), 12) + "), expected \"" +
+              text + "\"");
+    return false;
+  }
+  if (length != static_cast<SQLLEN>(expectedBytes)) {
+    run.fault(how + read + ": length " + std::to_string(length) + ", expected " +
+              std::to_string(expectedBytes) + " bytes" +
+              (wide && length == static_cast<SQLLEN>(expectedUnits.size())
+                   ? " (it counted characters)"
+                   : ""));
+    return false;
+  }
+  run.note(how + read + ": " + std::to_string(length) + " bytes, as written");
+  return true;
+}
+
+// Writes the text with one C type and reads it back with both.
+void roundTrip(CheckRun& run, SQLSMALLINT written) {
+  utf8Locale();
+  ScratchTable table(run, tableName, columns(run));
+  if (!table.created()) return run.error("cannot create " + table.name() + ": " + table.failure());
+  if (!insertText(run, 1, written)) return;
+  const std::string how =
+      std::string("written as ") + (written == SQL_C_WCHAR ? "SQL_C_WCHAR" : "SQL_C_CHAR (UTF-8)");
+  bool refusedWide = false;
+  if (!readWhole(run, 1, SQL_C_CHAR, how, refusedWide)) return;
+  if (!readWhole(run, 1, SQL_C_WCHAR, how, refusedWide)) return;
+  if (refusedWide)
+    return run.pass(how + ", read back whole as SQL_C_CHAR; SQL_C_WCHAR refused for reading");
+  run.pass(how + ", read back whole as SQL_C_CHAR (" + std::to_string(text.size()) +
+           " bytes) and SQL_C_WCHAR (" + std::to_string(utf16(text).size() * 2) + " bytes)");
+}
+
+// The text read in parts through a small buffer: each part terminated inside BufferLength, its
+// length the bytes still to come (or SQL_NO_TOTAL), 01004 until the last part, the parts making
+// up the whole.
+void inParts(CheckRun& run, SQLSMALLINT cType) {
+  utf8Locale();
+  ScratchTable table(run, tableName, columns(run));
+  if (!table.created()) return run.error("cannot create " + table.name() + ": " + table.failure());
+  if (!insertText(run, 1, SQL_C_CHAR)) return;
+  CheckStatement statement(run);
+  if (!statement) return run.error("no statement handle: " + run.lastDescription());
+  if (!succeeded(statement.execDirect(std::string("SELECT t FROM ") + tableName)) ||
+      !succeeded(run.call("SQLFetch", SQL_HANDLE_STMT, statement.get(),
+                          [&] { return SQLFetch(statement.get()); })))
+    return run.error("cannot read the row back: " + run.lastDescription());
+  const bool wide = cType == SQL_C_WCHAR;
+  const std::size_t unit = wide ? 2 : 1;
+  const std::size_t bufferLength = wide ? 10 : 8;
+  const std::string whole = text;
+  const std::size_t wholeBytes = wide ? utf16(text).size() * 2 : text.size();
+  std::string joinedUtf8;
+  std::u16string joinedUnits;
+  std::size_t remaining = wholeBytes;
+  const char* typeName = wide ? "SQL_C_WCHAR" : "SQL_C_CHAR";
+  for (int part = 1; part <= 64; ++part) {
+    GuardedBuffer buffer(bufferLength);
+    SQLLEN length = 0;
+    const SQLRETURN rc = run.call(
+        std::string("SQLGetData(1, ") + typeName + ", " + std::to_string(bufferLength) + ")",
+        SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLGetData(statement.get(), 1, cType, buffer.data(), buffer.length(), &length);
+        });
+    if (rc == SQL_NO_DATA) {
+      if (remaining != 0)
+        return run.fault(std::string(typeName) + " in parts: SQL_NO_DATA with " +
+                         std::to_string(remaining) + " bytes still to come");
+      break;
+    }
+    if (!succeeded(rc)) {
+      const std::string state = run.lastState();
+      if (wide && part == 1 && (state == "07006" || state == "HYC00" || state == "HY003"))
+        return run.unsupported("SQL_C_WCHAR refused: " + run.lastDescription());
+      return run.fault(std::string(typeName) + " part " + std::to_string(part) + ": " +
+                       run.lastDescription());
+    }
+    if (buffer.overrun() != 0)
+      return run.fault(std::string(typeName) + " part " + std::to_string(part) + ": " +
+                       buffer.overrunText());
+    if (length != SQL_NO_TOTAL && length != static_cast<SQLLEN>(remaining))
+      return run.fault(std::string(typeName) + " part " + std::to_string(part) + ": length " +
+                       std::to_string(length) + ", expected the " + std::to_string(remaining) +
+                       " bytes still to come");
+    const auto end = buffer.terminator(unit);
+    if (!end)
+      return run.fault(std::string(typeName) + " part " + std::to_string(part) +
+                       ": no terminator within BufferLength " + std::to_string(bufferLength) +
+                       " (" + hexBytes(buffer.bytes(), bufferLength) + ")");
+    const std::size_t bytes = *end * unit;
+    const bool last = remaining <= bufferLength - unit;
+    if (!last && rc != SQL_SUCCESS_WITH_INFO)
+      return run.fault(std::string(typeName) + " part " + std::to_string(part) + ": " +
+                       run.lastDescription() + " for a truncated part, expected 01004");
+    if (!last && !hasState(run, "01004"))
+      return run.fault(std::string(typeName) + " part " + std::to_string(part) + ": " +
+                       run.lastDescription() + ", expected 01004");
+    if (bytes == 0 || bytes > remaining)
+      return run.fault(std::string(typeName) + " part " + std::to_string(part) + " holds " +
+                       std::to_string(bytes) + " bytes of the " + std::to_string(remaining) +
+                       " to come");
+    if (wide)
+      joinedUnits += unitsAt(buffer.bytes(), *end);
+    else
+      joinedUtf8.append(reinterpret_cast<const char*>(buffer.bytes()), bytes);
+    remaining -= bytes;
+    if (bytes < std::min(remaining + bytes, bufferLength - unit))
+      run.note("part " + std::to_string(part) + ": " + std::to_string(bytes) +
+               " bytes, short of the buffer");
+  }
+  const std::string joined = wide ? utf8(joinedUnits) : joinedUtf8;
+  if (joined != whole)
+    return run.fault(std::string(typeName) + " in parts of " + std::to_string(bufferLength) +
+                     " bytes joins to \"" + joined + "\"");
+  run.pass(std::string(typeName) + " in parts of " + std::to_string(bufferLength) + " bytes: " +
+           std::to_string(wholeBytes) + " bytes, each part terminated, lengths counting down");
+}
+
+void execDirectW(CheckRun& run) {
+  utf8Locale();
+  ScratchTable table(run, tableName, columns(run));
+  if (!table.created()) return run.error("cannot create " + table.name() + ": " + table.failure());
+  // The same text through an SQL_C_CHAR parameter first: whether the database can store it.
+  if (!insertText(run, 2, SQL_C_CHAR)) return;
+  CheckStatement statement(run);
+  if (!statement) return run.error("no statement handle: " + run.lastDescription());
+  const std::u16string sql =
+      utf16(std::string("INSERT INTO ") + tableName + " (id, t) VALUES (1, '" + text + "')");
+  const std::string mapped = mappedBy(run, "SQLExecDirectW");
+  // TextLength in characters, and the text not terminated: what follows must not be read.
+  std::u16string buffer = sql + u") garbage";
+  const auto characters = static_cast<SQLINTEGER>(sql.size());
+  const SQLRETURN rc =
+      run.call("SQLExecDirectW(INSERT …, " + std::to_string(characters) + " characters)",
+               SQL_HANDLE_STMT, statement.get(), [&] {
+                 return SQLExecDirectW(statement.get(), reinterpret_cast<SQLWCHAR*>(buffer.data()),
+                                       characters);
+               });
+  if (!succeeded(rc)) {
+    // Mapped, the driver only saw the driver manager's conversion: its error names that text.
+    if (!mapped.empty())
+      return run.fault(
+          "the driver manager's conversion to SQLExecDirect delivered a broken text: " +
+          run.lastDescription() + mapped);
+    return run.fault("SQLExecDirectW with TextLength " + std::to_string(characters) +
+                     " characters: " + run.lastDescription());
+  }
+  bool refusedWide = false;
+  if (!readWhole(run, 1, SQL_C_CHAR,
+                 mapped.empty() ? "inserted by SQLExecDirectW"
+                                : "inserted by SQLExecDirectW, which the driver manager maps,",
+                 refusedWide))
+    return;
+  run.pass("SQLExecDirectW of " + std::to_string(characters) +
+           " UTF-16 units, unterminated: the text arrived whole");
+}
+
+void describeColW(CheckRun& run) {
+  utf8Locale();
+  const std::string mapped = mappedBy(run, "SQLDescribeColW");
+  auto fail = [&](const std::string& evidence) { run.fault(evidence + mapped); };
+  const auto quote = infoText(run, SQL_IDENTIFIER_QUOTE_CHAR, "SQL_IDENTIFIER_QUOTE_CHAR");
+  if (run.decided()) return;
+  const std::string q = quote && quote->size() == 1 ? *quote : "\"";
+  const std::string alias = "žluťoučký";  // 9 characters, 13 bytes of UTF-8
+  const std::u16string aliasUnits = utf16(alias);
+  ScratchTable table(run, tableName,
+                     "id INTEGER NOT NULL, " + q + alias + q + " INTEGER, PRIMARY KEY (id)");
+  if (!table.created()) return run.error("cannot create " + table.name() + ": " + table.failure());
+  CheckStatement statement(run);
+  if (!statement) return run.error("no statement handle: " + run.lastDescription());
+  const std::u16string sql = utf16("SELECT " + q + alias + q + " FROM " + tableName);
+  if (!succeeded(run.call("SQLExecDirectW(SELECT " + alias + " FROM …)", SQL_HANDLE_STMT,
+                          statement.get(), [&] {
+                            std::u16string copy = sql;
+                            return SQLExecDirectW(
+                                statement.get(), reinterpret_cast<SQLWCHAR*>(copy.data()), SQL_NTS);
+                          })))
+    return run.error("the query failed: " + run.lastDescription());
+  for (SQLSMALLINT characters : {SQLSMALLINT{32}, SQLSMALLINT{4}}) {
+    GuardedBuffer name(characters * sizeof(SQLWCHAR));
+    SQLSMALLINT nameLength = -1, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    const SQLRETURN rc = run.call(
+        "SQLDescribeColW(1, BufferLength " + std::to_string(characters) + " characters)",
+        SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLDescribeColW(statement.get(), 1, static_cast<SQLWCHAR*>(name.data()),
+                                 characters, &nameLength, &type, &size, &digits, &nullable);
+        });
+    const std::string what = "SQLDescribeColW into " + std::to_string(characters) + " characters";
+    if (!succeeded(rc)) return fail(what + ": " + run.lastDescription());
+    if (name.overrun() != 0) return fail(what + ": " + name.overrunText());
+    const auto end = name.terminator(2);
+    if (!end) return fail(what + ": the name is not terminated");
+    const std::u16string got = unitsAt(name.bytes(), *end);
+    if (nameLength != static_cast<SQLSMALLINT>(aliasUnits.size()))
+      return fail(
+          what + ": NameLength " + std::to_string(nameLength) + ", expected " +
+          std::to_string(aliasUnits.size()) + " characters" +
+          (nameLength == static_cast<SQLSMALLINT>(alias.size()) ? " (it counted UTF-8 bytes)"
+                                                                : "") +
+          (nameLength == static_cast<SQLSMALLINT>(aliasUnits.size() * 2) ? " (it counted bytes)"
+                                                                         : ""));
+    const bool whole = static_cast<std::size_t>(characters) > aliasUnits.size();
+    if (whole && got != aliasUnits)
+      return fail(what + ": \"" + utf8(got) + "\", expected \"" + alias + "\"");
+    if (!whole) {
+      if (rc != SQL_SUCCESS_WITH_INFO || !hasState(run, "01004"))
+        return fail(what + ": " + run.lastDescription() + " for a name cut short, expected 01004");
+      if (got != aliasUnits.substr(0, characters - 1))
+        return fail(what + ": \"" + utf8(got) + "\", expected the first " +
+                    std::to_string(characters - 1) + " characters \"" +
+                    utf8(aliasUnits.substr(0, characters - 1)) + "\"");
+    }
+  }
+  statement.closeCursor();
+  run.pass(
+      "the name whole into 32 characters, cut to 3 with 01004 into 4, NameLength 9 characters each "
+      "time");
+}
+
+void getInfoW(CheckRun& run) {
+  utf8Locale();
+  const std::string mapped = mappedBy(run, "SQLGetInfoW");
+  auto fail = [&](const std::string& evidence) { run.fault(evidence + mapped); };
+  const auto narrow = infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
+  if (run.decided()) return;
+  if (!narrow) return run.error("SQLGetInfo(SQL_DBMS_NAME): " + run.lastDescription());
+  const std::u16string expected = utf16(*narrow);
+  for (SQLSMALLINT bytes : {SQLSMALLINT{128}, SQLSMALLINT{6}}) {
+    GuardedBuffer value(bytes);
+    SQLSMALLINT length = -1;
+    const SQLRETURN rc = run.call(
+        "SQLGetInfoW(SQL_DBMS_NAME, BufferLength " + std::to_string(bytes) + " bytes)",
+        SQL_HANDLE_DBC, run.connection(),
+        [&] { return SQLGetInfoW(run.connection(), SQL_DBMS_NAME, value.data(), bytes, &length); });
+    const std::string what = "SQLGetInfoW(SQL_DBMS_NAME) into " + std::to_string(bytes) + " bytes";
+    if (!succeeded(rc)) return fail(what + ": " + run.lastDescription());
+    if (value.overrun() != 0) return fail(what + ": " + value.overrunText());
+    const auto end = value.terminator(2);
+    if (!end) return fail(what + ": not terminated (" + hexBytes(value.bytes(), bytes) + ")");
+    const std::u16string got = unitsAt(value.bytes(), *end);
+    if (length != static_cast<SQLSMALLINT>(expected.size() * 2))
+      return fail(
+          what + ": StringLength " + std::to_string(length) + ", expected " +
+          std::to_string(expected.size() * 2) + " bytes" +
+          (length == static_cast<SQLSMALLINT>(expected.size()) ? " (it counted characters)" : ""));
+    const std::size_t room = bytes / 2 - 1;
+    if (expected.size() <= room) {
+      if (got != expected)
+        return fail(what + ": \"" + utf8(got) + "\", SQLGetInfo says \"" + *narrow + "\"");
+    } else {
+      if (rc != SQL_SUCCESS_WITH_INFO || !hasState(run, "01004"))
+        return fail(what + ": " + run.lastDescription() + " for a value cut short, expected 01004");
+      if (got != expected.substr(0, room))
+        return fail(what + ": \"" + utf8(got) + "\", expected \"" + utf8(expected.substr(0, room)) +
+                    "\"");
+    }
+  }
+  run.pass("\"" + *narrow +
+           "\" whole into 128 bytes and cut to 2 characters with 01004 into 6, StringLength " +
+           std::to_string(expected.size() * 2) + " bytes each time");
+}
+
+}  // namespace
+
+CheckGroup unicodeGroup() {
+  return {
+      "unicode",
+      "Unicode and the W entry points",
+      {
+          {"wcharRoundTrip",
+           "SQLBindParameter/SQLGetData with SQL_C_WCHAR: a Czech text with U+1F600 written as "
+           "UTF-16 reads back the same as SQL_C_WCHAR and SQL_C_CHAR (UTF-8), the length in bytes",
+           [](CheckRun& run) { roundTrip(run, SQL_C_WCHAR); }},
+          {"charRoundTrip",
+           "SQLBindParameter/SQLGetData with SQL_C_CHAR: the same text written as UTF-8 reads "
+           "back the same as SQL_C_CHAR and SQL_C_WCHAR, the length in bytes",
+           [](CheckRun& run) { roundTrip(run, SQL_C_CHAR); }},
+          {"wcharInParts",
+           "SQLGetData with SQL_C_WCHAR into a short buffer: 01004, each part null-terminated "
+           "within BufferLength, StrLen_or_Ind the bytes remaining (or SQL_NO_TOTAL), the parts "
+           "making up the text",
+           [](CheckRun& run) { inParts(run, SQL_C_WCHAR); }},
+          {"charInParts",
+           "SQLGetData with SQL_C_CHAR into a short buffer: 01004, each part null-terminated "
+           "within BufferLength, StrLen_or_Ind the bytes remaining (or SQL_NO_TOTAL), the parts "
+           "making up the UTF-8 text",
+           [](CheckRun& run) { inParts(run, SQL_C_CHAR); }},
+          {"execDirectW",
+           "SQLExecDirectW: TextLength counts characters (UTF-16 units); the statement's text, "
+           "not terminated, arrives whole and no further",
+           execDirectW},
+          {"describeColW",
+           "SQLDescribeColW: BufferLength and NameLength count characters; a name longer than the "
+           "buffer is cut and terminated, with 01004 and the full length",
+           describeColW},
+          {"getInfoW",
+           "SQLGetInfoW: BufferLength and StringLength count bytes; a value longer than the buffer "
+           "is cut and terminated, with 01004 and the full length",
+           getInfoW},
+      },
+  };
+}
+
+}  // namespace kalvar::conformance

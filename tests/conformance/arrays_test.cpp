@@ -1,0 +1,86 @@
+#include "conformance/arrays.h"
+#include "tests/conformance/grouprun.h"
+
+namespace kalvar::test {
+namespace {
+
+using conformance::Verdict;
+constexpr Verdict pass = Verdict::pass;
+constexpr Verdict fault = Verdict::fault;
+
+class ArraysGroup : public GroupTest {};
+
+TEST_P(ArraysGroup, Verdicts) {
+  // SQLite3, PostgreSQL ANSI, PostgreSQL Unicode, MariaDB.
+  expectVerdicts(
+      "arrays",
+      {
+          {"arrayFillMatchesPerRowFill", pass, pass, pass, pass},
+          // SQLite3 answers SQL_PARAM_ARRAY_ROW_COUNTS 0, no reference value, and leaves the
+          // array unwritten; psqlODBC claims SQL_PARC_BATCH but fails the array as one unit
+          // (every set SQL_PARAM_ERROR, one record, none stored, processed 5); MariaDB writes
+          // 257 (0x0101), no status value
+          {"statusOfFailedRow", fault, fault, fault, fault},
+          {"rowWiseBinding", pass, pass, pass, pass},
+          // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
+          {"ignoredSets", fault, pass, pass, pass},
+          // SQLite3 stores one byte for a zero-length SQL_C_BINARY element
+          {"variableLengthValues", fault, pass, pass, pass},
+          // MariaDB, once a prepared statement ran with size 1, sends other bytes than the bound
+          // ones for the text of the later sets of 12 (22007 "Incorrect string value")
+          {"paramsetSizeAroundPrepare", pass, pass, pass, fault},
+          // a finding in rows/s, never a fault
+          {"batchSizeSweep", pass, pass, pass, pass},
+      });
+}
+
+KALVAR_INSTANTIATE_GROUP_TEST(ArraysGroup);
+
+// The status array after a set of five whose third row fails: every pattern the reference allows
+// passes, each other one is named. U is a slot the driver never wrote.
+constexpr SQLUSMALLINT S = SQL_PARAM_SUCCESS, I = SQL_PARAM_SUCCESS_WITH_INFO, E = SQL_PARAM_ERROR,
+                       N = SQL_PARAM_UNUSED, D = SQL_PARAM_DIAG_UNAVAILABLE, U = 0xA5A5;
+
+struct StatusCase {
+  std::vector<SQLUSMALLINT> statuses;
+  bool batch;
+  bool allowed;
+};
+
+TEST(FailedRowStatus, AllowedPatternsPassAndOthersAreNamed) {
+  const StatusCase cases[] = {
+      // Batches: the failed row is marked; the driver went on, or stopped at it.
+      {{S, S, E, S, S}, true, true},
+      {{S, I, E, N, N}, true, true},
+      {{S, S, E, D, D}, true, true},
+      {{D, D, E, D, D}, true, true},
+      // A later set may fail on its own; SQL_PARAM_DIAG_UNAVAILABLE is no sign that it did not run.
+      {{S, S, E, E, E}, true, true},
+      {{S, S, E, D, S}, true, true},
+      {{U, U, U, U, U}, true, false},
+      {{E, E, E, E, E}, true, false},
+      {{S, S, S, S, S}, true, false},
+      {{S, E, E, S, S}, true, false},
+      {{S, S, E, N, S}, true, false},
+      {{S, S, E, S, U}, true, false},
+      {{257, 257, 257, 257, 257}, true, false},
+      // One atomic unit: the array may stay unwritten or say so.
+      {{U, U, U, U, U}, false, true},
+      {{D, D, D, D, D}, false, true},
+      {{E, E, E, E, E}, false, true},
+      {{S, S, E, N, N}, false, true},
+      {{S, S, S, S, S}, false, false},
+      {{U, U, E, U, U}, false, false},
+      {{257, 257, 257, 257, 257}, false, false},
+  };
+  for (const StatusCase& c : cases) {
+    const std::string wrong = conformance::judgeFailedRowStatus(c.statuses, 2, c.batch);
+    std::string pattern;
+    for (SQLUSMALLINT s : c.statuses) pattern += std::to_string(s) + " ";
+    EXPECT_EQ(wrong.empty(), c.allowed)
+        << pattern << (c.batch ? "batch" : "no batch") << ": " << wrong;
+  }
+}
+
+}  // namespace
+}  // namespace kalvar::test
