@@ -190,7 +190,7 @@ class OwnConnection {
   SQLHDBC get() const { return handle_; }
   SQLRETURN connect(const std::string& connectionString) {
     const SQLRETURN rc =
-        run_.call("SQLDriverConnect(the group's connection string)", SQL_HANDLE_DBC, handle_, [&] {
+        run_.call("SQLDriverConnect(with the group's string)", SQL_HANDLE_DBC, handle_, [&] {
           return SQLDriverConnect(
               handle_, nullptr,
               reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())), SQL_NTS,
