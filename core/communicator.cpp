@@ -7,7 +7,7 @@
 namespace kalvar {
 
 std::optional<std::string> TOwnerWindow::completeConnectionString(const std::string&,
-                                                                  const std::string&) {
+                                                                  const TRefusedConnect&) {
   return std::nullopt;
 }
 
@@ -15,6 +15,10 @@ std::optional<std::string> TOwnerWindow::completeConnectionString(
     const std::string& connectionString, const std::vector<TConnectionKeyword>&) {
   return connectionString;
 }
+
+bool TOwnerWindow::connectWaiting(double) { return true; }
+
+void TOwnerWindow::connectWaitEnded() {}
 
 TCommunicator::TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog)
     : ownerWindow_(ownerWindow), durationLog_(durationLog) {}

@@ -92,6 +92,14 @@ std::vector<TConnectionKeyword> browsedKeywords(SQLHENV environment, const std::
 
 }  // namespace
 
+std::string driverLibrary(const std::string& driver) {
+  OdbcHandle environment{SQL_HANDLE_ENV};
+  if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) return {};
+  SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  return driverLibrary(environment.get(), driver);
+}
+
 std::vector<TConnectionKeyword> browseResultKeywords(const std::string& browseResult) {
   std::vector<TConnectionKeyword> keywords;
   std::size_t position = 0;

@@ -15,6 +15,10 @@ namespace kalvar {
 // answers to SQLBrowseConnect. Empty when neither tells.
 std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driver);
 
+// The library file odbcinst.ini names for driver (a driver name as the DRIVER attribute holds
+// it; a path stands for itself); empty when no installed driver has the name.
+std::string driverLibrary(const std::string& driver);
+
 // The required keywords of an answer of SQLBrowseConnect, "KEY:Prompt=?;*OPT:Prompt={a,b}=?",
 // in its order, each marked required; the optional ones (marked "*") are left out.
 std::vector<TConnectionKeyword> browseResultKeywords(const std::string& browseResult);

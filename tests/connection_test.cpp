@@ -74,6 +74,8 @@ TEST(DriverList, OddNamesAreListedAndConnect) {
     EXPECT_EQ(listed->connected, c.connects) << c.name << ": " << listed->driverMessage;
     if (!c.connects) {
       EXPECT_THAT(listed->driverMessage, HasSubstr("Can't open lib"));
+      // An installed driver without its library: no string mends that, none is asked for.
+      EXPECT_EQ(listed->completionRequests, 0);
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
@@ -58,6 +60,16 @@ QString TApplication::title() { return applicationTitle(); }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   closeOnTermination();
+  installTranslations();
+}
+
+// Qt's own texts (the file chooser, context menus, standard buttons) in Czech, as the program's
+// own are; the program's texts are written in Czech and need no translation.
+void TApplication::installTranslations() {
+  qtTranslator_ = std::make_unique<QTranslator>();
+  if (qtTranslator_->load(QLocale(QLocale::Czech, QLocale::CzechRepublic), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(qtTranslator_.get());
 }
 
 TApplication::~TApplication() {

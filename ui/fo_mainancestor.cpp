@@ -379,26 +379,40 @@ void TFoMainAncestor::TSCommunicatorEnter() {
   if (communicator_) return;
   THourglass hourglass;
   communicator_ = createCommunicator();
+  qtOwnerWindow_.connectStarting();
   if (operations_.run([this] { return communicator_->connect(); })) {
     updateConnectionSettings(communicator_.get());
   } else {
+    const QString failure = connectFailureMessage(*communicator_, msgConnectFailed);
     // Page 0's enter handler destroys the failed communicator.
     InBMainItemClick(0, pageMain);
-    showError(this, QString::fromUtf8(msgConnectFailed));
+    showError(this, failure);
   }
 }
 
+QString TFoMainAncestor::connectFailureMessage(TCommunicator&, const char* message) {
+  // A failure the user chose says so: not a fault of the settings or the driver.
+  const QString endedByUser = qtOwnerWindow_.connectEndedByUser();
+  return endedByUser.isEmpty() ? QString::fromUtf8(message)
+                               : QString::fromUtf8(message) + QLatin1Char('\n') + endedByUser;
+}
+
 void TFoMainAncestor::BtnTestConnectivityClick() {
-  THourglass hourglass;
   // The working communicator is neither used nor changed.
-  const auto temporary = createCommunicator();
+  testConnection(createCommunicator());
+}
+
+bool TFoMainAncestor::testConnection(std::unique_ptr<TCommunicator> temporary) {
+  THourglass hourglass;
+  qtOwnerWindow_.connectStarting();
   if (operations_.run([&] { return temporary->connect(); })) {
     updateConnectionSettings(temporary.get());
     operations_.run([&] { temporary->disconnect(); });
     showInformation(this, QString::fromUtf8(msgConnectionTestOk));
-  } else {
-    showError(this, QString::fromUtf8(msgConnectionTestFailed));
+    return true;
   }
+  showError(this, connectFailureMessage(*temporary, msgConnectionTestFailed));
+  return false;
 }
 
 void TFoMainAncestor::TSRecordLockEnter() {

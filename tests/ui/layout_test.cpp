@@ -84,12 +84,12 @@ TEST_F(WindowTest, TabOrderAndTabbingIntoAPageRunsItsEnterHandler) {
   auto* bar = control<TNavigationBar>("InBMain");
   bar->setFocus();
   QStringList order;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     order.append(QApplication::focusWidget()->objectName());
   }
-  EXPECT_THAT(order, ElementsAre("CBDrivers", "BtnTestConnectivity", "MeConnStr", "MeOpDuration",
-                                 "InBMain"));
+  EXPECT_THAT(order, ElementsAre("CBDrivers", "BtnTestConnectivity", "MeConnStr", "BtnEditConnStr",
+                                 "MeOpDuration", "InBMain"));
 
   clickItem(3);
   ASSERT_EQ(loggedOperations().size(), 2);  // connected, read the facts
