@@ -119,15 +119,18 @@ void TFoMainAncestor::createControls() {
   panel->addWidget(Splitter1);
 
   PCMain = named(new QStackedWidget(Splitter1), "PCMain");
-  PCMain->setMinimumHeight(440);
   PCMain->setFrameShape(QFrame::StyledPanel);
+  // The pages' design size and the frame around it: the window cannot be made so small that a
+  // control of a page is cut.
+  PCMain->setMinimumSize(TDesignPage::designSize.width() + 2 * PCMain->frameWidth(), 440);
   MeOpDuration = memo(Splitter1, "MeOpDuration");
   MeOpDuration->setFrameShape(QFrame::Box);
   Splitter1->addWidget(PCMain);
   Splitter1->addWidget(MeOpDuration);
-  // The pages keep their height when the window grows; the log takes the rest.
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
+  // The pages take the height the window gains (the grid and the memos grow with them); the
+  // log keeps its own until the user moves the splitter.
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
   Splitter1->setSizes({440, 157});
 
   createMainPage();
