@@ -173,6 +173,10 @@ void TFoMainAncestor::createMainPage() {
   QPalette buttonFace = MeConnStr->palette();
   buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
   MeConnStr->setPalette(buttonFace);
+  // The style's panel frame is drawn from the base colour, which is the button face here: at a
+  // scale of 1.5 its light lines vanish into the face and only a part of the frame shows. A
+  // plain line, as around the log, shows whole at every scale.
+  MeConnStr->setFrameShape(QFrame::Box);
   TSMain->place(MeConnStr, {168, 192, 425, 81});
   LblConnStr = named(new QLabel(QStringLiteral("&Přihlašovací řetězec:"), TSMain), "LblConnStr");
   LblConnStr->setAlignment(Qt::AlignRight | Qt::AlignTop);

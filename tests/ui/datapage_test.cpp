@@ -494,7 +494,15 @@ TEST_P(DataPage, ConflictTestIsReportedDoneOnlyWhenItsRunCompletes) {
         EXPECT_TRUE(box.hourglass);
       }
     EXPECT_EQ(finished, completes ? 1 : 0);
-    EXPECT_FALSE(control<QPlainTextEdit>("MeCRProgress")->toPlainText().isEmpty());
+    // However it ended, the memo's last line says how, and the log has the operation.
+    const QStringList memo = lines(control<QPlainTextEdit>("MeCRProgress"));
+    ASSERT_FALSE(memo.isEmpty());
+    EXPECT_TRUE(memo.back().startsWith(QString::fromUtf8(
+        completes ? "Výsledek: test proběhl celý, ale ovladač místo jednoho "
+                    "řádku změnil 10 řádků"
+                  : "Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [")))
+        << memo.back().toStdString();
+    EXPECT_EQ(loggedOperations().count(QString::fromUtf8(opRecordLockTest)), type + 1);
   }
 }
 

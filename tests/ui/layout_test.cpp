@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -90,6 +93,40 @@ TEST_F(WindowTest, WindowHasItsSizesAndNoTextIsClippedOrOverlaps) {
       EXPECT_TRUE(pages->contentsRect().contains(page->geometry())) << index;
     }
   }
+}
+
+// The connection string's frame shows on all four sides, also at the scale the test command runs
+// this at once more (QT_SCALE_FACTOR=1.5), where the style's panel frame on the button face
+// showed only in part.
+TEST_F(WindowTest, TheConnectionStringsFrameShowsWhole) {
+  useSqlite();
+  openWindow();
+  auto* memo = control<QPlainTextEdit>("MeConnStr");
+  // What the screen shows, where there is one: the widget's own rendering draws the frame whole.
+  QTest::qWait(200);
+  const QPoint at = memo->mapTo(&window(), QPoint(0, 0));
+  const QImage image =
+      QGuiApplication::platformName() == "offscreen"
+          ? memo->grab().toImage()
+          : memo->screen()
+                ->grabWindow(window().winId(), at.x(), at.y(), memo->width(), memo->height())
+                .toImage();
+  const int face = qGray(memo->palette().color(QPalette::Base).rgb());
+  // A line darker than the face within the outermost three device pixels (a grab at 1.5 ends in
+  // a row and a column half covered), at the side's middle.
+  const auto lineAt = [&](QPoint start, QPoint inward) {
+    for (int step = 0; step < 3; ++step) {
+      const QPoint at = start + step * inward;
+      if (qGray(image.pixel(at)) < face - 40) return true;
+    }
+    return false;
+  };
+  const int w = image.width();
+  const int h = image.height();
+  EXPECT_TRUE(lineAt({w / 2, 0}, {0, 1})) << "top";
+  EXPECT_TRUE(lineAt({w / 2, h - 1}, {0, -1})) << "bottom";
+  EXPECT_TRUE(lineAt({0, h / 2}, {1, 0})) << "left";
+  EXPECT_TRUE(lineAt({w - 1, h / 2}, {-1, 0})) << "right";
 }
 
 // The grid as a user works with it: it takes the height the window gains, its columns widen by
