@@ -1,4 +1,6 @@
 // Connection, driver list, capability probes, driver facts and diagnostics.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +55,29 @@ bool namesLibrary(const std::string& connectionString, const char* library) {
 bool namesInstalledDriver(const std::string& connectionString) {
   const auto driver = connectionAttribute(connectionString, "DRIVER");
   return driver && driver->find('/') == std::string::npos && !driverLibrary(*driver).empty();
+}
+
+// False when the string names an installed driver whose library the dynamic loader cannot load
+// (missing, or missing what it needs); true otherwise, also when it names none.
+bool driverLibraryLoads(const std::string& connectionString) {
+  // Asked only where a completion would come first: a string that names nothing but the driver.
+  const auto attributes = parseConnectionString(connectionString);
+  if (attributes.size() != 1 || !namesInstalledDriver(connectionString)) return true;
+  const std::string library = driverLibrary(*connectionAttribute(connectionString, "DRIVER"));
+  std::vector<std::string> candidates{library};
+  // unixODBC 2.3.11 looks for a library named without a folder in its own driver folder too
+  // (Debian: the folder "odbc" beside libodbc itself), where Debian's drivers are.
+  Dl_info manager{};
+  if (library.find('/') == std::string::npos &&
+      ::dladdr(reinterpret_cast<void*>(&SQLDriverConnect), &manager) && manager.dli_fname) {
+    const std::string path = manager.dli_fname;
+    candidates.push_back(path.substr(0, path.rfind('/') + 1) + "odbc/" + library);
+  }
+  // A library that loads stays loaded, as the driver manager keeps it once it has connected:
+  // psqlODBC 13.02 allocates when it is loaded and frees nothing when it is unloaded.
+  for (const std::string& candidate : candidates)
+    if (::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL)) return true;
+  return false;
 }
 
 // What is sent to the driver for the user's string.
@@ -136,7 +161,12 @@ bool TODBCCommunicator::connect() {
   startMeasure();
   // A string that names only the driver is completed before the first attempt, as a driver's
   // prompt would under SQL_DRIVER_COMPLETE: SQLite3 ODBC would name a new database file after it.
-  std::optional<std::string> first = completedBeforeConnecting(ownerWindow_, connectionString_);
+  // An installed driver whose library cannot be loaded is not asked to complete first: the
+  // attempt fails in the driver manager, before any driver sees the string.
+  std::optional<std::string> first =
+      driverLibraryLoads(connectionString_)
+          ? completedBeforeConnecting(ownerWindow_, connectionString_)
+          : connectionString_;
   if (!first) return false;
 
   // The window handle stays null: unixODBC reads a non-null one as its own prompt structure.

@@ -428,6 +428,7 @@ TEST_P(Connection, CompletionStepSuppliesWhatTheStringLacks) {
   EXPECT_THAT(
       owner.completionRequests[1].driverMessage,
       ::testing::AnyOf(HasSubstr("password authentication failed"), HasSubstr("Access denied")));
+  EXPECT_EQ(owner.completionRequests[1].cause, TRefusalCause::loginRefused);
   EXPECT_TRUE(completed->connectionStringChanged());
   EXPECT_NE(completed->connectionString(), bare);
   EXPECT_EQ(log.lines.size(), 1u);
