@@ -382,7 +382,7 @@ TEST_F(PostgreSQLUnicodeCompletion, RetriesRememberTheValuesAndPointAtThePasswor
                           : std::string(),
                       dialog.focusWidget()->objectName(), tabStops(dialog)});
     const std::size_t n = opened.size();
-    if (n == 2) {  // the retry: Storno
+    if (n == 2 || n > 3) {  // the retry: Storno (and any dialog beyond the three expected)
       dialog.findChild<QPushButton*>("BtnCancel")->click();
       return;
     }
