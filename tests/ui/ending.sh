@@ -121,7 +121,8 @@ else
     "message box|MariaDB Unicode|$KALVAR_TEST_CONN_MARIADB|open_box|TERM"
     "fill|MariaDB Unicode|$KALVAR_TEST_CONN_MARIADB|start_fill fill_running|TERM"
     "fill, window closed|MariaDB Unicode|$KALVAR_TEST_CONN_MARIADB|start_fill fill_running|close"
-    # MariaDB Connector/ODBC 3.1.15 waits for a silent server without end.
+    # MariaDB Connector/ODBC 3.1.15 ignores the login timeout; the CONN_TIMEOUT the program adds
+    # ends its wait after 15 s, and the signal comes long before.
     "connect to a silent server|MariaDB Unicode|Driver={MariaDB Unicode};Server=127.0.0.1;Port=SILENT;Database=k;Uid=k;Pwd=k|connect_silent|TERM"
   )
 fi
