@@ -116,8 +116,8 @@ TEST_F(WindowTest, TheConnectionStringsFrameShowsWhole) {
   // a row and a column half covered), at the side's middle.
   const auto lineAt = [&](QPoint start, QPoint inward) {
     for (int step = 0; step < 3; ++step) {
-      const QPoint at = start + step * inward;
-      if (qGray(image.pixel(at)) < face - 40) return true;
+      const QPoint pixel = start + step * inward;
+      if (qGray(image.pixel(pixel)) < face - 40) return true;
     }
     return false;
   };
