@@ -160,7 +160,10 @@ TEST_P(Faults, ServerGoneBeforeTheConflictTest) {
   ASSERT_FALSE(progress.lines.empty());
   EXPECT_EQ(progress.lines.front(), "Vytváření příkazů");
   EXPECT_FALSE(owner.odbcErrors.empty()) << "the failed step must say why";
-  EXPECT_EQ(log.lines.size(), linesBefore);  // no duration line for a run that stopped
+  // The run that stopped says where, and is logged.
+  EXPECT_TRUE(progress.lines.back().starts_with("Výsledek: test se zastavil v kroku „"))
+      << progress.lines.back();
+  EXPECT_EQ(log.lines.size(), linesBefore + 1);
   // Every other operation fails the same way, without a crash or a hang.
   EXPECT_FALSE(communicator->tablesExist());
   EXPECT_FALSE(communicator->dataExist());
