@@ -82,6 +82,9 @@ class TOwnerWindow {
   virtual bool connectWaiting(double secondsWaited);
   // The attempt told of by connectWaiting has ended or was given up.
   virtual void connectWaitEnded();
+  // Whether connectWaiting can ever answer false: only then does a connect wait for the driver
+  // on a thread of its own. Without a window it calls the driver on its own thread.
+  virtual bool offersGivingUp() const { return false; }
 };
 
 // Told how far a long fill has come; the window repaints a progress display from it.

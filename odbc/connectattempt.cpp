@@ -66,6 +66,21 @@ std::optional<ConnectAttemptResult> attemptConnect(OdbcHandle& environment, Odbc
                                                    const std::string& connectionString,
                                                    SQLUSMALLINT completion,
                                                    const std::function<bool(double)>& waiting) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto secondsWaited = [start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  if (!waiting) {
+    std::vector<SQLCHAR> input(connectionString.begin(), connectionString.end());
+    input.push_back(0);
+    std::array<SQLCHAR, completedCapacity + 1> completed{};
+    ConnectAttemptResult result;
+    result.rc = SQLDriverConnect(connection.get(), nullptr, input.data(), SQL_NTS, completed.data(),
+                                 completedCapacity, &result.completedLength, completion);
+    result.completed = textFromBuffer(completed.data(), completed.size());
+    result.seconds = secondsWaited();
+    return result;
+  }
   auto attempt = std::make_shared<Attempt>();
   attempt->environment = std::move(environment);
   attempt->connection = std::move(connection);
@@ -73,10 +88,6 @@ std::optional<ConnectAttemptResult> attemptConnect(OdbcHandle& environment, Odbc
   attempt->input.push_back(0);
   attempt->completion = completion;
 
-  const auto start = std::chrono::steady_clock::now();
-  const auto secondsWaited = [start] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
   std::thread thread([attempt] { runAttempt(attempt); });
   // True when the attempt was still inside the driver: it is then its own.
   const auto giveUp = [&] {

@@ -27,6 +27,7 @@ struct ConnectAttemptResult {
 // waited; once it returns false, or raises, the attempt is given up: nullopt comes back (or the
 // exception goes on) at once, environment and connection then hold no handle, and the attempt
 // keeps both until the driver returns, ends any session it opened after all and frees them.
+// Without waiting, the driver is called on the calling thread and nothing can be given up.
 std::optional<ConnectAttemptResult> attemptConnect(OdbcHandle& environment, OdbcHandle& connection,
                                                    const std::string& connectionString,
                                                    SQLUSMALLINT completion,

@@ -1,5 +1,6 @@
 // Connection, driver list, capability probes, driver facts and diagnostics.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -64,19 +65,25 @@ bool driverLibraryLoads(const std::string& connectionString) {
   const auto attributes = parseConnectionString(connectionString);
   if (attributes.size() != 1 || !namesInstalledDriver(connectionString)) return true;
   const std::string library = driverLibrary(*connectionAttribute(connectionString, "DRIVER"));
-  std::vector<std::string> candidates{library};
+  std::vector<std::string> candidates;
   // unixODBC 2.3.11 looks for a library named without a folder in its own driver folder too
-  // (Debian: the folder "odbc" beside libodbc itself), where Debian's drivers are.
+  // (Debian: the folder "odbc" beside libodbc itself), where Debian's drivers are; then where
+  // the dynamic loader looks.
   Dl_info manager{};
   if (library.find('/') == std::string::npos &&
       ::dladdr(reinterpret_cast<void*>(&SQLDriverConnect), &manager) && manager.dli_fname) {
     const std::string path = manager.dli_fname;
     candidates.push_back(path.substr(0, path.rfind('/') + 1) + "odbc/" + library);
   }
+  candidates.push_back(library);
   // A library that loads stays loaded, as the driver manager keeps it once it has connected:
-  // psqlODBC 13.02 allocates when it is loaded and frees nothing when it is unloaded.
-  for (const std::string& candidate : candidates)
+  // psqlODBC 13.02 allocates when it is loaded and frees nothing when it is unloaded. A path
+  // that names no file is not tried: glibc 2.36 keeps a little of every dlopen that fails.
+  for (const std::string& candidate : candidates) {
+    if (candidate.find('/') != std::string::npos && ::access(candidate.c_str(), R_OK) != 0)
+      continue;
     if (::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL)) return true;
+  }
   return false;
 }
 
@@ -113,10 +120,12 @@ std::string withoutAddedAttribute(const std::string& completed, const std::strin
   return withoutAttribute(completed, keyword);
 }
 
-// What the driver the string names needs, for the rows of a completion after a refusal.
+// What the driver the string names is known to need, for the rows of a completion after a
+// refusal. The driver is not asked: SQLBrowseConnect through unixODBC 2.3.11 leaves memory it
+// never wrote to the next connect in the process.
 std::vector<TConnectionKeyword> keywordsOfDriverIn(const std::string& connectionString) {
   const auto driver = connectionAttribute(connectionString, "DRIVER");
-  return driver ? driverConnectionKeywords(*driver) : std::vector<TConnectionKeyword>{};
+  return driver ? driverConnectionKeywords(*driver, false) : std::vector<TConnectionKeyword>{};
 }
 
 }  // namespace
@@ -247,11 +256,15 @@ std::optional<ConnectAttemptResult> TODBCCommunicator::attemptWithWindow(
   const auto ended = [&] {
     if (told) ownerWindow_.connectWaitEnded();
   };
-  try {
-    auto result = attemptConnect(henv_, hdbc_, connectionString, completion, [&](double seconds) {
+  // An owner that cannot let the user give up is not told: the driver is called on this thread.
+  std::function<bool(double)> waiting;
+  if (ownerWindow_.offersGivingUp())
+    waiting = [&](double seconds) {
       told = true;
       return ownerWindow_.connectWaiting(seconds);
-    });
+    };
+  try {
+    auto result = attemptConnect(henv_, hdbc_, connectionString, completion, waiting);
     ended();
     return result;
   } catch (...) {

@@ -120,7 +120,8 @@ std::vector<TConnectionKeyword> browseResultKeywords(const std::string& browseRe
   return keywords;
 }
 
-std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driver) {
+std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driver,
+                                                         bool askDriver) {
   OdbcHandle environment{SQL_HANDLE_ENV};
   if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) return {};
   SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
@@ -131,6 +132,7 @@ std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driv
       knownDrivers().begin(), knownDrivers().end(),
       [&](const KnownDriver& entry) { return equalsIgnoringCase(library, entry.library); });
   if (known != knownDrivers().end()) return known->keywords;
+  if (!askDriver) return {};
   // Neither a driver that is not installed nor one whose library is missing can answer.
   if (path.empty() || (path.find('/') != std::string::npos && ::access(path.c_str(), R_OK) != 0))
     return {};

@@ -26,6 +26,7 @@ class TGuiThreadOwnerWindow : public TOwnerWindow {
       const std::vector<TConnectionKeyword>& keywords) override;
   bool connectWaiting(double secondsWaited) override;
   void connectWaitEnded() override;
+  bool offersGivingUp() const override { return window_.offersGivingUp(); }
 
  private:
   TOwnerWindow& window_;

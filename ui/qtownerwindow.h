@@ -36,6 +36,7 @@ class TQtOwnerWindow : public TOwnerWindow {
       const std::vector<TConnectionKeyword>& keywords) override;
   bool connectWaiting(double secondsWaited) override;
   void connectWaitEnded() override;
+  bool offersGivingUp() const override { return true; }
 
   // How the user ended the connect since the last connectStarting(), for the box that tells
   // of its failure: empty when the user cancelled no completion and did not give up waiting.
