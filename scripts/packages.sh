@@ -4,9 +4,11 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc
   nlohmann-json3-dev)
 # The SQLite3 driver of the default data source, the window's font, Qt's own texts in Czech.
 run_packages=(libsqliteodbc fonts-dejavu-core qt6-translations-l10n)
+# x11-apps and netpbm: screenshots of the window's own dialogs (xwd -id, xwdtopnm, pnmtopng);
+# odbc-mdbtools: a driver that refuses a connect without a diagnostic record.
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb postgresql mariadb-server
   googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
-  xdotool x11-utils x11-apps desktop-file-utils openbox python3
+  xdotool x11-utils x11-apps netpbm desktop-file-utils openbox python3
   fonts-dejavu-core qt6-translations-l10n odbc-mdbtools)
 
 # Installs the packages that are missing, with sudo when not root.
