@@ -81,6 +81,7 @@ inline constexpr const char* lockResetting =
 // The last line: where a run stopped and why, or that it ran whole and what the updates changed.
 inline constexpr const char* lockStoppedAt =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Výsledek: test se zastavil v kroku „");
+inline constexpr const char* lockStoppedAfter = KALVAR_TRANSLATE_NOOP("Kalvar", "“: ");
 inline constexpr const char* lockNoReason =
     KALVAR_TRANSLATE_NOOP("Kalvar", ", ovladač neuvedl důvod");
 inline constexpr const char* lockCompleted = KALVAR_TRANSLATE_NOOP(
@@ -175,6 +176,7 @@ inline constexpr const char* lineFragments[] = {
     lockCursorNames,
     lockChangingRow,
     lockClosing,
+    lockStoppedAfter,
 };
 
 // Text of a grid cell whose data cannot be had.

@@ -69,7 +69,7 @@ std::string returnCodeName(SQLRETURN rc) {
 // code where the driver left none.
 std::string stoppedLine(const std::string& step, SQLRETURN rc,
                         const std::optional<DiagnosticRecord>& record) {
-  std::string line = lockStoppedAt + step + "“: ";
+  std::string line = lockStoppedAt + step + lockStoppedAfter;
   if (record)
     line += "[" + record->state + "] " + record->message + " (native " +
             std::to_string(record->nativeError) + ")";

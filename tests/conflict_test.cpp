@@ -158,8 +158,9 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
     EXPECT_EQ(communicator->positionedUpdateRowCounts(), rowCounts);
     EXPECT_EQ(remarks(), remarksAfter);
     EXPECT_TRUE(owner.odbcErrors.empty());  // positioned update failures go to the memo only
-    // Logged however it ended.
+    // Logged however it ended, a run that stopped marked as failed.
     ASSERT_EQ(durationLines(), 1u);
+    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, completed)));
   }
 }
 
@@ -192,6 +193,7 @@ TEST_P(ConflictTest, EndsAfterPositioningWhenACursorFindsNoRow) {
     EXPECT_TRUE(communicator->positionedUpdateRowCounts().empty());  // no update was tried
     EXPECT_TRUE(owner.odbcErrors.empty());  // SQL_NO_DATA leaves no diagnostic record
     EXPECT_EQ(durationLines(), 1u);
+    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, false)));
     EXPECT_EQ(remarks(), std::vector<std::string>(c.keys.size(), "filler"));
   }
 }
@@ -244,6 +246,7 @@ TEST_P(ConflictTest, FailedStatementAllocationStopsTheRun) {
     EXPECT_THAT(owner.odbcErrors, ElementsAre(AllOf(StartsWith("Error:\nSQLSTATE=HY009"),
                                                     HasSubstr("Invalid use of null pointer"))));
     EXPECT_EQ(durationLines(), 1u);
+    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, false)));
     EXPECT_EQ(allocated(), allocatedBefore);
     EXPECT_TRUE(communicator->positionedUpdateRowCounts().empty());
   }

@@ -33,7 +33,8 @@ QString translated(const char* text) {
 namespace {
 
 // The line with the fixed parts of core's composed lines translated where they stand, read once
-// from the left, the longest part first: a translation is not read again.
+// from the left, the longest part first: a translation is not read again, nor the driver's answer
+// a line ends with.
 QString withFragmentsTranslated(const std::string& line) {
   QString result;
   std::size_t plainFrom = 0;
@@ -55,6 +56,9 @@ QString withFragmentsTranslated(const std::string& line) {
     result += QString::fromStdString(line.substr(plainFrom, at - plainFrom)) + translated(found);
     at += foundLength;
     plainFrom = at;
+    // What follows is the driver's answer: as it came.
+    if (found == lockUpdateFailed || (found == lockStoppedAfter && line.compare(at, 1, "[") == 0))
+      break;
   }
   return result + QString::fromStdString(line.substr(plainFrom));
 }
@@ -70,8 +74,12 @@ QString translatedLine(const std::string& line) {
   if (known(line, translation)) return translation;
   const std::size_t colon = line.find(": ");
   if (colon != std::string::npos) {
-    if (known(line.substr(0, colon), translation))
-      return translation + QStringLiteral(": ") + withFragmentsTranslated(line.substr(colon + 2));
+    if (known(line.substr(0, colon), translation)) {
+      const std::string tail = line.substr(colon + 2);
+      QString tailTranslation;
+      return translation + QStringLiteral(": ") +
+             (known(tail, tailTranslation) ? tailTranslation : withFragmentsTranslated(tail));
+    }
     if (known(line.substr(colon + 2), translation))
       return QString::fromStdString(line.substr(0, colon + 2)) + translation;
   }

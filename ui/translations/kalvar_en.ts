@@ -531,5 +531,9 @@ Do you really want to quit?</translation>
         <source>Ovladač „%1“ není správně nainstalován: správce ovladačů nemůže načíst jeho knihovnu.</source>
         <translation>The driver “%1” is not installed properly: the driver manager cannot load its library.</translation>
     </message>
+    <message>
+        <source>“: </source>
+        <translation>”: </translation>
+    </message>
 </context>
 </TS>
