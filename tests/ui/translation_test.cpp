@@ -89,8 +89,11 @@ TEST(Translation, TheProcessLanguageIsTheEnvironments) {
   const char* expected = std::getenv("KALVAR_TEST_ENGLISH");
   if (expected == nullptr) GTEST_SKIP() << "KALVAR_TEST_ENGLISH is not set";
   const QStringList languages = QLocale::system().uiLanguages();
-  EXPECT_EQ(wantsEnglish(languages), std::string(expected) == "1")
-      << languages.join(QLatin1Char(',')).toStdString();
+  const bool english = std::string(expected) == "1";
+  EXPECT_EQ(wantsEnglish(languages), english) << languages.join(QLatin1Char(',')).toStdString();
+  // Qt's own texts (the standard buttons) follow: Czech unless the desktop is English.
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"),
+            english ? QStringLiteral("&Yes") : QStringLiteral("&Ano"));
 }
 
 // Every text a widget shows, keyed by the widget's place in the window and what the text is.
