@@ -74,9 +74,10 @@ class AnsweringDialogs : public TMessageDialogs {
     boxes.push_back({box.caption, box.text, Clock::now()});
   }
   // The connection strings given are complete: a request to complete one is cancelled.
-  std::optional<std::string> completeConnectionString(
-      QWidget*, const std::string&, const std::string&,
-      const std::vector<TConnectionKeyword>&) override {
+  std::optional<std::string> completeConnectionString(QWidget*, const std::string&,
+                                                      const std::string&,
+                                                      const std::vector<TConnectionKeyword>&,
+                                                      TCompletionOccasion) override {
     return std::nullopt;
   }
 

@@ -6,7 +6,7 @@
 namespace kalvar {
 
 std::optional<std::string> TOwnerWindow::completeConnectionString(const std::string&,
-                                                                  const std::string&) {
+                                                                  const TRefusedConnect&) {
   return std::nullopt;
 }
 
@@ -14,6 +14,10 @@ std::optional<std::string> TOwnerWindow::completeConnectionString(
     const std::string& connectionString, const std::vector<TConnectionKeyword>&) {
   return connectionString;
 }
+
+bool TOwnerWindow::connectWaiting(double) { return true; }
+
+void TOwnerWindow::connectWaitEnded() {}
 
 TCommunicator::TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog)
     : ownerWindow_(ownerWindow), durationLog_(durationLog) {}

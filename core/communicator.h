@@ -37,6 +37,26 @@ struct TConnectionKeyword {
   bool operator==(const TConnectionKeyword&) const = default;
 };
 
+// What a refused connect comes down to, as the driver's records tell it.
+enum class TRefusalCause {
+  other,              // a reason the records give that none of the below names
+  noRecord,           // the driver refused and left no record to say why
+  noAnswer,           // the server did not answer within the login timeout
+  connectionRefused,  // no server took the connection where the string points
+  loginRefused,       // the server refused the user or the password (SQLSTATE 28000)
+  driverNotFound,     // no installed driver or data source has the name (IM002, or no such library)
+};
+
+// A connect the driver refused, for the completion dialog that follows it.
+struct TRefusedConnect {
+  TRefusalCause cause = TRefusalCause::other;
+  // The messages of the driver's records, one a line; empty when it left none.
+  std::string driverMessage;
+  // What the driver needs, offered in rows of their own where the string lacks them, as before
+  // the first attempt.
+  std::vector<TConnectionKeyword> keywords;
+};
+
 // What a communicator needs of the window that owns it.
 class TOwnerWindow {
  public:
@@ -45,17 +65,28 @@ class TOwnerWindow {
   // Shows one database diagnostic as a modal box captioned "ODBC Error" with one OK button.
   virtual void showOdbcError(const std::string& text) = 0;
 
-  // The driver refused connectionString; driverMessage is its diagnostic. Stands in for a
-  // driver's own completion dialog: returns the string completed by the user, or nullopt when
-  // the user cancels. Without a dialog the connect fails as the driver answered.
+  // The driver refused connectionString for refusal's reason. Stands in for a driver's own
+  // completion dialog: returns the string completed by the user, or nullopt when the user
+  // cancels. Without a dialog the connect fails as the driver answered.
   virtual std::optional<std::string> completeConnectionString(const std::string& connectionString,
-                                                              const std::string& driverMessage);
+                                                              const TRefusedConnect& refusal);
   // connectionString names nothing but the driver: stands in for the prompt a driver shows under
   // SQL_DRIVER_COMPLETE before it connects, with the keywords it needs offered empty. Returns the
   // string completed by the user, or nullopt when the user cancels. Without a dialog the string
   // goes to the driver as it is.
   virtual std::optional<std::string> completeConnectionString(
       const std::string& connectionString, const std::vector<TConnectionKeyword>& keywords);
+
+  // A connect has been waiting secondsWaited for the driver's answer to one attempt; told a few
+  // times a second while it waits. Returns false once the user has given up: the connect then
+  // fails at once, and the attempt is left to end inside the driver by itself. Without a window
+  // the connect waits for the driver.
+  virtual bool connectWaiting(double secondsWaited);
+  // The attempt told of by connectWaiting has ended or was given up.
+  virtual void connectWaitEnded();
+  // Whether connectWaiting can ever answer false: only then does a connect wait for the driver
+  // on a thread of its own. Without a window it calls the driver on its own thread.
+  virtual bool offersGivingUp() const { return false; }
 };
 
 // Told how far a long fill has come; the window repaints a progress display from it.

@@ -1,5 +1,7 @@
 #include "core/connectionstring.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace kalvar {
@@ -85,6 +87,22 @@ std::optional<std::string> connectionAttribute(const std::string& connectionStri
   for (const auto& attribute : parseConnectionString(connectionString))
     if (equalsIgnoringCase(attribute.keyword, keyword)) return attribute.value;
   return std::nullopt;
+}
+
+std::string withoutAttribute(const std::string& connectionString, const std::string& keyword) {
+  std::string result;
+  std::size_t copied = 0;
+  for (const auto& attribute : parseConnectionString(connectionString)) {
+    if (!equalsIgnoringCase(attribute.keyword, keyword)) continue;
+    result.append(connectionString, copied, attribute.begin - copied);
+    copied = std::min(attribute.end + 1, connectionString.size());
+  }
+  result.append(connectionString, copied, std::string::npos);
+  // The last attribute went with the ";" before it.
+  if (copied == connectionString.size() && !result.empty() && result.back() == ';' &&
+      (connectionString.empty() || connectionString.back() != ';'))
+    result.pop_back();
+  return result;
 }
 
 std::string driverConnectionString(const std::string& driverName) {

@@ -29,6 +29,10 @@ std::string connectionStringAttribute(const std::string& keyword, const std::str
 std::optional<std::string> connectionAttribute(const std::string& connectionString,
                                                const std::string& keyword);
 
+// The string without the attributes named keyword (compared without regard to case), each
+// with the ";" that separated it from the next; everything else as written.
+std::string withoutAttribute(const std::string& connectionString, const std::string& keyword);
+
 // "Driver={" + name + "}", with any "}" of the name doubled so that the name cannot end the
 // braces early and add attributes of its own.
 std::string driverConnectionString(const std::string& driverName);

@@ -43,15 +43,54 @@ inline constexpr const char* msgUnprepareFailed =
 
 // The conflict test's progress line for a positioned update that changed other than one row,
 // after the editor's "1: " or "2: ": "Ovladač změnil 10 řádků místo jednoho".
-inline constexpr const char* msgRowsChangedBefore = "Ovladač změnil ";
-inline constexpr const char* msgRowsChangedAfter = " místo jednoho";
+inline constexpr const char* msgRowsChangedBefore =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Ovladač změnil ");
+inline constexpr const char* msgRowsChangedAfter =
+    KALVAR_TRANSLATE_NOOP("Kalvar", " místo jednoho");
 // The same when the driver gave no row count.
 inline constexpr const char* msgRowsChangedUnknown =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Ovladač neuvedl, kolik řádků změnil");
 // "řádek" in the form a number before it asks for: 1 řádek, 2 až 4 řádky, 0 a 5 a více řádků.
+inline constexpr const char* rowNoun = KALVAR_TRANSLATE_NOOP("Kalvar", "řádek");
+inline constexpr const char* rowsNounFew = KALVAR_TRANSLATE_NOOP("Kalvar", "řádky");
+inline constexpr const char* rowsNounMany = KALVAR_TRANSLATE_NOOP("Kalvar", "řádků");
 inline constexpr const char* rowsNoun(long long count) {
-  return count == 1 ? "řádek" : count >= 2 && count <= 4 ? "řádky" : "řádků";
+  return count == 1 ? rowNoun : count >= 2 && count <= 4 ? rowsNounFew : rowsNounMany;
 }
+
+// The conflict test's lines, built around table and column names, numbers and the driver's
+// answers.
+inline constexpr const char* lockCreatingStatements =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Vytváření příkazů");
+inline constexpr const char* lockCursorNames =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Zjištění jmen kurzorů");
+inline constexpr const char* lockChangingRow = KALVAR_TRANSLATE_NOOP("Kalvar", "Měním řádek ...");
+inline constexpr const char* lockClosing =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Zavření kurzorů a uvolnění příkazů");
+inline constexpr const char* lockSingleRowSelection =
+    KALVAR_TRANSLATE_NOOP("Kalvar", ": Vybrání řádku tabulky ");
+inline constexpr const char* lockAllRowsSelection =
+    KALVAR_TRANSLATE_NOOP("Kalvar", ": Vybrání všech řádků tabulky ");
+inline constexpr const char* lockWhere = KALVAR_TRANSLATE_NOOP("Kalvar", " kde ");
+inline constexpr const char* lockPositioning =
+    KALVAR_TRANSLATE_NOOP("Kalvar", ": Přemístění kurzoru na řádek s ");
+inline constexpr const char* lockUpdateFailed =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Při změně řádku došlo k chybě - ");
+inline constexpr const char* lockResetting =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Vrácení hodnoty 'filler' do tabulky ");
+// The last line: where a run stopped and why, or that it ran whole and what the updates changed.
+inline constexpr const char* lockStoppedAt =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Výsledek: test se zastavil v kroku „");
+inline constexpr const char* lockStoppedAfter = KALVAR_TRANSLATE_NOOP("Kalvar", "“: ");
+inline constexpr const char* lockNoReason =
+    KALVAR_TRANSLATE_NOOP("Kalvar", ", ovladač neuvedl důvod");
+inline constexpr const char* lockCompleted = KALVAR_TRANSLATE_NOOP(
+    "Kalvar", "Výsledek: test proběhl celý, každá změna změnila jeden řádek.");
+inline constexpr const char* lockCompletedDeviating = KALVAR_TRANSLATE_NOOP(
+    "Kalvar", "Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil ");
+inline constexpr const char* lockCountUnknown = KALVAR_TRANSLATE_NOOP("Kalvar", "neuvedl kolik");
+inline constexpr const char* lockUpdateNumber = KALVAR_TRANSLATE_NOOP("Kalvar", " (změna ");
+inline constexpr const char* lockAnd = KALVAR_TRANSLATE_NOOP("Kalvar", ") a ");
 
 // Operation names: what each operation writes into the duration log.
 inline constexpr const char* opConnect =
@@ -94,20 +133,51 @@ inline constexpr const char* opGenerateDataInArrays =
 
 // Shown when the driver refused to end the session: after its records, whether the program then
 // ended it (rolling back what was open) or could not.
-inline constexpr const char* msgDisconnectedAfterRollback =
-    "Ovladač odmítl odpojení. Neukončená transakce byla odvolána a spojení bylo ukončeno.";
+inline constexpr const char* msgDisconnectedAfterRollback = KALVAR_TRANSLATE_NOOP(
+    "Kalvar",
+    "Ovladač odmítl odpojení. Neukončená transakce byla odvolána a spojení bylo ukončeno.");
 inline constexpr const char* msgDisconnectFailed =
-    "Spojení s datovým zdrojem se nepodařilo ukončit.";
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Spojení s datovým zdrojem se nepodařilo ukončit.");
 // The driver manager could not list the installed drivers and gave no reason.
-inline constexpr const char* msgDriverListFailed =
-    "Správce ovladačů ODBC nevrátil seznam nainstalovaných ovladačů.";
+inline constexpr const char* msgDriverListFailed = KALVAR_TRANSLATE_NOOP(
+    "Kalvar", "Správce ovladačů ODBC nevrátil seznam nainstalovaných ovladačů.");
 // In the driver facts, in place of a fact the driver could not give.
-inline constexpr const char* msgInfoFailed = "nepodařilo se zjistit";
+inline constexpr const char* msgInfoFailed =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "nepodařilo se zjistit");
 // A conflict-test type other than the two the test has.
-inline constexpr const char* msgUnknownLockTestType = "Neznámý typ testu konfliktu.";
+inline constexpr const char* msgUnknownLockTestType =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Neznámý typ testu konfliktu.");
 
 // After the duration of a failed operation's line in the duration log.
-inline constexpr const char* logFailedMark = " (neúspěšně)";
+inline constexpr const char* logFailedMark = KALVAR_TRANSLATE_NOOP("Kalvar", " (neúspěšně)");
+
+// The fixed parts of the lines built around names and numbers, which the window translates
+// where they stand.
+inline constexpr const char* lineFragments[] = {
+    msgRowsChangedBefore,
+    msgRowsChangedAfter,
+    rowNoun,
+    rowsNounFew,
+    rowsNounMany,
+    lockSingleRowSelection,
+    lockAllRowsSelection,
+    lockWhere,
+    lockPositioning,
+    lockUpdateFailed,
+    lockResetting,
+    lockStoppedAt,
+    lockNoReason,
+    lockCompletedDeviating,
+    lockCountUnknown,
+    lockUpdateNumber,
+    lockAnd,
+    logFailedMark,
+    lockCreatingStatements,
+    lockCursorNames,
+    lockChangingRow,
+    lockClosing,
+    lockStoppedAfter,
+};
 
 // Text of a grid cell whose data cannot be had.
 inline constexpr const char* cellErrorText = "Error";

@@ -1,5 +1,6 @@
 // Concurrent edit conflict test: two cursors and two positioned updates on one row.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,57 @@ SQLRETURN readCursorName(SQLHDBC connection, SQLHSTMT statement, std::string& na
   }
 }
 
-// Message text of the statement's first diagnostic record; empty when the driver left none.
-std::string firstDiagnosticMessage(SQLHSTMT statement) {
-  const std::optional<DiagnosticRecord> record = firstDiagnosticRecord(SQL_HANDLE_STMT, statement);
-  return record ? record->message : std::string();
-}
-
 // What SQLRowCount says the statement's last UPDATE changed; -1 when the driver cannot say.
 long long changedRows(SQLHSTMT statement) {
   SQLLEN rows = -1;
   if (!succeeded(SQLRowCount(statement, &rows))) return -1;
   return rows;
+}
+
+std::string returnCodeName(SQLRETURN rc) {
+  switch (rc) {
+    case SQL_SUCCESS_WITH_INFO:
+      return "SQL_SUCCESS_WITH_INFO";
+    case SQL_ERROR:
+      return "SQL_ERROR";
+    case SQL_INVALID_HANDLE:
+      return "SQL_INVALID_HANDLE";
+    case SQL_NO_DATA:
+      return "SQL_NO_DATA";
+    case SQL_NEED_DATA:
+      return "SQL_NEED_DATA";
+    case SQL_STILL_EXECUTING:
+      return "SQL_STILL_EXECUTING";
+    default:
+      return std::to_string(rc);
+  }
+}
+
+// The memo's last line for a run that stopped at step: the driver's first record, or the return
+// code where the driver left none.
+std::string stoppedLine(const std::string& step, SQLRETURN rc,
+                        const std::optional<DiagnosticRecord>& record) {
+  std::string line = lockStoppedAt + step + lockStoppedAfter;
+  if (record)
+    line += "[" + record->state + "] " + record->message + " (native " +
+            std::to_string(record->nativeError) + ")";
+  else
+    line += returnCodeName(rc) + lockNoReason;
+  return line;
+}
+
+// The memo's last line for a run that completed every step.
+std::string completedLine(const std::vector<long long>& rowCounts) {
+  std::string deviations;
+  for (std::size_t i = 0; i < rowCounts.size(); ++i) {
+    if (rowCounts[i] == 1) continue;
+    if (!deviations.empty()) deviations += lockAnd;
+    deviations += rowCounts[i] < 0 ? std::string(lockCountUnknown)
+                                   : std::to_string(rowCounts[i]) + " " + rowsNoun(rowCounts[i]);
+    deviations += lockUpdateNumber + std::to_string(i + 1);
+  }
+  if (deviations.empty()) return lockCompleted;
+  return lockCompletedDeviating + deviations + ").";
 }
 
 }  // namespace
@@ -60,7 +101,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   progress.clearLines();
   positionedUpdateRowCounts_.clear();
   startMeasure();
-  progress.appendLine(KALVAR_TRANSLATE_NOOP("Kalvar", "Vytváření příkazů"));
+  progress.appendLine(lockCreatingStatements);
 
   // Local to the run: an early end frees them, closing their cursors, rather than leaving them
   // allocated until the connection closes.
@@ -70,9 +111,17 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   OdbcHandle update2{SQL_HANDLE_STMT};
   // A failed allocation stops the run with the connection's records: the driver manager leaves
   // them there.
-  const auto allocate = [this](OdbcHandle& statement, bool cursor) {
-    if (!succeeded(statement.allocate(hdbc_.get()))) {
+  // Every way out states the outcome in the memo's last line and logs the operation.
+  const auto finish = [&](const std::string& outcome, bool completed) {
+    progress.appendLine(outcome);
+    stopMeasure(completed);
+  };
+  const auto allocate = [&](OdbcHandle& statement, bool cursor) {
+    const SQLRETURN rc = statement.allocate(hdbc_.get());
+    if (!succeeded(rc)) {
+      const auto record = firstDiagnosticRecord(SQL_HANDLE_DBC, hdbc_.get());
       reportConnectionErrors();
+      finish(stoppedLine(lockCreatingStatements, rc, record), false);
       return false;
     }
     if (cursor)
@@ -89,45 +138,57 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   const std::string column = tellersRemark;
   const std::string singleRowSelection =
       "SELECT " + column + " FROM " + table + " WHERE " + key + "=1";
-  const std::string singleRowLine = ": Vybrání řádku tabulky " + table + " kde " + key + "=1";
+  const std::string singleRowLine = lockSingleRowSelection + table + lockWhere + key + "=1";
   std::string text1;
   std::string text2;
+  // The steps' names, as their progress lines give them.
+  std::string selection1;
+  std::string selection2;
   if (testType == 0) {
-    progress.appendLine("1" + singleRowLine);
-    progress.appendLine("2" + singleRowLine);
+    selection1 = "1" + singleRowLine;
+    selection2 = "2" + singleRowLine;
     text1 = singleRowSelection;
     text2 = singleRowSelection;
   } else {
-    progress.appendLine("1: Vybrání všech řádků tabulky " + table);
-    progress.appendLine("2" + singleRowLine);
+    selection1 = "1" + (lockAllRowsSelection + table);
+    selection2 = "2" + singleRowLine;
     text1 = "SELECT " + column + " FROM " + table + " ORDER BY " + key;
     text2 = singleRowSelection;
   }
+  progress.appendLine(selection1);
+  progress.appendLine(selection2);
 
-  // Stops the run with the statement's diagnostics shown.
-  auto stop = [this](const OdbcHandle& statement) {
+  // Stops the run at step with the statement's diagnostics shown; the memo's last line names the
+  // step and the first of them.
+  auto stop = [&](const OdbcHandle& statement, const std::string& step, SQLRETURN rc) {
+    const auto record = firstDiagnosticRecord(SQL_HANDLE_STMT, statement.get());
     reportStatementErrors(statement.get());
+    finish(stoppedLine(step, rc, record), false);
     return false;
   };
 
-  if (!succeeded(execDirect(cursor1.get(), text1))) return stop(cursor1);
-  if (!succeeded(execDirect(cursor2.get(), text2))) return stop(cursor2);
+  SQLRETURN rc = execDirect(cursor1.get(), text1);
+  if (!succeeded(rc)) return stop(cursor1, selection1, rc);
+  if (!succeeded(rc = execDirect(cursor2.get(), text2))) return stop(cursor2, selection2, rc);
 
   if (testType == 0 || testType == 1) {
-    const std::string positioningLine = ": Přemístění kurzoru na řádek s " + key + "=1";
+    const std::string positioningLine = lockPositioning + key + "=1";
     progress.appendLine("1" + positioningLine);
     progress.appendLine("2" + positioningLine);
     // Type 1 passes the row with the smallest key, which in the sample data is Tid 0.
     if (testType == 1) SQLFetch(cursor1.get());
-    if (!succeeded(SQLFetch(cursor1.get()))) return stop(cursor1);
-    if (!succeeded(SQLFetch(cursor2.get()))) return stop(cursor2);
+    if (!succeeded(rc = SQLFetch(cursor1.get()))) return stop(cursor1, "1" + positioningLine, rc);
+    if (!succeeded(rc = SQLFetch(cursor2.get()))) return stop(cursor2, "2" + positioningLine, rc);
   }
 
-  progress.appendLine(KALVAR_TRANSLATE_NOOP("Kalvar", "Zjištění jmen kurzorů"));
+  const std::string cursorNamesLine = lockCursorNames;
+  progress.appendLine(cursorNamesLine);
   std::string cursorName1;
   std::string cursorName2;
-  if (!succeeded(readCursorName(hdbc_.get(), cursor1.get(), cursorName1))) return stop(cursor1);
-  if (!succeeded(readCursorName(hdbc_.get(), cursor2.get(), cursorName2))) return stop(cursor2);
+  if (!succeeded(rc = readCursorName(hdbc_.get(), cursor1.get(), cursorName1)))
+    return stop(cursor1, cursorNamesLine, rc);
+  if (!succeeded(rc = readCursorName(hdbc_.get(), cursor2.get(), cursorName2)))
+    return stop(cursor2, cursorNamesLine, rc);
 
   const std::string positionedUpdate =
       "UPDATE " + table + " SET " + column + "=11111111 WHERE CURRENT OF ";
@@ -140,14 +201,18 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   // row of tellers.
   auto changeRow = [&](const char* editor, const OdbcHandle& statement, const std::string& text) {
     const std::string prefix = std::string(editor) + ": ";
-    progress.appendLine(prefix + KALVAR_TRANSLATE_NOOP("Kalvar", "Měním řádek ..."));
-    const SQLRETURN rc = execDirect(statement.get(), text);
+    const std::string step = prefix + lockChangingRow;
+    progress.appendLine(step);
+    const SQLRETURN updated = execDirect(statement.get(), text);
     // Read before SQLRowCount, which clears the statement's records.
-    const std::string message =
-        rc == SQL_SUCCESS ? std::string() : firstDiagnosticMessage(statement.get());
-    if (!succeeded(rc)) {
+    const auto record = updated == SQL_SUCCESS
+                            ? std::nullopt
+                            : firstDiagnosticRecord(SQL_HANDLE_STMT, statement.get());
+    const std::string message = record ? record->message : std::string();
+    if (!succeeded(updated)) {
       positionedUpdateRowCounts_.push_back(-1);
-      progress.appendLine(prefix + "Při změně řádku došlo k chybě - " + message);
+      progress.appendLine(prefix + lockUpdateFailed + message);
+      finish(stoppedLine(step, updated, record), false);
       return false;
     }
     const long long rows = changedRows(statement.get());
@@ -160,27 +225,29 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
     else
       line +=
           msgRowsChangedBefore + std::to_string(rows) + " " + rowsNoun(rows) + msgRowsChangedAfter;
-    if (rc == SQL_SUCCESS_WITH_INFO) line += " - " + message;
+    if (updated == SQL_SUCCESS_WITH_INFO) line += " - " + message;
     progress.appendLine(line);
     return true;
   };
   if (!changeRow("1", update1, text1)) return false;
   if (!changeRow("2", update2, text2)) return false;
 
-  progress.appendLine(KALVAR_TRANSLATE_NOOP("Kalvar", "Zavření kurzorů a uvolnění příkazů"));
-  if (!succeeded(SQLCloseCursor(cursor1.get()))) return stop(cursor1);
-  if (!succeeded(SQLCloseCursor(cursor2.get()))) return stop(cursor2);
+  const std::string closingLine = lockClosing;
+  progress.appendLine(closingLine);
+  if (!succeeded(rc = SQLCloseCursor(cursor1.get()))) return stop(cursor1, closingLine, rc);
+  if (!succeeded(rc = SQLCloseCursor(cursor2.get()))) return stop(cursor2, closingLine, rc);
 
   // Every row back to the sample value, not only the conflict row: an update may have changed
   // others (see changeRow). Only a clean SQL_SUCCESS counts for the reset.
   text1 = "UPDATE " + table + " SET " + column + "='filler'";
-  if (execDirect(cursor1.get(), text1) != SQL_SUCCESS) return stop(cursor1);
+  if ((rc = execDirect(cursor1.get(), text1)) != SQL_SUCCESS)
+    return stop(cursor1, lockResetting + table, rc);
 
   cursor1.reset();
   cursor2.reset();
   update1.reset();
   update2.reset();
-  stopMeasure(true);
+  finish(completedLine(positionedUpdateRowCounts_), true);
   return true;
 }
 

@@ -1,13 +1,18 @@
 // Connection, driver list, capability probes, driver facts and diagnostics.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "odbc/connectattempt.h"
 #include "odbc/connectionkeywords.h"
 #include "odbc/diagnostics.h"
 #include "odbc/odbccommunicator.h"
+#include "odbc/refusalcause.h"
 
 namespace kalvar {
 
@@ -37,9 +42,93 @@ constexpr SQLSMALLINT connectionStringCapacity = 1023;
 constexpr SQLSMALLINT infoCapacity = 50;
 
 // How long a connect may wait for a server that accepts and never answers. psqlODBC 13.02 honours
-// it; MariaDB Connector/ODBC 3.1.15 ignores it (its own CONN_TIMEOUT attribute bounds the wait);
-// SQLite3 ODBC 0.9998 has no server to wait for.
+// it; MariaDB Connector/ODBC 3.1.15 ignores it (see connectPlan); SQLite3 ODBC 0.9998 has no
+// server to wait for.
 constexpr SQLULEN loginTimeoutSeconds = 15;
+
+bool namesLibrary(const std::string& connectionString, const char* library) {
+  const auto driver = connectionAttribute(connectionString, "DRIVER");
+  if (!driver) return false;
+  const std::string path = driverLibrary(*driver);
+  const auto slash = path.rfind('/');
+  return equalsIgnoringCase(slash == std::string::npos ? path : path.substr(slash + 1), library);
+}
+
+// The string's DRIVER is the name of a driver odbcinst.ini lists, not a library's path.
+bool namesInstalledDriver(const std::string& connectionString) {
+  const auto driver = connectionAttribute(connectionString, "DRIVER");
+  return driver && driver->find('/') == std::string::npos && !driverLibrary(*driver).empty();
+}
+
+// False when the string names an installed driver whose library the dynamic loader cannot load
+// (missing, or missing what it needs); true otherwise, also when it names none.
+bool driverLibraryLoads(const std::string& connectionString) {
+  // Asked only where a completion would come first: a string that names nothing but the driver.
+  const auto attributes = parseConnectionString(connectionString);
+  if (attributes.size() != 1 || !namesInstalledDriver(connectionString)) return true;
+  const std::string library = driverLibrary(*connectionAttribute(connectionString, "DRIVER"));
+  std::vector<std::string> candidates;
+  // unixODBC 2.3.11 looks for a library named without a folder in its own driver folder too
+  // (Debian: the folder "odbc" beside libodbc itself), where Debian's drivers are; then where
+  // the dynamic loader looks.
+  Dl_info manager{};
+  if (library.find('/') == std::string::npos &&
+      ::dladdr(reinterpret_cast<void*>(&SQLDriverConnect), &manager) && manager.dli_fname) {
+    const std::string path = manager.dli_fname;
+    candidates.push_back(path.substr(0, path.rfind('/') + 1) + "odbc/" + library);
+  }
+  candidates.push_back(library);
+  // A library that loads stays loaded, as the driver manager keeps it once it has connected:
+  // psqlODBC 13.02 allocates when it is loaded and frees nothing when it is unloaded. A path
+  // that names no file is not tried: glibc 2.36 keeps a little of every dlopen that fails.
+  for (const std::string& candidate : candidates) {
+    if (candidate.find('/') != std::string::npos && ::access(candidate.c_str(), R_OK) != 0)
+      continue;
+    if (::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL)) return true;
+  }
+  return false;
+}
+
+// What is sent to the driver for the user's string.
+struct ConnectPlan {
+  std::string connectionString;
+  SQLUSMALLINT completion = SQL_DRIVER_COMPLETE;
+  // The attribute added for the driver alone, kept out of the string stored; empty when none.
+  std::string addedKeyword;
+};
+
+ConnectPlan connectPlan(const std::string& connectionString) {
+  if (!namesLibrary(connectionString, "libmaodbc.so"))
+    return {connectionString, SQL_DRIVER_COMPLETE, {}};
+  // MariaDB Connector/ODBC 3.1.15 ignores SQL_ATTR_LOGIN_TIMEOUT and SQL_ATTR_CONNECTION_TIMEOUT
+  // and waits for a silent server without end; its CONN_TIMEOUT attribute ends the wait (08S01
+  // "Lost connection ... handshake"). Under SQL_DRIVER_COMPLETE it waits that long and then
+  // answers IM008 "Dialog failed" whatever the cause: it is asked without a prompt at once.
+  ConnectPlan plan{connectionString, SQL_DRIVER_NOPROMPT, {}};
+  if (!connectionAttribute(connectionString, "CONN_TIMEOUT")) {
+    plan.addedKeyword = "CONN_TIMEOUT";
+    if (!plan.connectionString.empty() && plan.connectionString.back() != ';')
+      plan.connectionString += ';';
+    plan.connectionString += "CONN_TIMEOUT=" + std::to_string(loginTimeoutSeconds);
+  }
+  return plan;
+}
+
+// The completed string without the attribute added for the driver: MariaDB Connector/ODBC
+// hands the given string back unchanged, the addition included.
+std::string withoutAddedAttribute(const std::string& completed, const std::string& keyword,
+                                  const std::string& given) {
+  if (keyword.empty() || connectionAttribute(given, keyword)) return completed;
+  return withoutAttribute(completed, keyword);
+}
+
+// What the driver the string names is known to need, for the rows of a completion after a
+// refusal. The driver is not asked: SQLBrowseConnect through unixODBC 2.3.11 leaves memory it
+// never wrote to the next connect in the process.
+std::vector<TConnectionKeyword> keywordsOfDriverIn(const std::string& connectionString) {
+  const auto driver = connectionAttribute(connectionString, "DRIVER");
+  return driver ? driverConnectionKeywords(*driver, false) : std::vector<TConnectionKeyword>{};
+}
 
 }  // namespace
 
@@ -97,58 +186,68 @@ bool TODBCCommunicator::connect() {
   startMeasure();
   // A string that names only the driver is completed before the first attempt, as a driver's
   // prompt would under SQL_DRIVER_COMPLETE: SQLite3 ODBC would name a new database file after it.
-  // The time the user spends in the completion dialog is not the driver's.
-  std::optional<std::string> first;
-  {
+  // An installed driver whose library cannot be loaded is not asked to complete first: the
+  // attempt fails in the driver manager, before any driver sees the string. The time the user
+  // spends in the completion dialog is not the driver's.
+  std::optional<std::string> first = connectionString_;
+  if (driverLibraryLoads(connectionString_)) {
     const MeasurePause inDialog(*this);
     first = completedBeforeConnecting(ownerWindow_, connectionString_);
   }
   if (!first) return false;
-  if (!succeeded(henv_.allocate(SQL_NULL_HANDLE)) ||
-      !succeeded(SQLSetEnvAttr(henv_.get(), SQL_ATTR_ODBC_VERSION,
-                               reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
-      !succeeded(hdbc_.allocate(henv_.get()))) {
-    hdbc_.reset();
-    henv_.reset();
-    return false;
-  }
-  SQLSetConnectAttr(hdbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
 
   // The window handle stays null: unixODBC reads a non-null one as its own prompt structure.
   // Completion is the owner window's step instead, asked each time the driver refuses.
+  driverLibraryMissing_ = false;
   std::string attempt = std::move(*first);
-  SQLCHAR completed[1024] = {};
-  SQLSMALLINT completedLength = 0;
+  std::optional<ConnectAttemptResult> result;
   for (;;) {
-    std::vector<SQLCHAR> input(attempt.begin(), attempt.end());
-    input.push_back(0);
-    SQLRETURN rc =
-        SQLDriverConnect(hdbc_.get(), nullptr, input.data(), SQL_NTS, completed,
-                         connectionStringCapacity, &completedLength, SQL_DRIVER_COMPLETE);
-    std::string state;
-    std::string message;
-    if (!succeeded(rc) && rc != SQL_NO_DATA) {
-      readConnectionDiagnostics(state, message);
-      if (state == "IM008") {
-        // MariaDB Connector/ODBC 3.1 answers any refusal under completion with IM008 "Dialog
-        // failed", having no dialog here; asked without a prompt it gives its real reason.
-        rc = SQLDriverConnect(hdbc_.get(), nullptr, input.data(), SQL_NTS, completed,
-                              connectionStringCapacity, &completedLength, SQL_DRIVER_NOPROMPT);
-        if (!succeeded(rc)) readConnectionDiagnostics(state, message);
-      }
-    }
-    if (succeeded(rc)) break;
-    std::optional<std::string> next;
-    if (rc != SQL_NO_DATA) {
-      const MeasurePause inDialog(*this);
-      next = ownerWindow_.completeConnectionString(attempt, message);
-    }
-    if (!next) {
+    if (!succeeded(henv_.allocate(SQL_NULL_HANDLE)) ||
+        !succeeded(SQLSetEnvAttr(henv_.get(), SQL_ATTR_ODBC_VERSION,
+                                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+        !succeeded(hdbc_.allocate(henv_.get()))) {
       hdbc_.reset();
       henv_.reset();
       return false;
     }
+    SQLSetConnectAttr(hdbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
+    const ConnectPlan plan = connectPlan(attempt);
+    result = attemptWithWindow(plan.connectionString, plan.completion);
+    if (!result) return false;  // given up: the handles are the attempt's
+    std::string state;
+    std::string message;
+    if (!succeeded(result->rc) && result->rc != SQL_NO_DATA) {
+      readConnectionDiagnostics(state, message);
+      if (state == "IM008") {
+        // MariaDB Connector/ODBC 3.1 answers any refusal under completion with IM008 "Dialog
+        // failed", having no dialog here; asked without a prompt it gives its real reason.
+        result = attemptWithWindow(plan.connectionString, SQL_DRIVER_NOPROMPT);
+        if (!result) return false;
+        if (!succeeded(result->rc)) readConnectionDiagnostics(state, message);
+      }
+    }
+    if (succeeded(result->rc)) {
+      result->completed = withoutAddedAttribute(result->completed, plan.addedKeyword, attempt);
+      break;
+    }
+    const bool libraryMissing =
+        connectRefusal_ && isLibraryMissing(*connectRefusal_) && namesInstalledDriver(attempt);
+    const bool timedOut = result->seconds + 0.5 >= static_cast<double>(loginTimeoutSeconds);
+    hdbc_.reset();
+    henv_.reset();
+    // An installed driver whose library cannot be loaded is not helped by another string;
+    // nor is a cancel of the driver's own prompt.
+    driverLibraryMissing_ = libraryMissing;
+    if (result->rc == SQL_NO_DATA || libraryMissing) return false;
+    TRefusedConnect refusal{refusalCause(connectRefusal_, timedOut), message,
+                            keywordsOfDriverIn(attempt)};
+    std::optional<std::string> next;
+    {
+      const MeasurePause inDialog(*this);
+      next = ownerWindow_.completeConnectionString(attempt, refusal);
+    }
+    if (!next) return false;
     attempt = std::move(*next);
   }
 
@@ -162,16 +261,38 @@ bool TODBCCommunicator::connect() {
 
   // A completed string longer than the buffer arrives cut, and a cut string would be stored and
   // fail the next connect: keep the string that connected instead.
-  std::string result =
-      completedLength >= connectionStringCapacity
-          ? attempt
-          : keepDriverAttribute(attempt, textFromBuffer(completed, sizeof completed));
+  std::string connected = result->completedLength >= connectionStringCapacity
+                              ? attempt
+                              : keepDriverAttribute(attempt, result->completed);
   connectRefusal_.reset();
-  connectionStringChanged_ = result != connectionString_;
-  if (connectionStringChanged_) connectionString_ = std::move(result);
+  connectionStringChanged_ = connected != connectionString_;
+  if (connectionStringChanged_) connectionString_ = std::move(connected);
   connected_ = true;
   stopMeasure(true);
   return true;
+}
+
+std::optional<ConnectAttemptResult> TODBCCommunicator::attemptWithWindow(
+    const std::string& connectionString, SQLUSMALLINT completion) {
+  bool told = false;
+  const auto ended = [&] {
+    if (told) ownerWindow_.connectWaitEnded();
+  };
+  // An owner that cannot let the user give up is not told: the driver is called on this thread.
+  std::function<bool(double)> waiting;
+  if (ownerWindow_.offersGivingUp())
+    waiting = [&](double seconds) {
+      told = true;
+      return ownerWindow_.connectWaiting(seconds);
+    };
+  try {
+    auto result = attemptConnect(henv_, hdbc_, connectionString, completion, waiting);
+    ended();
+    return result;
+  } catch (...) {
+    ended();
+    throw;
+  }
 }
 
 void TODBCCommunicator::readConnectionDiagnostics(std::string& firstState, std::string& messages) {

@@ -202,6 +202,14 @@ std::vector<TConnectionKeyword> browsedKeywords(const std::string& driver) {
 
 }  // namespace
 
+std::string driverLibrary(const std::string& driver) {
+  OdbcHandle environment{SQL_HANDLE_ENV};
+  if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) return {};
+  SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  return driverLibrary(environment.get(), driver);
+}
+
 std::vector<TConnectionKeyword> browseResultKeywords(const std::string& browseResult) {
   std::vector<TConnectionKeyword> keywords;
   std::size_t position = 0;
@@ -222,7 +230,8 @@ std::vector<TConnectionKeyword> browseResultKeywords(const std::string& browseRe
   return keywords;
 }
 
-std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driver) {
+std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driver,
+                                                         bool askDriver) {
   OdbcHandle environment{SQL_HANDLE_ENV};
   if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) return {};
   SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
@@ -233,6 +242,7 @@ std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driv
       knownDrivers().begin(), knownDrivers().end(),
       [&](const KnownDriver& entry) { return equalsIgnoringCase(library, entry.library); });
   if (known != knownDrivers().end()) return known->keywords;
+  if (!askDriver) return {};
   // Neither a driver that is not installed nor one whose library is missing can answer.
   if (path.empty() || (path.find('/') != std::string::npos && ::access(path.c_str(), R_OK) != 0))
     return {};

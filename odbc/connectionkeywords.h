@@ -13,7 +13,13 @@ namespace kalvar {
 // What the driver named by driver (an odbcinst.ini name or a library path, as the DRIVER
 // attribute holds it) needs: what it is known to need, or for a driver not known here what it
 // answers to SQLBrowseConnect. Empty when neither tells.
-std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driver);
+// askDriver false: only what is known here, the driver not asked.
+std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driver,
+                                                         bool askDriver = true);
+
+// The library file odbcinst.ini names for driver (a driver name as the DRIVER attribute holds
+// it; a path stands for itself); empty when no installed driver has the name.
+std::string driverLibrary(const std::string& driver);
 
 // The required keywords of an answer of SQLBrowseConnect, "KEY:Prompt=?;*OPT:Prompt={a,b}=?",
 // in its order, each marked required; the optional ones (marked "*") are left out.

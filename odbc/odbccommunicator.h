@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/communicator.h"
+#include "odbc/connectattempt.h"
 #include "odbc/diagnostics.h"
 #include "odbc/odbchandle.h"
 
@@ -67,6 +68,10 @@ class TODBCCommunicator : public TCommunicator {
   // null when not connected.
   SQLHDBC connectionHandle() const noexcept { return hdbc_.get(); }
 
+  // The last connect failed because the driver manager could not load the library of the
+  // installed driver the string names: no string can mend that, and no completion was asked.
+  bool driverLibraryMissing() const noexcept { return driverLibraryMissing_; }
+
   // Shows every pending diagnostic record of statement, one "ODBC Error" box each.
   void reportStatementErrors(SQLHSTMT statement);
 
@@ -87,6 +92,10 @@ class TODBCCommunicator : public TCommunicator {
   }
 
  private:
+  // One attempt of connect on henv_ and hdbc_, the owner window told while it waits; nullopt
+  // when the user gave up (the handles then stay with the attempt).
+  std::optional<ConnectAttemptResult> attemptWithWindow(const std::string& connectionString,
+                                                        SQLUSMALLINT completion);
   // The diagnostic records of the connection handle: the first one's SQLSTATE and every
   // message, one per line. What a refused connect said.
   void readConnectionDiagnostics(std::string& firstState, std::string& messages);
@@ -121,6 +130,7 @@ class TODBCCommunicator : public TCommunicator {
   // For the next reportErrors; each operation on the shared statement starts it anew.
   std::vector<std::string> keptDiagnostics_;
   std::optional<DiagnosticRecord> connectRefusal_;
+  bool driverLibraryMissing_ = false;
   std::string parameterArraysRefusal_;
 
   // Browsing state, sized for the widest table and reused for every table. Indicators and the

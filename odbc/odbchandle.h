@@ -12,6 +12,18 @@ class OdbcHandle {
   ~OdbcHandle() { reset(); }
   OdbcHandle(const OdbcHandle&) = delete;
   OdbcHandle& operator=(const OdbcHandle&) = delete;
+  // Hands the handle over; the source holds none after.
+  OdbcHandle(OdbcHandle&& other) noexcept : type_(other.type_), handle_(other.handle_) {
+    other.handle_ = SQL_NULL_HANDLE;
+  }
+  OdbcHandle& operator=(OdbcHandle&& other) noexcept {
+    if (this == &other) return *this;
+    reset();
+    type_ = other.type_;
+    handle_ = other.handle_;
+    other.handle_ = SQL_NULL_HANDLE;
+    return *this;
+  }
 
   // Frees a held handle, then allocates a new one under parent (SQL_NULL_HANDLE for an
   // environment). A held handle that cannot be freed is kept, and nothing is allocated.

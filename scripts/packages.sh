@@ -6,14 +6,16 @@
 # qt6-l10n-tools: CMake's Qt translation functions with lupdate and lrelease.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev unixodbc unixodbc-dev
   nlohmann-json3-dev help2man qt6-tools-dev qt6-l10n-tools)
-# The SQLite3 driver of the default data source, the window's font.
-run_packages=(libsqliteodbc fonts-dejavu-core)
+# The SQLite3 driver of the default data source, the window's font, Qt's own texts in Czech.
+run_packages=(libsqliteodbc fonts-dejavu-core qt6-translations-l10n)
 # tdsodbc, odbc-mdbtools: drivers no list here knows, browsed under valgrind; tdsodbc also for
-# kalvar-report's connect limit against a server that never answers.
+# kalvar-report's connect limit against a server that never answers; odbc-mdbtools also a driver
+# that refuses a connect without a diagnostic record. x11-apps and netpbm: screenshots of the
+# window's own dialogs (xwd -id, xwdtopnm, pnmtopng).
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools postgresql
   mariadb-server googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
-  xdotool x11-utils desktop-file-utils openbox python3
-  fonts-dejavu-core appstream netpbm
+  xdotool x11-utils x11-apps desktop-file-utils openbox python3
+  fonts-dejavu-core qt6-translations-l10n appstream netpbm
   dpkg-dev file lintian man-db bsdextrautils)
 # scripts/screenshot.sh: the virtual display, its window manager, and the picture's conversion.
 screenshot_packages=(xvfb x11-utils xdotool openbox netpbm fonts-dejavu-core)

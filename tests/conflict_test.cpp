@@ -20,6 +20,7 @@ using ::testing::AllOf;
 using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::Matcher;
 using ::testing::MatchesRegex;
@@ -113,6 +114,9 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
 
     Lines expected = linesUpToTheUpdates(testType);
     const std::string failed = "1: Při změně řádku došlo k chybě - ";
+    // The memo's last line states the outcome.
+    const std::string stoppedAtUpdate1 =
+        "Výsledek: test se zastavil v kroku „1: Měním řádek ...“: ";
     std::vector<std::string> remarksAfter(10, "filler");
     std::vector<long long> rowCounts{-1};  // what SQLRowCount gave for each update; -1: failed
     bool completed = false;
@@ -120,6 +124,8 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
       case Backend::SQLite:
         // SQLite3 ODBC 0.9998 passes WHERE CURRENT OF to SQLite, which has no positioned update.
         expected.push_back(AllOf(StartsWith(failed), HasSubstr("near \"OF\": syntax error")));
+        expected.push_back(AllOf(StartsWith(stoppedAtUpdate1 + "[HY000] "),
+                                 HasSubstr("near \"OF\": syntax error")));
         break;
       case Backend::PostgreSQL:
         // psqlODBC 13.02 keeps the result client-side, so the server knows no cursor of that
@@ -129,6 +135,7 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
         expected.push_back(AllOf(
             StartsWith(failed),
             ContainsRegex("cursor \"sql_cur0x([0-9a-f]{1,9}|[0-9a-f]{11,})\" does not exist")));
+        expected.push_back(AllOf(StartsWith(stoppedAtUpdate1 + "["), HasSubstr("does not exist")));
         break;
       case Backend::MariaDB:
         // MariaDB Connector/ODBC 3.1.15, given a selection without the key column, sends the
@@ -139,7 +146,9 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
         expected.insert(
             expected.end(),
             {"1: Ovladač změnil 10 řádků místo jednoho", "2: Měním řádek ...",
-             "2: Ovladač změnil 0 řádků místo jednoho", "Zavření kurzorů a uvolnění příkazů"});
+             "2: Ovladač změnil 0 řádků místo jednoho", "Zavření kurzorů a uvolnění příkazů",
+             "Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil 10 řádků "
+             "(změna 1) a 0 řádků (změna 2)."});
         rowCounts = {10, 0};
         completed = true;
         break;
@@ -149,12 +158,9 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
     EXPECT_EQ(communicator->positionedUpdateRowCounts(), rowCounts);
     EXPECT_EQ(remarks(), remarksAfter);
     EXPECT_TRUE(owner.odbcErrors.empty());  // positioned update failures go to the memo only
-    if (completed) {
-      ASSERT_EQ(log.lines.size(), 1u);
-      EXPECT_THAT(log.lines[0], MatchesRegex(std::string(opRecordLockTest) + durationPattern));
-    } else {
-      EXPECT_TRUE(log.lines.empty());
-    }
+    // Logged however it ended, a run that stopped marked as failed.
+    ASSERT_EQ(durationLines(), 1u);
+    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, completed)));
   }
 }
 
@@ -162,26 +168,32 @@ TEST_P(ConflictTest, EndsAfterPositioningWhenACursorFindsNoRow) {
   struct Case {
     std::vector<int> keys;
     std::uint8_t testType;
+    int editor;  // whose fetch finds no row
     const char* why;
   };
   auto communicator = connected();
   for (const Case& c : {
-           Case{{0, 2, 3}, 0, "no row 1 for either cursor"},
-           Case{{0, 2, 3}, 1, "editor 1 stands on Tid 2, editor 2 finds nothing"},
-           Case{{1}, 1, "editor 1's second fetch runs past the only row"},
+           Case{{0, 2, 3}, 0, 1, "no row 1 for either cursor"},
+           Case{{0, 2, 3}, 1, 2, "editor 1 stands on Tid 2, editor 2 finds nothing"},
+           Case{{1}, 1, 1, "editor 1's second fetch runs past the only row"},
        }) {
     SCOPED_TRACE(c.why);
     createTellers(c.keys);
+    log.lines.clear();
     TestMemo progress;
     const auto allocatedBefore = allocated();
     EXPECT_FALSE(communicator->recordLockTest(c.testType, progress));
     EXPECT_EQ(allocated(), allocatedBefore) << "an early end frees the statements too";
     Lines expected = linesUpToTheUpdates(c.testType);
     expected.resize(5);
+    expected.push_back(Eq("Výsledek: test se zastavil v kroku „" + std::to_string(c.editor) +
+                          ": Přemístění kurzoru na řádek s Tid=1“: SQL_NO_DATA, ovladač "
+                          "neuvedl důvod"));
     EXPECT_THAT(progress.lines, ElementsAreArray(expected));
     EXPECT_TRUE(communicator->positionedUpdateRowCounts().empty());  // no update was tried
     EXPECT_TRUE(owner.odbcErrors.empty());  // SQL_NO_DATA leaves no diagnostic record
-    EXPECT_EQ(durationLines(), 0u);
+    EXPECT_EQ(durationLines(), 1u);
+    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, false)));
     EXPECT_EQ(remarks(), std::vector<std::string>(c.keys.size(), "filler"));
   }
 }
@@ -226,10 +238,15 @@ TEST_P(ConflictTest, FailedStatementAllocationStopsTheRun) {
     failStatementAllocation = failing;
     EXPECT_FALSE(communicator->recordLockTest(0, progress));
     EXPECT_EQ(failStatementAllocation, 0);
-    EXPECT_EQ(progress.lines, std::vector<std::string>{"Vytváření příkazů"});
+    EXPECT_THAT(progress.lines,
+                ElementsAre("Vytváření příkazů",
+                            AllOf(StartsWith("Výsledek: test se zastavil v kroku „Vytváření "
+                                             "příkazů“: [HY009] "),
+                                  HasSubstr("Invalid use of null pointer"))));
     EXPECT_THAT(owner.odbcErrors, ElementsAre(AllOf(StartsWith("Error:\nSQLSTATE=HY009"),
                                                     HasSubstr("Invalid use of null pointer"))));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(durationLines(), 1u);
+    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, false)));
     EXPECT_EQ(allocated(), allocatedBefore);
     EXPECT_TRUE(communicator->positionedUpdateRowCounts().empty());
   }

@@ -80,6 +80,8 @@ TEST(DriverList, OddNamesAreListedAndConnect) {
     EXPECT_EQ(listed->connected, c.connects) << c.name << ": " << listed->driverMessage;
     if (!c.connects) {
       EXPECT_THAT(listed->driverMessage, HasSubstr("Can't open lib"));
+      // An installed driver without its library: no string mends that, none is asked for.
+      EXPECT_EQ(listed->completionRequests, 0);
     }
   }
 }
@@ -407,7 +409,8 @@ TEST_P(Connection, AHandleThatCannotBeFreedIsKept) {
 }
 
 // The connect's logged time is the driver's: the time the user spends in the completion dialog
-// is not in it. The dialog here takes 90 s of a clock of the test's own.
+// is not in it, whether the driver is called on this thread or, for an owner that lets the user
+// give up, on a thread of its own. The dialog here takes 90 s of a clock of the test's own.
 TEST_P(Connection, LoggedConnectTimeLeavesTheDialogOut) {
   class OffsetClock : public TClock {
    public:
@@ -416,14 +419,14 @@ TEST_P(Connection, LoggedConnectTimeLeavesTheDialogOut) {
     }
     double localNowInDays() const override { return kalvar::localNowInDays(); }
     std::chrono::seconds offset{0};
-  } clock;
+  };
   class SlowUser : public TestOwnerWindow {
    public:
-    explicit SlowUser(OffsetClock& clock) : clock_(clock) {}
+    SlowUser(OffsetClock& clock, bool givingUp) : clock_(clock), givingUp_(givingUp) {}
     std::optional<std::string> completeConnectionString(const std::string& connectionString,
-                                                        const std::string& message) override {
+                                                        const TRefusedConnect& refusal) override {
       clock_.offset += std::chrono::seconds(90);
-      return TestOwnerWindow::completeConnectionString(connectionString, message);
+      return TestOwnerWindow::completeConnectionString(connectionString, refusal);
     }
     std::optional<std::string> completeConnectionString(
         const std::string& connectionString,
@@ -431,23 +434,33 @@ TEST_P(Connection, LoggedConnectTimeLeavesTheDialogOut) {
       clock_.offset += std::chrono::seconds(90);
       return TestOwnerWindow::completeConnectionString(connectionString, keywords);
     }
+    bool connectWaiting(double) override { return true; }
+    bool offersGivingUp() const override { return givingUp_; }
 
    private:
     OffsetClock& clock_;
-  } user(clock);
-  // SQLite3 named alone is completed before the first attempt, a server's string with a wrong
-  // password after the refusal.
-  const std::string first = backend() == Backend::SQLite
-                                ? "Driver={SQLite3}"
-                                : withAttribute(connectionString, "PWD", "wrong");
-  user.completionAnswers.push_back(connectionString);
-  TODBCCommunicator communicator(user, log, first);
-  communicator.setClock(clock);
-  ASSERT_TRUE(communicator.connect());
-  ASSERT_EQ(user.completionRequests.size(), 1u);
-  ASSERT_EQ(log.lines.size(), 1u);
-  // Under ten seconds: neither the dialog's 90 nor any of them.
-  EXPECT_THAT(log.lines[0], MatchesRegex(std::string(opConnect) + ": 0:00:0[0-9]:[0-9]{3}"));
+    bool givingUp_;
+  };
+  for (const bool ownThread : {false, true}) {
+    SCOPED_TRACE(ownThread ? "the connect on its own thread" : "the connect on this thread");
+    OffsetClock clock;
+    SlowUser user(clock, ownThread);
+    TestMemo connectLog;
+    // SQLite3 named alone is completed before the first attempt, a server's string with a wrong
+    // password after the refusal.
+    const std::string first = backend() == Backend::SQLite
+                                  ? "Driver={SQLite3}"
+                                  : withAttribute(connectionString, "PWD", "wrong");
+    user.completionAnswers.push_back(connectionString);
+    TODBCCommunicator communicator(user, connectLog, first);
+    communicator.setClock(clock);
+    ASSERT_TRUE(communicator.connect());
+    ASSERT_EQ(user.completionRequests.size(), 1u);
+    ASSERT_EQ(connectLog.lines.size(), 1u);
+    // Under ten seconds: neither the dialog's 90 nor any of them.
+    EXPECT_THAT(connectLog.lines[0],
+                MatchesRegex(std::string(opConnect) + ": 0:00:0[0-9]:[0-9]{3}"));
+  }
 }
 
 TEST_P(Connection, ShowsEveryPendingDiagnosticOnce) {
@@ -528,6 +541,7 @@ TEST_P(Connection, CompletionStepSuppliesWhatTheStringLacks) {
   EXPECT_THAT(
       owner.completionRequests[1].driverMessage,
       ::testing::AnyOf(HasSubstr("password authentication failed"), HasSubstr("Access denied")));
+  EXPECT_EQ(owner.completionRequests[1].cause, TRefusalCause::loginRefused);
   EXPECT_TRUE(completed->connectionStringChanged());
   EXPECT_NE(completed->connectionString(), bare);
   EXPECT_EQ(log.lines.size(), 1u);

@@ -165,7 +165,11 @@ TEST_P(Faults, ServerGoneBeforeTheConflictTest) {
   ASSERT_FALSE(progress.lines.empty());
   EXPECT_EQ(progress.lines.front(), "Vytváření příkazů");
   EXPECT_FALSE(owner.odbcErrors.empty()) << "the failed step must say why";
-  EXPECT_EQ(log.lines.size(), linesBefore);  // no duration line for a run that stopped
+  // The run that stopped says where, and is logged as failed.
+  EXPECT_TRUE(progress.lines.back().starts_with("Výsledek: test se zastavil v kroku „"))
+      << progress.lines.back();
+  ASSERT_EQ(log.lines.size(), linesBefore + 1);
+  EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, false)));
   // Every other operation fails the same way, without a crash or a hang. The questions get no
   // answer, which is neither "no tables" nor "no data", and say why.
   for (const auto& [name, question] : {std::pair{"tablesExist", &TCommunicator::tablesExist},

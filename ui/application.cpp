@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "ui/guithread.h"
 #include "ui/messagedialogs.h"
+#include "ui/translation.h"
 
 namespace kalvar {
 
@@ -33,7 +36,7 @@ QString messageOf(const std::exception_ptr& exception) {
   try {
     if (exception) std::rethrow_exception(exception);
   } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
+    return translated(e.what());
   } catch (...) {
   }
   return {};
@@ -58,6 +61,18 @@ QString TApplication::title() { return applicationTitle(); }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   closeOnTermination();
+  installTranslations();
+}
+
+// Qt's own texts (the file chooser, context menus, standard buttons) in Czech, as the program's
+// own are, on a desktop whose language is not English; on an English one Qt's own English stays,
+// as the window's English translation (installTranslation) asks.
+void TApplication::installTranslations() {
+  if (wantsEnglish(QLocale::system().uiLanguages())) return;
+  qtTranslator_ = std::make_unique<QTranslator>();
+  if (qtTranslator_->load(QLocale(QLocale::Czech, QLocale::CzechRepublic), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(qtTranslator_.get());
 }
 
 TApplication::~TApplication() {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -48,10 +49,12 @@ class TApplication : public QApplication {
 
  private:
   void closeOnTermination();
+  void installTranslations();
 
   static int paintDepth_;
   static inline std::atomic<bool> ending_{false};
   std::unique_ptr<QSocketNotifier> terminationNotifier_;
+  std::unique_ptr<QTranslator> qtTranslator_;
 };
 
 // Runs handler; an exception it raises goes to the exception display instead of unwinding

@@ -19,23 +19,59 @@
 
 namespace kalvar {
 
+QString TConnectionDialog::heading(TCompletionOccasion occasion) {
+  switch (occasion.kind) {
+    case TCompletionOccasion::firstAttempt:
+      return QCoreApplication::translate(
+          "Kalvar",
+          "Ovladač potřebuje k připojení další údaje. Doplňte prosím přihlašovací řetězec:");
+    case TCompletionOccasion::userRequest:
+      return QCoreApplication::translate(
+          "Kalvar",
+          "Upravte prosím přihlašovací řetězec. Uložen bude, až se s ním podaří připojit:");
+    case TCompletionOccasion::refusal:
+      break;
+  }
+  switch (occasion.cause) {
+    case TRefusalCause::noAnswer:
+      return QCoreApplication::translate(
+          "Kalvar", "Server neodpověděl včas. Zkontrolujte prosím adresu a port serveru:");
+    case TRefusalCause::connectionRefused:
+      return QCoreApplication::translate(
+          "Kalvar",
+          "Server odmítl spojení nebo na zadané adrese a portu žádný neběží. Zkontrolujte prosím "
+          "adresu a port serveru:");
+    case TRefusalCause::loginRefused:
+      return QCoreApplication::translate(
+          "Kalvar", "Server odmítl přihlášení. Zadejte prosím jméno a heslo znovu:");
+    case TRefusalCause::driverNotFound:
+      return QCoreApplication::translate(
+          "Kalvar",
+          "Ovladač ani datový zdroj tohoto jména není nainstalován. Opravte prosím přihlašovací "
+          "řetězec:");
+    case TRefusalCause::noRecord:
+      return QCoreApplication::translate(
+          "Kalvar",
+          "Ovladač odmítl připojení a neuvedl žádný důvod. Změňte prosím přihlašovací řetězec:");
+    case TRefusalCause::other:
+      break;
+  }
+  return QCoreApplication::translate(
+      "Kalvar", "Ovladač odmítl připojení. Doplňte prosím přihlašovací řetězec:");
+}
+
 TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connectionString,
                                      const std::string& driverMessage,
-                                     const std::vector<TConnectionKeyword>& offered)
-    : QDialog(parent) {
+                                     const std::vector<TConnectionKeyword>& offered,
+                                     TCompletionOccasion occasion)
+    : QDialog(parent), occasion_(occasion) {
   setObjectName(QStringLiteral("FoConnection"));
   setWindowTitle(QCoreApplication::translate("Kalvar", "Připojení k datovému zdroji"));
   setModal(true);
 
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(
-      driverMessage.empty()
-          ? QCoreApplication::translate("Kalvar",
-                                        "Ovladač potřebuje k připojení další údaje. Doplňte prosím "
-                                        "přihlašovací řetězec:")
-          : QCoreApplication::translate(
-                "Kalvar", "Ovladač odmítl připojení. Doplňte prosím přihlašovací řetězec:"),
-      this);
+  auto* intro = new QLabel(heading(occasion), this);
+  intro->setObjectName(QStringLiteral("LblHeading"));
   intro->setWordWrap(true);
   layout->addWidget(intro);
 
@@ -62,20 +98,29 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
   rowsArea->setWidget(rows);
   layout->addWidget(rowsArea, 1);
 
-  const auto attributes = parseConnectionString(connectionString);
-  for (const auto& attribute : attributes)
-    appendRow(QString::fromStdString(attribute.keyword), QString::fromStdString(attribute.value));
-  const std::size_t ownRows = rows_.size();
+  const auto infoOf = [&](const QString& name) -> const TConnectionKeyword* {
+    const auto found = std::find_if(offered.begin(), offered.end(), [&](const auto& keyword) {
+      return name.compare(QString::fromStdString(keyword.keyword), Qt::CaseInsensitive) == 0;
+    });
+    return found == offered.end() ? nullptr : &*found;
+  };
+  // The values just refused come back as they were, but a password is typed anew.
+  const bool refused = occasion.kind == TCompletionOccasion::refusal;
+  for (const auto& attribute : parseConnectionString(connectionString)) {
+    const QString name = QString::fromStdString(attribute.keyword);
+    const bool password = refused && isPasswordKeyword(attribute.keyword);
+    appendRow(name, password ? QString() : QString::fromStdString(attribute.value), password,
+              infoOf(name));
+  }
   for (const TConnectionKeyword& keyword : offered) {
     const QString name = QString::fromStdString(keyword.keyword);
     const bool given = std::any_of(rows_.begin(), rows_.end(), [&](const Row& row) {
       return row.keyword->text().compare(name, Qt::CaseInsensitive) == 0;
     });
-    if (!given) appendRow(name, {}, &keyword);
+    if (!given) appendRow(name, {}, true, &keyword);
   }
-  // Without offered keywords, an empty row ready for what the driver asks for next.
-  const bool anyOffered = rows_.size() > ownRows;
-  if (!anyOffered) appendRow({}, {});
+  // Nothing to fill in: an empty row ready for what the driver asks for.
+  if (rows_.empty()) appendRow({}, {}, false, nullptr);
 
   auto* buttons = new QDialogButtonBox(this);
   auto* add = buttons->addButton(QCoreApplication::translate("Kalvar", "&Přidat položku"),
@@ -84,7 +129,6 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
   ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok_->setObjectName(QStringLiteral("BtnOK"));
   ok_->setDefault(true);
-  updateOk();
   auto* cancel = buttons->addButton(QCoreApplication::translate("Kalvar", "Storno"),
                                     QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("BtnCancel"));
@@ -93,32 +137,77 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  if (anyOffered)
-    rows_[ownRows].value->setFocus();
-  else
-    rows_.back().keyword->setFocus();
+  // The same string would be refused the same way again; a server that did not answer or took
+  // no connection may do so on the next try.
+  opened_ = this->connectionString();
+  okNeedsChange_ = refused && occasion.cause != TRefusalCause::noAnswer &&
+                   occasion.cause != TRefusalCause::connectionRefused;
+  updateOk();
+
+  firstFocus()->setFocus();
   resize(520, 360);
 }
 
+QLineEdit* TConnectionDialog::valueOf(const char* keyword) const {
+  for (const Row& row : rows_)
+    if (row.keyword->text().trimmed().compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+      return row.value;
+  return nullptr;
+}
+
+QLineEdit* TConnectionDialog::firstFocus() const {
+  QLineEdit* pointed = nullptr;
+  if (occasion_.kind == TCompletionOccasion::refusal) {
+    switch (occasion_.cause) {
+      case TRefusalCause::loginRefused:
+        pointed = valueOf("PWD");
+        if (!pointed) pointed = valueOf("PASSWORD");
+        if (!pointed) pointed = valueOf("UID");
+        break;
+      case TRefusalCause::noAnswer:
+      case TRefusalCause::connectionRefused:
+        pointed = valueOf("Server");
+        if (!pointed) pointed = valueOf("Port");
+        break;
+      case TRefusalCause::driverNotFound:
+        pointed = valueOf("Driver");
+        if (!pointed) pointed = valueOf("DSN");
+        break;
+      default:
+        break;
+    }
+  }
+  if (pointed) return pointed;
+  // The first value still to fill, else the first that is not the driver's name.
+  for (const Row& row : rows_)
+    if (row.value->text().isEmpty() && !row.keyword->text().isEmpty()) return row.value;
+  for (const Row& row : rows_)
+    if (row.keyword->text().compare(QLatin1String("Driver"), Qt::CaseInsensitive) != 0)
+      return row.keyword->text().isEmpty() ? row.keyword : row.value;
+  return rows_.front().value;
+}
+
 void TConnectionDialog::addRow() {
-  appendRow({}, {});
+  appendRow({}, {}, false, nullptr);
   rows_.back().keyword->setFocus();
 }
 
-void TConnectionDialog::appendRow(const QString& keyword, const QString& value,
-                                  const TConnectionKeyword* offered) {
+void TConnectionDialog::appendRow(const QString& keyword, const QString& value, bool offered,
+                                  const TConnectionKeyword* keywordInfo) {
   QWidget* rows = rowsLayout_->parentWidget();
   const int index = static_cast<int>(rows_.size());
-  Row row{new QLineEdit(keyword, rows), new QLineEdit(value, rows), offered != nullptr,
-          offered && offered->required};
+  Row row{new QLineEdit(keyword, rows), new QLineEdit(value, rows), offered,
+          keywordInfo && keywordInfo->required};
   row.keyword->setObjectName(QStringLiteral("EdKeyword%1").arg(index));
   row.value->setObjectName(QStringLiteral("EdValue%1").arg(index));
   rowsLayout_->addWidget(row.keyword, index + 1, 0);
   rowsLayout_->addWidget(row.value, index + 1, 1);
-  // Tab goes from value to value through the offered keywords; a click still edits the keyword.
-  if (offered) row.keyword->setFocusPolicy(Qt::ClickFocus);
-  if (offered && offered->file) {
-    auto* choose = new QToolButton(rows);
+  // Tab goes from value to value through the rows that came with a keyword, in the first dialog
+  // and in a retry alike; a click still edits the keyword.
+  if (!keyword.isEmpty()) row.keyword->setFocusPolicy(Qt::ClickFocus);
+  QToolButton* chooser = nullptr;
+  if (keywordInfo && keywordInfo->file) {
+    auto* choose = chooser = new QToolButton(rows);
     choose->setObjectName(QStringLiteral("BtnChooseFile%1").arg(index));
     choose->setText(QStringLiteral("…"));
     choose->setToolTip(QCoreApplication::translate("Kalvar", "Vybrat soubor databáze"));
@@ -127,18 +216,28 @@ void TConnectionDialog::appendRow(const QString& keyword, const QString& value,
     QLineEdit* edit = row.value;
     connect(choose, &QToolButton::clicked, this, [this, edit] { chooseFile(*edit); });
   }
+  // A row added later goes after the last one in the Tab order, before the buttons below.
+  if (lastInRows_) QWidget::setTabOrder(lastInRows_, row.keyword);
+  QWidget::setTabOrder(row.keyword, row.value);
+  lastInRows_ = row.value;
+  if (chooser) {
+    QWidget::setTabOrder(row.value, chooser);
+    lastInRows_ = chooser;
+  }
   maskPassword(row);
   connect(row.keyword, &QLineEdit::textChanged, this, [row] { maskPassword(row); });
-  if (row.required) connect(row.value, &QLineEdit::textChanged, this, &TConnectionDialog::updateOk);
+  connect(row.keyword, &QLineEdit::textChanged, this, &TConnectionDialog::updateOk);
+  connect(row.value, &QLineEdit::textChanged, this, &TConnectionDialog::updateOk);
   rows_.push_back(row);
 }
 
 void TConnectionDialog::updateOk() {
   if (!ok_) return;
   // SQLite3 ODBC 0.9998 given no Database names a new file after the connection string.
-  ok_->setEnabled(std::none_of(rows_.begin(), rows_.end(), [](const Row& row) {
+  const bool requiredGiven = std::none_of(rows_.begin(), rows_.end(), [](const Row& row) {
     return row.required && row.value->text().trimmed().isEmpty();
-  }));
+  });
+  ok_->setEnabled(requiredGiven && (!okNeedsChange_ || connectionString() != opened_));
 }
 
 void TConnectionDialog::maskPassword(const Row& row) {

@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "odbc/connectionkeywords.h"
 #include "odbc/odbccommunicator.h"
 #include "ui/application.h"
 #include "ui/designpage.h"
@@ -85,6 +88,14 @@ TFoMain::TFoMain(QWidget* parent) : TFoMainAncestor(parent) {
   connect(BtnStartCR, &QPushButton::clicked, this,
           [this] { showingExceptions([this] { BtnStartCRClick(); }); });
 
+  BtnEditConnStr = new QPushButton(
+      QCoreApplication::translate("Kalvar", "&Upravit přihlašovací řetězec…"), TSMain);
+  BtnEditConnStr->setObjectName(QStringLiteral("BtnEditConnStr"));
+  TSMain->place(BtnEditConnStr, {168, 280, 200, 35});
+  QWidget::setTabOrder(MeConnStr, BtnEditConnStr);
+  connect(BtnEditConnStr, &QPushButton::clicked, this,
+          [this] { showingExceptions([this] { BtnEditConnStrClick(); }); });
+
   // The window-created handler runs on the finished window; what it raises is shown, and the
   // window goes on.
   showingExceptions([this] { FormCreate(); });
@@ -156,10 +167,41 @@ void TFoMain::saveSettings() {
 
 void TFoMain::updateConnectionSettings(TCommunicator* communicator) {
   const auto* odbc = dynamic_cast<const TODBCCommunicator*>(communicator);
-  if (!odbc || (!odbc->connectionStringChanged() && !repairedStringUnsaved_)) return;
+  if (!odbc) return;
+  qtOwnerWindow_.connected(odbc->connectionString());
+  if (!odbc->connectionStringChanged() && !repairedStringUnsaved_ && !editedStringUnsaved_) return;
+  editedStringUnsaved_ = false;
   EdConnStr->setText(QString::fromStdString(odbc->connectionString()));
   showConnectionString();
   saveSettings();
+}
+
+QString TFoMain::connectFailureMessage(TCommunicator& communicator, const char* message) {
+  const auto* odbc = dynamic_cast<const TODBCCommunicator*>(&communicator);
+  if (!odbc || !odbc->driverLibraryMissing())
+    return TFoMainAncestor::connectFailureMessage(communicator, message);
+  const std::string driver = connectionAttribute(odbc->connectionString(), "DRIVER").value_or("");
+  QString text = QCoreApplication::translate("Kalvar",
+                                             "Ovladač „%1“ není správně nainstalován: správce "
+                                             "ovladačů nemůže načíst jeho knihovnu.")
+                     .arg(QString::fromStdString(driver));
+  if (const auto& refusal = odbc->connectRefusal())
+    text += QStringLiteral("\n\n") + QString::fromStdString(refusal->message);
+  return text;
+}
+
+void TFoMain::BtnEditConnStrClick() {
+  const std::string current = EdConnStr->text().toStdString();
+  std::vector<TConnectionKeyword> keywords;
+  if (const auto driver = connectionAttribute(current, "DRIVER")) {
+    THourglass hourglass;
+    keywords = driverConnectionKeywords(*driver);
+  }
+  const auto edited = messageDialogs().completeConnectionString(this, current, {}, keywords,
+                                                                {TCompletionOccasion::userRequest});
+  if (!edited) return;
+  const QScopedValueRollback storeIfConnected(editedStringUnsaved_, true);
+  testConnection(std::make_unique<TODBCCommunicator>(ownerWindow_, *durationLog_, *edited));
 }
 
 void TFoMain::BtnStartCRClick() {

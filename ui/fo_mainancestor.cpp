@@ -123,15 +123,18 @@ void TFoMainAncestor::createControls() {
   panel->addWidget(Splitter1);
 
   PCMain = named(new QStackedWidget(Splitter1), "PCMain");
-  PCMain->setMinimumHeight(440);
   PCMain->setFrameShape(QFrame::StyledPanel);
+  // The pages' design size and the frame around it: the window cannot be made so small that a
+  // control of a page is cut.
+  PCMain->setMinimumSize(TDesignPage::designSize.width() + 2 * PCMain->frameWidth(), 440);
   MeOpDuration = memo(Splitter1, "MeOpDuration");
   MeOpDuration->setFrameShape(QFrame::Box);
   Splitter1->addWidget(PCMain);
   Splitter1->addWidget(MeOpDuration);
-  // The pages keep their height when the window grows; the log takes the rest.
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
+  // The pages take the height the window gains (the grid and the memos grow with them); the
+  // log keeps its own until the user moves the splitter.
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
   Splitter1->setSizes({440, 157});
 
   createMainPage();
@@ -178,6 +181,10 @@ void TFoMainAncestor::createMainPage() {
   QPalette buttonFace = MeConnStr->palette();
   buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
   MeConnStr->setPalette(buttonFace);
+  // The style's panel frame is drawn from the base colour, which is the button face here: at a
+  // scale of 1.5 its light lines vanish into the face and only a part of the frame shows. A
+  // plain line, as around the log, shows whole at every scale.
+  MeConnStr->setFrameShape(QFrame::Box);
   TSMain->place(MeConnStr, {168, 192, 425, 81});
   LblConnStr =
       named(new QLabel(QCoreApplication::translate("Kalvar", "&Přihlašovací řetězec:"), TSMain),
@@ -400,26 +407,40 @@ void TFoMainAncestor::TSCommunicatorEnter() {
   if (communicator_) return;
   THourglass hourglass;
   communicator_ = createCommunicator();
+  qtOwnerWindow_.connectStarting();
   if (operations_.run([this] { return communicator_->connect(); })) {
     updateConnectionSettings(communicator_.get());
   } else {
+    const QString failure = connectFailureMessage(*communicator_, msgConnectFailed);
     // Page 0's enter handler destroys the failed communicator.
     InBMainItemClick(0, pageMain);
-    showError(this, translated(msgConnectFailed));
+    showError(this, failure);
   }
 }
 
+QString TFoMainAncestor::connectFailureMessage(TCommunicator&, const char* message) {
+  // A failure the user chose says so: not a fault of the settings or the driver.
+  const QString endedByUser = qtOwnerWindow_.connectEndedByUser();
+  return endedByUser.isEmpty() ? translated(message)
+                               : translated(message) + QLatin1Char('\n') + endedByUser;
+}
+
 void TFoMainAncestor::BtnTestConnectivityClick() {
-  THourglass hourglass;
   // The working communicator is neither used nor changed.
-  const auto temporary = createCommunicator();
+  testConnection(createCommunicator());
+}
+
+bool TFoMainAncestor::testConnection(std::unique_ptr<TCommunicator> temporary) {
+  THourglass hourglass;
+  qtOwnerWindow_.connectStarting();
   if (operations_.run([&] { return temporary->connect(); })) {
     updateConnectionSettings(temporary.get());
     operations_.run([&] { temporary->disconnect(); });
     showInformation(this, translated(msgConnectionTestOk));
-  } else {
-    showError(this, translated(msgConnectionTestFailed));
+    return true;
   }
+  showError(this, connectFailureMessage(*temporary, msgConnectionTestFailed));
+  return false;
 }
 
 void TFoMainAncestor::TSRecordLockEnter() {

@@ -71,6 +71,11 @@ class TFoMainAncestor : public QWidget {
   // Enables the table buttons and shows the tables by what the data source holds and allows.
   void updateDataButtons();
   void BtnTestConnectivityClick();
+  // Connects temporary, takes over what the connect changed and disconnects it again; the boxes
+  // tell the user how it went. True when it connected.
+  bool testConnection(std::unique_ptr<TCommunicator> temporary);
+  // The text of the box after communicator failed to connect; message is the generic one.
+  virtual QString connectFailureMessage(TCommunicator& communicator, const char* message);
   void TSRecordLockEnter();
   void CBTypeChange();
   void TSInfoEnter();

@@ -220,8 +220,9 @@ void TFoMainAncestor::TCTablesChange() {
   }
   gridShowsTable_ = true;
   LblCount->setText(QStringLiteral("# %1").arg(rows - 1));
-  // One fixed row and column need at least one more of each.
-  SGDataModel->setGridSize(std::max(columns, 2), std::max(rows, 2));
+  // The fixed column needs one more beside it; a table without records shows its header row
+  // alone, with no numbered empty row beside "# 0".
+  SGDataModel->setGridSize(std::max(columns, 2), std::max(rows, 1));
 }
 
 void TFoMainAncestor::TCTablesChanging(int leftTab) {

@@ -24,14 +24,21 @@ void TGuiThreadOwnerWindow::showOdbcError(const std::string& text) {
 }
 
 std::optional<std::string> TGuiThreadOwnerWindow::completeConnectionString(
-    const std::string& connectionString, const std::string& driverMessage) {
-  return onGuiThread(
-      [&] { return window_.completeConnectionString(connectionString, driverMessage); });
+    const std::string& connectionString, const TRefusedConnect& refusal) {
+  return onGuiThread([&] { return window_.completeConnectionString(connectionString, refusal); });
 }
 
 std::optional<std::string> TGuiThreadOwnerWindow::completeConnectionString(
     const std::string& connectionString, const std::vector<TConnectionKeyword>& keywords) {
   return onGuiThread([&] { return window_.completeConnectionString(connectionString, keywords); });
+}
+
+bool TGuiThreadOwnerWindow::connectWaiting(double secondsWaited) {
+  return onGuiThread([&] { return window_.connectWaiting(secondsWaited); });
+}
+
+void TGuiThreadOwnerWindow::connectWaitEnded() {
+  onGuiThread([&] { window_.connectWaitEnded(); });
 }
 
 TProgressRelay::TProgressRelay(QProgressBar& bar, TCommunicator& communicator)

@@ -12,18 +12,21 @@ class QProgressBar;
 
 namespace kalvar {
 
-// The owner window's diagnostics boxes and completion dialog on the GUI thread. Boxes asked for
-// during an operation open once it has ended (TQtMessageDialogs); the completion dialog is the
-// operation's own and opens while it waits.
+// The owner window's diagnostics boxes, completion dialog and connect wait on the GUI thread.
+// Boxes asked for during an operation open once it has ended (TQtMessageDialogs); the completion
+// dialog and the wait dialog are the operation's own and open while it waits.
 class TGuiThreadOwnerWindow : public TOwnerWindow {
  public:
   explicit TGuiThreadOwnerWindow(TOwnerWindow& window) noexcept : window_(window) {}
   void showOdbcError(const std::string& text) override;
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
-                                                      const std::string& driverMessage) override;
+                                                      const TRefusedConnect& refusal) override;
   std::optional<std::string> completeConnectionString(
       const std::string& connectionString,
       const std::vector<TConnectionKeyword>& keywords) override;
+  bool connectWaiting(double secondsWaited) override;
+  void connectWaitEnded() override;
+  bool offersGivingUp() const override { return window_.offersGivingUp(); }
 
  private:
   TOwnerWindow& window_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/communicator.h"
+#include "ui/connectiondialog.h"
 
 class QWidget;
 
@@ -27,11 +28,14 @@ class TMessageDialogs {
   virtual ~TMessageDialogs() = default;
   virtual void show(const TMessageBox& box) = 0;
   // The connection-completion dialog: the string as the user completed it, or nullopt when the
-  // user cancelled. driverMessage is the refusal it follows, empty before the first attempt;
-  // keywords are offered empty beside the string's own.
+  // user cancelled. driverMessage is the refusal's, empty when there is none; keywords are what
+  // the driver needs, offered empty where the string lacks them; occasion says why it opens.
   virtual std::optional<std::string> completeConnectionString(
       QWidget* parent, const std::string& connectionString, const std::string& driverMessage,
-      const std::vector<TConnectionKeyword>& keywords) = 0;
+      const std::vector<TConnectionKeyword>& keywords, TCompletionOccasion occasion) = 0;
+  // A question with the buttons Yes and No, No the default; true for Yes. Without an answer
+  // (the program ending), No.
+  virtual bool confirm(QWidget* parent, const QString& caption, const QString& text);
 };
 
 // The real dialogs: QMessageBox and TConnectionDialog.
@@ -40,7 +44,7 @@ class TQtMessageDialogs : public TMessageDialogs {
   void show(const TMessageBox& box) override;
   std::optional<std::string> completeConnectionString(
       QWidget* parent, const std::string& connectionString, const std::string& driverMessage,
-      const std::vector<TConnectionKeyword>& keywords) override;
+      const std::vector<TConnectionKeyword>& keywords, TCompletionOccasion occasion) override;
 };
 
 // The dialogs in use: the real ones unless a test installed its own.

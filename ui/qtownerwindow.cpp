@@ -1,11 +1,17 @@
 #include "ui/qtownerwindow.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cctype>
 
+#include "core/connectionstring.h"
 #include "ui/application.h"
+#include "ui/connectiondialog.h"
+#include "ui/connectwaitdialog.h"
 #include "ui/messagedialogs.h"
+#include "ui/translation.h"
 
 namespace kalvar {
 
@@ -13,6 +19,24 @@ namespace {
 
 void showBox(const QString& text) {
   messageDialogs().show({nullptr, QStringLiteral("ODBC Error"), text, QMessageBox::NoIcon});
+}
+
+std::string driverKey(const std::string& connectionString) {
+  std::string driver = connectionAttribute(connectionString, "DRIVER").value_or("");
+  std::transform(driver.begin(), driver.end(), driver.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return driver;
+}
+
+// The string with every password value emptied: a password is typed anew.
+std::string withoutPasswords(const std::string& connectionString) {
+  std::string result;
+  for (const auto& attribute : parseConnectionString(connectionString)) {
+    if (isPasswordKeyword(attribute.keyword)) continue;
+    if (!result.empty()) result += ';';
+    result += connectionStringAttribute(attribute.keyword, attribute.value);
+  }
+  return result;
 }
 
 }  // namespace
@@ -24,8 +48,13 @@ bool TQtOwnerWindow::OneAction::firstTime(const QString& text) {
   return true;
 }
 
+TQtOwnerWindow::TQtOwnerWindow(QWidget& window) noexcept : window_(window) {}
+
+TQtOwnerWindow::~TQtOwnerWindow() = default;
+
 void TQtOwnerWindow::showOdbcError(const std::string& text) {
-  const QString message = QString::fromStdString(text);
+  // The program's own texts among the driver's records show in the window's language.
+  const QString message = translated(text.c_str());
   if (!OneAction::firstTime(message)) return;
   if (!TApplication::isPainting() && !DeferBoxes::active()) {
     showBox(message);
@@ -43,14 +72,50 @@ void TQtOwnerWindow::showPendingErrors() {
   for (const QString& error : errors) showBox(error);
 }
 
+void TQtOwnerWindow::remember(const std::optional<std::string>& answer) {
+  if (!answer) {
+    endedByUser_ = QCoreApplication::translate("Kalvar", "Připojení bylo zrušeno.");
+    return;
+  }
+  const std::string driver = driverKey(*answer);
+  if (!driver.empty()) lastUsed_[driver] = *answer;
+}
+
+void TQtOwnerWindow::connected(const std::string& connectionString) {
+  lastUsed_.erase(driverKey(connectionString));
+}
+
 std::optional<std::string> TQtOwnerWindow::completeConnectionString(
-    const std::string& connectionString, const std::string& driverMessage) {
-  return messageDialogs().completeConnectionString(&window_, connectionString, driverMessage, {});
+    const std::string& connectionString, const TRefusedConnect& refusal) {
+  auto answer = messageDialogs().completeConnectionString(
+      &window_, connectionString, refusal.driverMessage, refusal.keywords,
+      TCompletionOccasion::refusedFor(refusal.cause));
+  remember(answer);
+  return answer;
 }
 
 std::optional<std::string> TQtOwnerWindow::completeConnectionString(
     const std::string& connectionString, const std::vector<TConnectionKeyword>& keywords) {
-  return messageDialogs().completeConnectionString(&window_, connectionString, {}, keywords);
+  const auto used = lastUsed_.find(driverKey(connectionString));
+  const std::string offered =
+      used == lastUsed_.end() ? connectionString : withoutPasswords(used->second);
+  auto answer = messageDialogs().completeConnectionString(&window_, offered, {}, keywords,
+                                                          TCompletionOccasion{});
+  remember(answer);
+  return answer;
+}
+
+bool TQtOwnerWindow::connectWaiting(double secondsWaited) {
+  if (TApplication::ending()) return false;
+  if (!waitDialog_) waitDialog_ = std::make_unique<TConnectWaitDialog>(&window_);
+  const bool waiting = waitDialog_->waiting(secondsWaited);
+  if (!waiting)
+    endedByUser_ = QCoreApplication::translate("Kalvar", "Čekání na ovladač bylo ukončeno.");
+  return waiting;
+}
+
+void TQtOwnerWindow::connectWaitEnded() {
+  if (waitDialog_) waitDialog_->ended();
 }
 
 }  // namespace kalvar

@@ -1,8 +1,10 @@
-// What a communicator asks of the main window: diagnostics boxes and the completion dialog, both
-// through the message dialogs.
+// What a communicator asks of the main window: diagnostics boxes, the completion dialog (both
+// through the message dialogs) and the dialog shown while a connect waits.
 #pragma once
 
 #include <QString>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/communicator.h"
@@ -11,19 +13,37 @@ class QWidget;
 
 namespace kalvar {
 
+class TConnectWaitDialog;
+
 class TQtOwnerWindow : public TOwnerWindow {
  public:
-  explicit TQtOwnerWindow(QWidget& window) noexcept : window_(window) {}
+  explicit TQtOwnerWindow(QWidget& window) noexcept;
+  ~TQtOwnerWindow() override;
+  TQtOwnerWindow(const TQtOwnerWindow&) = delete;
+  TQtOwnerWindow& operator=(const TQtOwnerWindow&) = delete;
 
-  // Opens the "ODBC Error" box, without owner window or icon. Asked during a paint (a grid cell
-  // whose fetch failed), the box waits until the paint is over: a modal loop inside a paint
-  // would paint again into the painter in use.
+  // Opens the "ODBC Error" box, without icon. Asked during a paint (a grid cell whose fetch
+  // failed), the box waits until the paint is over: a modal loop inside a paint would paint
+  // again into the painter in use.
   void showOdbcError(const std::string& text) override;
+  // A completion after a refusal shows the values just used, the password empty.
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
-                                                      const std::string& driverMessage) override;
+                                                      const TRefusedConnect& refusal) override;
+  // A completion before the first attempt offers the values last used with the driver in this
+  // session, the password empty, where a connect with them did not succeed.
   std::optional<std::string> completeConnectionString(
       const std::string& connectionString,
       const std::vector<TConnectionKeyword>& keywords) override;
+  bool connectWaiting(double secondsWaited) override;
+  void connectWaitEnded() override;
+  bool offersGivingUp() const override { return true; }
+
+  // How the user ended the connect since the last connectStarting(), for the box that tells
+  // of its failure: empty when the user cancelled no completion and did not give up waiting.
+  QString connectEndedByUser() const { return endedByUser_; }
+  void connectStarting() { endedByUser_.clear(); }
+  // A connect with connectionString succeeded: its values need not be offered again.
+  void connected(const std::string& connectionString);
 
   // While one lives, boxes asked for wait as they do during a paint: a view asks its model for
   // cells outside paints too, and a modal loop inside a model call would let the view call the
@@ -61,9 +81,14 @@ class TQtOwnerWindow : public TOwnerWindow {
 
  private:
   void showPendingErrors();
+  void remember(const std::optional<std::string>& answer);
 
   QWidget& window_;
   std::vector<QString> pending_;
+  std::unique_ptr<TConnectWaitDialog> waitDialog_;
+  QString endedByUser_;
+  // By driver name (folded to lower case): the string last completed by the user.
+  std::map<std::string, std::string> lastUsed_;
 };
 
 }  // namespace kalvar

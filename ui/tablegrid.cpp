@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 
 #include "core/communicator.h"
@@ -15,13 +17,18 @@ namespace {
 
 constexpr int textInset = 2;
 
+// The room a cell's text has: right of the inset, up to the cell's right edge.
+int textRoom(const QRect& cell) { return cell.width() - textInset - 1; }
+
 void drawCellText(QPainter& painter, const QRect& cell, const QColor& colour, const QString& text) {
   if (text.isEmpty()) return;
   painter.save();
   painter.setClipRect(cell, Qt::IntersectClip);
   painter.setPen(colour);
+  // A value wider than its column ends in "…"; the tooltip shows it whole.
+  const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, textRoom(cell));
   painter.drawText(cell.adjusted(textInset, textInset, 0, 0),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
   painter.restore();
 }
 
@@ -84,7 +91,7 @@ TTableGridModel::TTableGridModel(CellSource source, QObject* parent)
 void TTableGridModel::setGridSize(int columns, int rows) {
   beginResetModel();
   gridColumns_ = std::max(columns, 2);
-  gridRows_ = std::max(rows, 2);
+  gridRows_ = std::max(rows, 1);
   endResetModel();
 }
 
@@ -134,14 +141,28 @@ TTableGrid::TTableGrid(QWidget* parent) : QTableView(parent) {
   rows->setMinimumSectionSize(0);
   columns->setDefaultSectionSize(columnWidth);
   rows->setDefaultSectionSize(rowHeight);
-  // Fixed: sizing a row or a column to its contents would read every row.
-  columns->setSectionResizeMode(QHeaderView::Fixed);
+  // The user may widen a column by its header's edge; nothing is sized to its contents, which
+  // would read every row.
+  columns->setSectionResizeMode(QHeaderView::Interactive);
   rows->setSectionResizeMode(QHeaderView::Fixed);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setWordWrap(false);
   // Tab and Shift+Tab leave the grid: walking 100000 x 4 cells and wrapping would keep a
   // keyboard user in it. Arrows, Page Up/Down and Ctrl+Home/End move inside.
   setTabKeyNavigation(false);
+}
+
+bool TTableGrid::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
+  // Only a value cut short: one that fits is all there already.
+  if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > textRoom(visualRect(index)))
+    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 void TTableGrid::setModel(QAbstractItemModel* model) {

@@ -17,8 +17,9 @@ class TTableGridModel : public QAbstractTableModel {
 
   explicit TTableGridModel(CellSource source, QObject* parent = nullptr);
 
-  // The grid's size, the fixed column and row included (at least 2 and 2). The view drops all it
-  // knew of the cells and draws the grid anew.
+  // The grid's size, the fixed column and row included (at least 2 columns and the header row;
+  // a table without records shows no data row). The view drops all it knew of the cells and
+  // draws the grid anew.
   void setGridSize(int columns, int rows);
   int gridColumnCount() const noexcept { return gridColumns_; }
   int gridRowCount() const noexcept { return gridRows_; }
@@ -37,9 +38,10 @@ class TTableGridModel : public QAbstractTableModel {
   int gridRows_ = 2;
 };
 
-// Columns 64 pixels wide, rows 24 high; each text drawn 2 pixels right of the cell's left edge
-// and 2 below its top, clipped to the cell, over the background, lines and selection the view
-// paints itself. Nothing here reads more cells than are painted.
+// Columns 64 pixels wide (the user may widen them), rows 24 high; each text drawn 2 pixels right
+// of the cell's left edge and 2 below its top, a text too wide for its cell ending in "…" and
+// shown whole in its tooltip, over the background, lines and selection the view paints itself.
+// Nothing here reads more cells than are painted.
 class TTableGrid : public QTableView {
  public:
   static constexpr int columnWidth = 64;
@@ -51,6 +53,9 @@ class TTableGrid : public QTableView {
   // gets its first cell back, so that the focus stays visible and the keys have a cell to move
   // from.
   void setModel(QAbstractItemModel* model) override;
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
 };
 
 }  // namespace kalvar

@@ -1,11 +1,13 @@
 #include "ui/userinputfilter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include "ui/application.h"
+#include "ui/messagedialogs.h"
 
 namespace kalvar {
 
@@ -63,9 +65,19 @@ bool TUserInputFilter::addressedToWindow(QObject* watched) const {
 bool TUserInputFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::Close && watched == &window_) {
-    // The user closes the window: the operation cannot be waited for, the program ends.
+    // The user closes the window: the operation cannot be waited for, so the program ends, if
+    // the user says so; a fill cut short is rolled back.
     event->ignore();
-    TApplication::endProgram();
+    if (asking_) return true;
+    asking_ = true;
+    const bool end = messageDialogs().confirm(
+        &window_, QCoreApplication::translate("Kalvar", "Ukončení programu"),
+        QCoreApplication::translate("Kalvar",
+                                    "Právě probíhá operace s databází. Ukončíte-li "
+                                    "program, operace bude přerušena.\n\nOpravdu "
+                                    "chcete program ukončit?"));
+    asking_ = false;
+    if (end) TApplication::endProgram();
     return true;
   }
   if (type == QEvent::ShortcutOverride) {

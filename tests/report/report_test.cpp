@@ -147,7 +147,9 @@ const std::vector<ExpectedStep> commonSteps = {
     {"disconnect", "ok", nullptr},
 };
 
-const char* const refusedUpdate = "^failed: 1: Při změně řádku došlo k chybě - ";
+// The memo's last line: the outcome, which names the update refused and the driver's record.
+const char* const refusedUpdate =
+    "^failed: Výsledek: test se zastavil v kroku „1: Měním řádek [.][.][.]“: [[]";
 
 const std::vector<DriverExpectation>& driverExpectations() {
   static const std::vector<DriverExpectation> expectations = {

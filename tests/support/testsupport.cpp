@@ -19,8 +19,9 @@
 namespace kalvar::test {
 
 std::optional<std::string> TestOwnerWindow::completeConnectionString(
-    const std::string& connectionString, const std::string& driverMessage) {
-  completionRequests.push_back({connectionString, driverMessage, {}});
+    const std::string& connectionString, const TRefusedConnect& refusal) {
+  completionRequests.push_back(
+      {connectionString, refusal.driverMessage, refusal.keywords, refusal.cause});
   if (completionAnswers.empty()) return std::nullopt;
   auto answer = completionAnswers.front();
   completionAnswers.pop_front();
@@ -29,7 +30,7 @@ std::optional<std::string> TestOwnerWindow::completeConnectionString(
 
 std::optional<std::string> TestOwnerWindow::completeConnectionString(
     const std::string& connectionString, const std::vector<TConnectionKeyword>& keywords) {
-  completionRequests.push_back({connectionString, {}, keywords});
+  completionRequests.push_back({connectionString, {}, keywords, std::nullopt});
   if (completionAnswers.empty()) return std::nullopt;
   auto answer = completionAnswers.front();
   completionAnswers.pop_front();
@@ -126,6 +127,8 @@ std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstConten
     std::ifstream connected(output + ".connect");
     if (!std::getline(connected, line)) return std::nullopt;
     listed.connected = line == "true";
+    if (!std::getline(connected, line)) return std::nullopt;
+    listed.completionRequests = std::stoi(line);
     std::getline(connected, listed.driverMessage, '\0');
     std::ifstream offered(output + ".keywords");
     while (std::getline(offered, line)) listed.offeredKeywords.push_back(line);
@@ -154,8 +157,12 @@ TEST(DriverListChild, WritesTheList) {
   TODBCCommunicator communicator(owner, log, connectionString);
   const bool connected = communicator.connect();
   std::ofstream answer(std::string(output) + ".connect");
-  answer << (connected ? "true" : "false") << "\n";
-  if (owner.completionRequests.empty()) return;
+  answer << (connected ? "true" : "false") << "\n" << owner.completionRequests.size() << "\n";
+  // Without a completion asked, what refused the connect.
+  if (owner.completionRequests.empty()) {
+    if (communicator.connectRefusal()) answer << communicator.connectRefusal()->message;
+    return;
+  }
   answer << owner.completionRequests.front().driverMessage;
   std::ofstream offered(std::string(output) + ".keywords");
   for (const TConnectionKeyword& keyword : owner.completionRequests.front().keywords)

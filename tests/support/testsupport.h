@@ -49,7 +49,7 @@ class TestOwnerWindow : public TOwnerWindow {
  public:
   void showOdbcError(const std::string& text) override { odbcErrors.push_back(text); }
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
-                                                      const std::string& driverMessage) override;
+                                                      const TRefusedConnect& refusal) override;
   std::optional<std::string> completeConnectionString(
       const std::string& connectionString,
       const std::vector<TConnectionKeyword>& keywords) override;
@@ -62,6 +62,7 @@ class TestOwnerWindow : public TOwnerWindow {
     std::string connectionString;
     std::string driverMessage;  // empty before the first attempt
     std::vector<TConnectionKeyword> keywords;
+    std::optional<TRefusalCause> cause;  // nullopt before the first attempt
   };
   std::vector<CompletionRequest> completionRequests;
 };
@@ -96,7 +97,8 @@ struct ListedDrivers {
   std::string driverMessage;  // and what the refusal said
   // the keywords the first completion request offered (an empty queue cancels it)
   std::vector<std::string> offeredKeywords;
-  long pid = 0;  // of the child process that listed and connected
+  long pid = 0;                // of the child process that listed and connected
+  int completionRequests = 0;  // how often the connect asked for a completion
 };
 // What listDataSources answers when the driver manager reads odbcinstContent as its
 // odbcinst.ini, and, unless connectWith is empty, whether a communicator connects with it there.

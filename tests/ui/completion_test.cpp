@@ -35,8 +35,7 @@ QLineEdit* rowEdit(TConnectionDialog& dialog, const char* kind, int row) {
 TEST(ConnectionDialog, RowsRebuildTheStringAndMaskPasswords) {
   const std::string given = "Driver={PostgreSQL Unicode};PWD={a;b}}c};Uid=u";
   TConnectionDialog dialog(nullptr, given, "FATAL: password authentication failed");
-  ASSERT_EQ(dialog.rowCount(), 4);  // the string's three and an empty one
-  EXPECT_TRUE(rowEdit(dialog, "Keyword", 3)->text().isEmpty());
+  ASSERT_EQ(dialog.rowCount(), 3);  // the string's three; "Přidat položku" adds more
   EXPECT_EQ(dialog.findChild<QLabel*>("LblDriverMessage")->text(),
             "FATAL: password authentication failed");
   EXPECT_EQ(rowEdit(dialog, "Value", 1)->text(), "a;b}c");
@@ -44,6 +43,7 @@ TEST(ConnectionDialog, RowsRebuildTheStringAndMaskPasswords) {
   EXPECT_EQ(rowEdit(dialog, "Value", 1)->echoMode(), QLineEdit::Password);
   EXPECT_EQ(dialog.connectionString(), given);
 
+  dialog.addRow();
   rowEdit(dialog, "Keyword", 3)->setText(" password ");
   EXPECT_EQ(rowEdit(dialog, "Value", 3)->echoMode(), QLineEdit::Password);
   rowEdit(dialog, "Value", 3)->setText("p");
@@ -131,14 +131,16 @@ std::vector<SeenRow> seenRows(TConnectionDialog& dialog) {
 
 // Answers the real completion dialog once it is open: act sees it and the user's hands.
 void answerRealDialog(RecordingDialogs& dialogs, std::function<void(TConnectionDialog&)> act) {
-  dialogs.answer = [act](QWidget* parent, const std::string& connection, const std::string& message,
-                         const std::vector<TConnectionKeyword>& keywords) {
+  dialogs.answer = [act, &dialogs](QWidget* parent, const std::string& connection,
+                                   const std::string& message,
+                                   const std::vector<TConnectionKeyword>& keywords) {
     QTimer::singleShot(0, [act] {
       auto* dialog = qobject_cast<TConnectionDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;  // the test fails on the missing connection below
       act(*dialog);
     });
-    return TQtMessageDialogs().completeConnectionString(parent, connection, message, keywords);
+    return TQtMessageDialogs().completeConnectionString(parent, connection, message, keywords,
+                                                        dialogs.requests.back().occasion);
   };
 }
 
@@ -245,13 +247,13 @@ TEST_F(SQLite3CompletionFirst, CancelLeavesNoFileAndNoConnection) {
   control<QPushButton>("BtnTestConnectivity")->click();
   ASSERT_EQ(dialogs.requests.size(), 1u);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgConnectionTestFailed));
+  EXPECT_EQ(dialogs.boxes[0].text, cancelledBy(msgConnectionTestFailed));
 
   clickItem(3);  // entering a database page: the same dialog, cancelled
   EXPECT_EQ(dialogs.requests.size(), 2u);
   EXPECT_EQ(shownPage(), 0);
   ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[1].text, QString::fromUtf8(msgConnectFailed));
+  EXPECT_EQ(dialogs.boxes[1].text, cancelledBy(msgConnectFailed));
   EXPECT_EQ(window().workingCommunicator(), nullptr);
   EXPECT_TRUE(loggedOperations().isEmpty());
   EXPECT_THAT(files(), ElementsAre("Options.ini"));
@@ -347,21 +349,92 @@ TEST_F(PostgreSQLUnicodeCompletion, OkConnectsAtTheFirstAttemptAndTheStringIsKep
               HasSubstr("přistupujeme: PostgreSQL"));
 }
 
-TEST_F(PostgreSQLUnicodeCompletion, AWrongPasswordAsksAgainWithTheDriversReason) {
-  fillAndPress(true, {"wrong", password});
+// The controls Tab stops at in the dialog, in order.
+QStringList tabStops(TConnectionDialog& dialog) {
+  QStringList stops;
+  QWidget* first = dialog.nextInFocusChain();
+  for (QWidget* widget = first;; widget = widget->nextInFocusChain()) {
+    // Enabled or not: OK waits for a change after some refusals.
+    if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&dialog) &&
+        dialog.isAncestorOf(widget))
+      stops.append(widget->objectName());
+    if (widget->nextInFocusChain() == first) break;
+  }
+  return stops;
+}
+
+// A wrong password is refused with the driver's reason; the retry shows the values just used
+// with the password empty and focused, Storno ends the connect, and the next test offers the
+// same values again: only the password is typed anew.
+TEST_F(PostgreSQLUnicodeCompletion, RetriesRememberTheValuesAndPointAtThePassword) {
+  struct Dialog {
+    std::vector<SeenRow> rows;
+    QString heading;
+    std::string message;
+    QString focus;
+    QStringList tabStops;
+  };
+  std::vector<Dialog> opened;
+  answerRealDialog(dialogs, [&](TConnectionDialog& dialog) {
+    opened.push_back({seenRows(dialog), dialog.findChild<QLabel*>("LblHeading")->text(),
+                      dialog.findChild<QLabel*>("LblDriverMessage")->isVisible()
+                          ? dialog.findChild<QLabel*>("LblDriverMessage")->text().toStdString()
+                          : std::string(),
+                      dialog.focusWidget()->objectName(), tabStops(dialog)});
+    const std::size_t n = opened.size();
+    if (n == 2 || n > 3) {  // the retry: Storno (and any dialog beyond the three expected)
+      dialog.findChild<QPushButton*>("BtnCancel")->click();
+      return;
+    }
+    for (int row = 0; row < dialog.rowCount(); ++row) {
+      const std::string keyword = rowEdit(dialog, "Keyword", row)->text().toStdString();
+      const auto value = connectionAttribute(server, keyword);
+      // The first dialog gets every value, the wrong password among them; the third only the
+      // right password.
+      if (keyword == "PWD")
+        rowEdit(dialog, "Value", row)->setText(QString::fromStdString(n == 1 ? "wrong" : password));
+      else if (n == 1 && value && keyword != "Driver")
+        rowEdit(dialog, "Value", row)->setText(QString::fromStdString(*value));
+    }
+    dialog.findChild<QPushButton*>("BtnOK")->click();
+  });
   openWindow();
-  clickItem(1);
-  // The second dialog, after the refusal, shows the string as filled and the driver's reason.
-  ASSERT_EQ(dialogs.requests.size(), 2u);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_THAT(dialogs.requests[0].driverMessage, IsEmpty());
-  EXPECT_THAT(seen[1].message, HasSubstr("password authentication failed"));
-  EXPECT_THAT(dialogs.requests[1].connectionString, HasSubstr("PWD=wrong"));
-  EXPECT_TRUE(seen[1].rows.at(5).masked);
-  EXPECT_EQ(seen[1].rows.back(), (SeenRow{"", "", false, false}));  // ready for more
-  // The right password connected.
-  EXPECT_EQ(shownPage(), 1);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  control<QPushButton>("BtnTestConnectivity")->click();
+  ASSERT_EQ(opened.size(), 2u);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, cancelledBy(msgConnectionTestFailed));
+  control<QPushButton>("BtnTestConnectivity")->click();
+  ASSERT_EQ(opened.size(), 3u);
+
+  const std::string host = *connectionAttribute(server, "Server");
+  const std::string port = *connectionAttribute(server, "Port");
+  const std::string database = *connectionAttribute(server, "Database");
+  const std::string user = *connectionAttribute(server, "UID");
+  const std::vector<SeenRow> used{{"Driver", "PostgreSQL Unicode", false, false},
+                                  {"Server", host, false, false},
+                                  {"Port", port, false, false},
+                                  {"Database", database, false, false},
+                                  {"UID", user, false, false},
+                                  {"PWD", "", true, false}};
+  // After the refusal: the cause as the heading, the driver's reason, the values just used.
+  EXPECT_EQ(opened[1].heading, TConnectionDialog::heading(
+                                   TCompletionOccasion::refusedFor(TRefusalCause::loginRefused)));
+  EXPECT_THAT(opened[1].message, HasSubstr("password authentication failed"));
+  EXPECT_EQ(opened[1].rows, used);
+  EXPECT_EQ(opened[1].focus, "EdValue5");
+  // The next test: the same values, the password to type.
+  EXPECT_EQ(opened[2].heading, opened[0].heading);
+  EXPECT_EQ(opened[2].rows, used);
+  EXPECT_EQ(opened[2].focus, "EdValue5");
+  // Tab stops at the same places in every one of them.
+  EXPECT_EQ(opened[0].tabStops,
+            QStringList({"EdValue0", "EdValue1", "EdValue2", "EdValue3", "EdValue4", "EdValue5",
+                         "BtnOK", "BtnAddRow", "BtnCancel"}));
+  EXPECT_EQ(opened[1].tabStops, opened[0].tabStops);
+  EXPECT_EQ(opened[2].tabStops, opened[0].tabStops);
+  // The right password connected, and the string is stored.
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].text, QString::fromUtf8(msgConnectionTestOk));
   EXPECT_THAT(control<QLineEdit>("EdConnStr")->text().toStdString(), HasSubstr(password));
 }
 
@@ -374,7 +447,7 @@ TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectWithoutATrace) {
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_THAT(dialogs.requests[0].driverMessage, IsEmpty());  // before any attempt
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgConnectionTestFailed));
+  EXPECT_EQ(dialogs.boxes[0].text, cancelledBy(msgConnectionTestFailed));
   EXPECT_TRUE(loggedOperations().isEmpty());
   EXPECT_EQ(control<QLineEdit>("EdConnStr")->text().toStdString(), bare);
 
@@ -383,7 +456,7 @@ TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectWithoutATrace) {
   EXPECT_EQ(dialogs.requests.size(), 2u);
   EXPECT_EQ(shownPage(), 0);
   ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[1].text, QString::fromUtf8(msgConnectFailed));
+  EXPECT_EQ(dialogs.boxes[1].text, cancelledBy(msgConnectFailed));
   EXPECT_EQ(settings(), "[General]\nDriver=PostgreSQL Unicode\nConnectionString=" + bare + "\n");
   EXPECT_EQ(sessions(), before);
 }

@@ -261,18 +261,17 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
   EXPECT_EQ(trace, concatenated({{"createTables"}, questionsWithTables, {"prepare 0"}}));
   EXPECT_EQ(buttons(), emptyTables);
   ASSERT_TRUE(tablesShown());
-  // An empty table still has one row, showing only its number.
+  // An empty table shows its header row alone: no numbered empty row beside "# 0".
   EXPECT_EQ(count(), "# 0");
   EXPECT_EQ(model().gridColumnCount(), 4);
-  EXPECT_EQ(model().gridRowCount(), 2);
+  EXPECT_EQ(model().gridRowCount(), 1);
   EXPECT_THAT(columnHeaders(), ElementsAre("Bid", "Bbalance", "Remark"));
-  EXPECT_THAT(rowNumbers(), ElementsAre("1"));
-  EXPECT_EQ(cell(1, 1), "");
+  EXPECT_THAT(rowNumbers(), ElementsAre());
 
   clickTab(1);
   EXPECT_EQ(trace, (Trace{"unprepare 0", "prepare 1"}));
   EXPECT_EQ(model().gridColumnCount(), 5);
-  EXPECT_EQ(model().gridRowCount(), 2);
+  EXPECT_EQ(model().gridRowCount(), 1);
 
   // The progress bar, watched while the fill runs.
   auto* bar = control<QProgressBar>("PBGenData");
@@ -336,8 +335,8 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
   EXPECT_EQ(buttons(), emptyTables);
   EXPECT_EQ(control<QTabBar>("TCTables")->currentIndex(), 1);
   EXPECT_EQ(count(), "# 0");
-  EXPECT_EQ(model().gridRowCount(), 2);
-  EXPECT_EQ(cell(1, 1), "");
+  EXPECT_EQ(model().gridRowCount(), 1);
+  EXPECT_THAT(rowNumbers(), ElementsAre());
 
   click("BtnDropTables");
   expectInformation(msgTablesDropped);
@@ -505,7 +504,15 @@ TEST_P(DataPage, ConflictTestIsReportedDoneOnlyWhenItsRunCompletes) {
         EXPECT_TRUE(box.hourglass);
       }
     EXPECT_EQ(finished, completes ? 1 : 0);
-    EXPECT_FALSE(control<QPlainTextEdit>("MeCRProgress")->toPlainText().isEmpty());
+    // However it ended, the memo's last line says how, and the log has the operation.
+    const QStringList memo = lines(control<QPlainTextEdit>("MeCRProgress"));
+    ASSERT_FALSE(memo.isEmpty());
+    EXPECT_TRUE(memo.back().startsWith(QString::fromUtf8(
+        completes ? "Výsledek: test proběhl celý, ale ovladač místo jednoho "
+                    "řádku změnil 10 řádků"
+                  : "Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [")))
+        << memo.back().toStdString();
+    EXPECT_EQ(loggedOperations().count(QString::fromUtf8(opRecordLockTest)), type + 1);
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display with a window manager, ended by a signal (or by
-# closing its window) while a dialog, a box or an operation is open: it must end within two
-# seconds with status 0, leave its settings file whole and, on a server, no session behind.
+# closing its window and saying yes to the question that follows during an operation) while a
+# dialog, a box or an operation is open: it must end within two seconds with status 0, leave its
+# settings file whole and, on a server, no session behind. Said no, it goes on.
 #
 #   ending.sh PROGRAM core      the SQLite3 cases, and a connect to a silent PostgreSQL port
 #   ending.sh PROGRAM MariaDB   the MariaDB cases, on the server of KALVAR_TEST_CONN_MARIADB
@@ -111,6 +112,7 @@ if [ "$group" = core ]; then
     "fill, SIGINT|SQLite3|Driver={SQLite3};Database=FOLDER/k.db|start_fill fill_running|INT"
     "message box, SIGHUP|SQLite3|Driver={SQLite3};Database=FOLDER/k.db|open_box|HUP"
     "fill, window closed|SQLite3|Driver={SQLite3};Database=FOLDER/k.db|start_fill fill_running|close"
+    "fill, window closed, answered no|SQLite3|Driver={SQLite3};Database=FOLDER/k.db|start_fill fill_running|close, no"
     "connect to a silent server|PostgreSQL Unicode|Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=SILENT;Database=k;Uid=k;Pwd=k|connect_silent|TERM"
   )
 else
@@ -119,7 +121,8 @@ else
     "message box|MariaDB Unicode|$KALVAR_TEST_CONN_MARIADB|open_box|TERM"
     "fill|MariaDB Unicode|$KALVAR_TEST_CONN_MARIADB|start_fill fill_running|TERM"
     "fill, window closed|MariaDB Unicode|$KALVAR_TEST_CONN_MARIADB|start_fill fill_running|close"
-    # MariaDB Connector/ODBC 3.1.15 waits for a silent server without end.
+    # MariaDB Connector/ODBC 3.1.15 ignores the login timeout; the CONN_TIMEOUT the program adds
+    # ends its wait after 15 s, and the signal comes long before.
     "connect to a silent server|MariaDB Unicode|Driver={MariaDB Unicode};Server=127.0.0.1;Port=SILENT;Database=k;Uid=k;Pwd=k|connect_silent|TERM"
   )
 fi
@@ -146,11 +149,22 @@ for entry in "${cases[@]}"; do
   xdotool windowactivate --sync "$main" 2>/dev/null || true
   sleep 0.5
   for step in $steps; do $step || fail "step $step did not get there"; done
+  if [ "$ending" = close ] || [ "$ending" = "close, no" ]; then
+    # Openbox closes the focused window on Alt+F4 with WM_DELETE_WINDOW, as a user's click on
+    # the title bar's close button does. During an operation the program asks first, "Ne" the
+    # default.
+    xdotool key alt+F4
+    window_named '^Ukončení programu$' >/dev/null || fail "no question before the end"
+  fi
+  if [ "$ending" = "close, no" ]; then
+    keys Return
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "ended although the answer was no"
+    ending=TERM
+  fi
   start=$(date +%s%N)
   if [ "$ending" = close ]; then
-    # Openbox closes the focused window on Alt+F4 with WM_DELETE_WINDOW, as a user's click on
-    # the title bar's close button does.
-    xdotool key alt+F4
+    xdotool key alt+a
   else
     kill -"$ending" "$pid"
   fi

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,6 +31,7 @@
 #include <thread>
 
 #include "core/messages.h"
+#include "odbc/connectattempt.h"
 #include "odbc/odbccommunicator.h"
 #include "tests/support/drivertest.h"
 #include "tests/support/testsupport.h"
@@ -493,8 +495,6 @@ TEST(OperationRunner, HandsBackResultsAndExceptionsOnTheGuiThread) {
 struct SilentCase {
   const char* name;
   std::string driver;
-  // Appended to the connection string.
-  const char* attributes;
   // What the driver says when it gives up.
   const char* message;
 };
@@ -503,26 +503,46 @@ void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
 
 class SilentServerConnect : public WindowTest, public ::testing::WithParamInterface<SilentCase> {
  protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_NE(server.port(), 0);
+    const SilentCase& c = GetParam();
+    stored = "Driver={" + c.driver + "};Server=127.0.0.1;Port=" + std::to_string(server.port()) +
+             ";Database=kalvar;Uid=kalvar;Pwd=x";
+    writeSettings("[General]\nDriver=" + c.driver + "\nConnectionString=" + stored + "\n");
+  }
+
+  // The dialog shown while the connect waits, when it is shown.
+  static QDialog* waitDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == "FoConnecting" && widget->isVisible())
+        return qobject_cast<QDialog*>(widget);
+    return nullptr;
+  }
+
+  SilentServer server;
+  std::string stored;
   // No operation of a probing communicator: the delays all count as between operations.
   Observations observations;
 };
 
-TEST_P(SilentServerConnect, EndsWithTheDriversMessageAndTheWindowAlive) {
-  SilentServer server;
-  ASSERT_NE(server.port(), 0);
+// The driver gives up by itself, MariaDB Connector/ODBC too (it ignores the login timeout; the
+// program bounds its wait with CONN_TIMEOUT, which the stored string never shows). Meanwhile the
+// window shows the seconds waited, and the completion dialog names the cause.
+TEST_P(SilentServerConnect, EndsByItselfShowingTheWaitAndTheCause) {
   const SilentCase& c = GetParam();
-  writeSettings("[General]\nDriver=" + c.driver + "\nConnectionString=Driver={" + c.driver +
-                "};Server=127.0.0.1;Port=" + std::to_string(server.port()) +
-                ";Database=kalvar;Uid=kalvar;Pwd=x" + c.attributes + "\n");
   openWindow();
-  // While the driver waits: the GUI thread's timer fires with the hourglass up, and the user's
-  // clicks and keys do nothing.
+  // While the driver waits: the GUI thread's timer fires with the hourglass up, the wait dialog
+  // counts the seconds, and the user's clicks and keys on the window do nothing.
   int ticks = 0;
+  QStringList waited;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    const QCursor* cursor = QApplication::overrideCursor();
-    if (!cursor || cursor->shape() != Qt::WaitCursor) return;
-    if (++ticks == 1) {
+    if (QDialog* dialog = waitDialog()) {
+      const QString text = dialog->findChild<QLabel*>("LblWaited")->text();
+      if (waited.isEmpty() || waited.back() != text) waited.append(text);
+    }
+    if (TOperationRunner::operationRunning() && ++ticks == 1) {
       clickItem(3);
       pressKeyOnBar(Qt::Key_Down);
       QTest::mouseClick(control<QPushButton>("BtnTestConnectivity"), Qt::LeftButton);
@@ -530,32 +550,85 @@ TEST_P(SilentServerConnect, EndsWithTheDriversMessageAndTheWindowAlive) {
   });
   timer.start(50);
   DeliveryDelays delays(observations);
+  const auto start = Clock::now();
   clickItem(1);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double longest = delays.stop().at("between operations");
   timer.stop();
   RecordProperty("longest_delay_ms_connect", std::to_string(longest));
+  std::cout << c.name << ": the connect to a silent server ended by itself after " << seconds
+            << " s; longest delay of an event meanwhile: " << longest << " ms\n";
   EXPECT_LT(longest, longestResponse.count());
 
   EXPECT_GE(ticks, 2);
+  // "Čekání na odpověď ovladače: 0 s" and on, second by second.
+  ASSERT_GE(waited.size(), 10) << waited.join(" | ").toStdString();
+  EXPECT_EQ(waited[0], QString::fromUtf8("Čekání na odpověď ovladače: 0 s"));
+  EXPECT_EQ(waited[9], QString::fromUtf8("Čekání na odpověď ovladače: 9 s"));
+  EXPECT_EQ(waitDialog(), nullptr);        // gone with the attempt
   ASSERT_EQ(dialogs.requests.size(), 1u);  // the completion offered once, and cancelled
   EXPECT_THAT(dialogs.requests[0].driverMessage, HasSubstr(c.message));
+  EXPECT_EQ(dialogs.requests[0].occasion, TCompletionOccasion::refusedFor(TRefusalCause::noAnswer));
+  EXPECT_EQ(dialogs.requests[0].connectionString, stored);  // nothing added shows
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgConnectFailed));
+  EXPECT_EQ(dialogs.boxes[0].text, cancelledBy(msgConnectFailed));
   EXPECT_TRUE(dialogs.boxes[0].hourglass);
   EXPECT_EQ(shownPage(), 0);
   EXPECT_EQ(highlightedItem(), 0);
   EXPECT_EQ(window().workingCommunicator(), nullptr);
   EXPECT_TRUE(loggedOperations().isEmpty());
   EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(settings(), "[General]\nDriver=" + c.driver + "\nConnectionString=" + stored + "\n");
+}
+
+// "Přestat čekat" ends the connect at once; the attempt inside the driver ends on its own later,
+// and its handles are freed then, while the window goes on.
+TEST_P(SilentServerConnect, GivingUpEndsTheConnectAtOnce) {
+  const SilentCase& c = GetParam();
+  openWindow();
+  Clock::time_point givenUp{};
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QDialog* dialog = waitDialog();
+    if (!dialog || givenUp != Clock::time_point{}) return;
+    givenUp = Clock::now();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("BtnGiveUp"), Qt::LeftButton);
+  });
+  timer.start(50);
+  const int before = connectAttemptsStillInDrivers();
+  control<QPushButton>("BtnTestConnectivity")->click();
+  const double usable = std::chrono::duration<double>(Clock::now() - givenUp).count();
+  timer.stop();
+  std::cout << c.name << ": from giving up to the window usable again: " << usable * 1000
+            << " ms\n";
+  ASSERT_NE(givenUp, Clock::time_point{}) << "no wait dialog";
+  EXPECT_TRUE(dialogs.requests.empty());  // no completion follows a give-up
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgConnectionTestFailed) +
+                                       QString::fromUtf8("\nČekání na ovladač bylo ukončeno."));
+  EXPECT_EQ(waitDialog(), nullptr);
+  EXPECT_TRUE(loggedOperations().isEmpty());
+  EXPECT_EQ(connectAttemptsStillInDrivers(), before + 1);
+
+  // The window works meanwhile: the next test connects SQLite3 while the attempt still waits.
+  dialogs = {};
+  writeSettings("[General]\nDriver=SQLite3\nConnectionString=" + sqliteConnectionString() + "\n");
+  closeWindow();
+  openWindow();
+  control<QPushButton>("BtnTestConnectivity")->click();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgConnectionTestOk));
+  EXPECT_EQ(connectAttemptsStillInDrivers(), before + 1);
+  // The driver gives up by itself within its timeout, and the attempt frees what it held.
+  QTRY_COMPARE_WITH_TIMEOUT(connectAttemptsStillInDrivers(), before, 30000);
 }
 
 const SilentCase silentCases[] = {
     // psqlODBC 13.02 gives up after SQL_ATTR_LOGIN_TIMEOUT.
-    {"PostgreSQLUnicode", "PostgreSQL Unicode", "", "timeout expired"},
+    {"PostgreSQLUnicode", "PostgreSQL Unicode", "timeout expired"},
     // MariaDB Connector/ODBC 3.1.15 ignores SQL_ATTR_LOGIN_TIMEOUT and waits for as long as the
-    // server is silent; its own attribute bounds the wait, once for the completing connect and
-    // once more for the connect without prompt that follows its IM008.
-    {"MariaDB", "MariaDB Unicode", ";CONN_TIMEOUT=3", "handshake"},
+    // server is silent; its own CONN_TIMEOUT bounds the wait.
+    {"MariaDB", "MariaDB Unicode", "handshake"},
 };
 
 std::string silentCaseName(const ::testing::TestParamInfo<SilentCase>& info) {

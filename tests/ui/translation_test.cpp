@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 #include <cstdlib>
 
+#include "core/messages.h"
 #include "tests/ui/windowtest.h"
 #include "ui/navigationbar.h"
 #include "ui/translation.h"
@@ -88,8 +89,11 @@ TEST(Translation, TheProcessLanguageIsTheEnvironments) {
   const char* expected = std::getenv("KALVAR_TEST_ENGLISH");
   if (expected == nullptr) GTEST_SKIP() << "KALVAR_TEST_ENGLISH is not set";
   const QStringList languages = QLocale::system().uiLanguages();
-  EXPECT_EQ(wantsEnglish(languages), std::string(expected) == "1")
-      << languages.join(QLatin1Char(',')).toStdString();
+  const bool english = std::string(expected) == "1";
+  EXPECT_EQ(wantsEnglish(languages), english) << languages.join(QLatin1Char(',')).toStdString();
+  // Qt's own texts (the standard buttons) follow: Czech unless the desktop is English.
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"),
+            english ? QStringLiteral("&Yes") : QStringLiteral("&Ano"));
 }
 
 // Every text a widget shows, keyed by the widget's place in the window and what the text is.
@@ -144,6 +148,47 @@ class English {
  private:
   QTranslator translator_;
 };
+
+// The lines the communicators build around names, numbers and the driver's answers: their fixed
+// parts in English where they stand, the rest as written.
+TEST(Translation, ComposedMemoLinesShowTheirFixedPartsInEnglish) {
+  English translation;
+  const std::string op = opConnect;
+  const std::string fact = "Jméno databáze";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {op + ": 0:00:01:234 (neúspěšně)",
+       translated(opConnect).toStdString() + ": 0:00:01:234 (failed)"},
+      {fact + ": nepodařilo se zjistit", "Name of the database: could not be found out"},
+      {fact + ": main", "Name of the database: main"},
+      {"1: Vybrání všech řádků tabulky tellers", "1: Selecting all rows of table tellers"},
+      {"2: Vybrání řádku tabulky tellers kde Tid=1",
+       "2: Selecting the row of table tellers where Tid=1"},
+      {"1: Ovladač změnil 10 řádků místo jednoho", "1: The driver changed 10 rows instead of one"},
+      {"1: Měním řádek ...", "1: Changing the row ..."},
+      {"Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [HY000] a table (native 1)",
+       "Outcome: the test stopped at the step “1: Changing the row ...”: [HY000] a table (native "
+       "1)"},
+      {"Výsledek: test se zastavil v kroku „Zjištění jmen kurzorů“: SQL_ERROR, ovladač neuvedl "
+       "důvod",
+       "Outcome: the test stopped at the step “Getting the cursor names”: SQL_ERROR, the driver "
+       "gave no reason"},
+      {"Výsledek: test proběhl celý, každá změna změnila jeden řádek.",
+       "Outcome: the test ran whole, every update changed one row."},
+      {"Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil 10 řádků (změna 1) a "
+       "neuvedl kolik (změna 2).",
+       "Outcome: the test ran whole, but instead of one row the driver changed 10 rows (update 1) "
+       "and it did not say how many (update 2)."},
+      // The driver's answer stays as it came, whatever it holds.
+      {"2: Při změně řádku došlo k chybě - řádek (a) a kde",
+       "2: An error occurred while changing the row - řádek (a) a kde"},
+      {"Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [HY000] řádek (a) a kde (native "
+       "1)",
+       "Outcome: the test stopped at the step “1: Changing the row ...”: [HY000] řádek (a) a kde "
+       "(native 1)"},
+  };
+  for (const auto& [czech, english] : cases)
+    EXPECT_EQ(translatedLine(czech).toStdString(), english) << czech;
+}
 
 class TranslatedWindow : public WindowTest {
  protected:

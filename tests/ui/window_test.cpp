@@ -186,7 +186,8 @@ TEST_F(WindowTest, ConnectivityTestShowsItsResultAndKeepsNoConnection) {
   for (const Case& c : {
            Case{"reachable", true, "Information", QString::fromUtf8(msgConnectionTestOk),
                 QMessageBox::Information},
-           Case{"unreachable", false, "Error", QString::fromUtf8(msgConnectionTestFailed),
+           // The completion offered after the refusal is cancelled.
+           Case{"unreachable", false, "Error", cancelledBy(msgConnectionTestFailed),
                 QMessageBox::Critical},
        }) {
     SCOPED_TRACE(c.name);
@@ -272,7 +273,7 @@ TEST_F(WindowTest, FailedConnectReturnsToPageZeroWithTheErrorBox) {
     EXPECT_EQ(window().workingCommunicator(), nullptr);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "Error");
-    EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgConnectFailed));
+    EXPECT_EQ(dialogs.boxes[0].text, cancelledBy(msgConnectFailed));
     EXPECT_EQ(dialogs.boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(dialogs.boxes[0].hourglass);
   }

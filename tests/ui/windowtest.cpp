@@ -22,10 +22,15 @@ void RecordingDialogs::show(const TMessageBox& box) {
 
 std::optional<std::string> RecordingDialogs::completeConnectionString(
     QWidget* parent, const std::string& connectionString, const std::string& driverMessage,
-    const std::vector<TConnectionKeyword>& keywords) {
-  requests.push_back({connectionString, driverMessage, keywords});
+    const std::vector<TConnectionKeyword>& keywords, TCompletionOccasion occasion) {
+  requests.push_back({connectionString, driverMessage, keywords, occasion});
   if (!answer) return std::nullopt;
   return answer(parent, connectionString, driverMessage, keywords);
+}
+
+bool RecordingDialogs::confirm(QWidget*, const QString&, const QString& text) {
+  questions.push_back(text);
+  return confirmAnswer && confirmAnswer();
 }
 
 void WindowTest::SetUp() {

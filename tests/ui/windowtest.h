@@ -27,6 +27,12 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace kalvar::test {
 
+// The text of the box after a connect that the user ended by cancelling the completion dialog;
+// message is the box's text for any other failure.
+inline QString cancelledBy(const char* message) {
+  return QString::fromUtf8(message) + QString::fromUtf8("\nPřipojení bylo zrušeno.");
+}
+
 struct ShownBox {
   QString caption;
   QString text;
@@ -44,17 +50,22 @@ class RecordingDialogs : public TMessageDialogs {
   void show(const TMessageBox& box) override;
   std::optional<std::string> completeConnectionString(
       QWidget* parent, const std::string& connectionString, const std::string& driverMessage,
-      const std::vector<TConnectionKeyword>& keywords) override;
+      const std::vector<TConnectionKeyword>& keywords, TCompletionOccasion occasion) override;
+  bool confirm(QWidget* parent, const QString& caption, const QString& text) override;
 
   std::vector<ShownBox> boxes;
   struct Request {
     std::string connectionString;
     std::string driverMessage;  // empty before the first attempt
     std::vector<TConnectionKeyword> keywords;
+    TCompletionOccasion occasion;
   };
   std::vector<Request> requests;
   // Answers each completion request; none cancels.
   Answer answer;
+  // The questions asked (their texts), and the answer given to each of them.
+  std::vector<QString> questions;
+  std::function<bool()> confirmAnswer;
 };
 
 class WindowTest : public ::testing::Test {

@@ -367,5 +367,173 @@
         <source>Zavření kurzorů a uvolnění příkazů</source>
         <translation>Closing the cursors and freeing the statements</translation>
     </message>
+    <message>
+        <source>Upravte prosím přihlašovací řetězec. Uložen bude, až se s ním podaří připojit:</source>
+        <translation>Please edit the connection string. It will be saved once a connection with it succeeds:</translation>
+    </message>
+    <message>
+        <source>Server neodpověděl včas. Zkontrolujte prosím adresu a port serveru:</source>
+        <translation>The server did not answer in time. Please check the server&apos;s address and port:</translation>
+    </message>
+    <message>
+        <source>Server odmítl spojení nebo na zadané adrese a portu žádný neběží. Zkontrolujte prosím adresu a port serveru:</source>
+        <translation>The server refused the connection, or none is running at the given address and port. Please check the server&apos;s address and port:</translation>
+    </message>
+    <message>
+        <source>Server odmítl přihlášení. Zadejte prosím jméno a heslo znovu:</source>
+        <translation>The server refused the login. Please enter the user name and password again:</translation>
+    </message>
+    <message>
+        <source>Ovladač ani datový zdroj tohoto jména není nainstalován. Opravte prosím přihlašovací řetězec:</source>
+        <translation>No driver or data source of this name is installed. Please correct the connection string:</translation>
+    </message>
+    <message>
+        <source>Ovladač odmítl připojení a neuvedl žádný důvod. Změňte prosím přihlašovací řetězec:</source>
+        <translation>The driver refused the connection and gave no reason. Please change the connection string:</translation>
+    </message>
+    <message>
+        <source>Probíhá připojování k datovému zdroji…</source>
+        <translation>Connecting to the data source…</translation>
+    </message>
+    <message>
+        <source>&amp;Přestat čekat</source>
+        <translation>&amp;Stop waiting</translation>
+    </message>
+    <message>
+        <source>Čekání na odpověď ovladače: %1 s</source>
+        <translation>Waiting for the driver&apos;s answer: %1 s</translation>
+    </message>
+    <message>
+        <source>Čekání ukončeno.</source>
+        <translation>Waiting ended.</translation>
+    </message>
+    <message>
+        <source>&amp;Upravit přihlašovací řetězec…</source>
+        <translation>&amp;Edit connection string…</translation>
+    </message>
+    <message>
+        <source>Připojení bylo zrušeno.</source>
+        <translation>The connect was cancelled.</translation>
+    </message>
+    <message>
+        <source>Čekání na ovladač bylo ukončeno.</source>
+        <translation>The wait for the driver was ended.</translation>
+    </message>
+    <message>
+        <source>Ukončení programu</source>
+        <translation>Quit the program</translation>
+    </message>
+    <message>
+        <source>Právě probíhá operace s databází. Ukončíte-li program, operace bude přerušena.
+
+Opravdu chcete program ukončit?</source>
+        <translation>A database operation is in progress. If you quit the program, the operation will be interrupted.
+
+Do you really want to quit?</translation>
+    </message>
+    <message>
+        <source>Ovladač změnil </source>
+        <translation>The driver changed </translation>
+    </message>
+    <message>
+        <source> místo jednoho</source>
+        <translation> instead of one</translation>
+    </message>
+    <message>
+        <source>řádek</source>
+        <translation>row</translation>
+    </message>
+    <message>
+        <source>řádky</source>
+        <translation>rows</translation>
+    </message>
+    <message>
+        <source>řádků</source>
+        <translation>rows</translation>
+    </message>
+    <message>
+        <source>: Vybrání řádku tabulky </source>
+        <translation>: Selecting the row of table </translation>
+    </message>
+    <message>
+        <source>: Vybrání všech řádků tabulky </source>
+        <translation>: Selecting all rows of table </translation>
+    </message>
+    <message>
+        <source> kde </source>
+        <translation> where </translation>
+    </message>
+    <message>
+        <source>: Přemístění kurzoru na řádek s </source>
+        <translation>: Moving the cursor to the row with </translation>
+    </message>
+    <message>
+        <source>Při změně řádku došlo k chybě - </source>
+        <translation>An error occurred while changing the row - </translation>
+    </message>
+    <message>
+        <source>Vrácení hodnoty &apos;filler&apos; do tabulky </source>
+        <translation>Putting the value &apos;filler&apos; back into table </translation>
+    </message>
+    <message>
+        <source>Výsledek: test se zastavil v kroku „</source>
+        <translation>Outcome: the test stopped at the step “</translation>
+    </message>
+    <message>
+        <source>, ovladač neuvedl důvod</source>
+        <translation>, the driver gave no reason</translation>
+    </message>
+    <message>
+        <source>Výsledek: test proběhl celý, každá změna změnila jeden řádek.</source>
+        <translation>Outcome: the test ran whole, every update changed one row.</translation>
+    </message>
+    <message>
+        <source>Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil </source>
+        <translation>Outcome: the test ran whole, but instead of one row the driver changed </translation>
+    </message>
+    <message>
+        <source>neuvedl kolik</source>
+        <translation>it did not say how many</translation>
+    </message>
+    <message>
+        <source> (změna </source>
+        <translation> (update </translation>
+    </message>
+    <message>
+        <source>) a </source>
+        <translation>) and </translation>
+    </message>
+    <message>
+        <source>Ovladač odmítl odpojení. Neukončená transakce byla odvolána a spojení bylo ukončeno.</source>
+        <translation>The driver refused to disconnect. The open transaction was rolled back and the connection was ended.</translation>
+    </message>
+    <message>
+        <source>Spojení s datovým zdrojem se nepodařilo ukončit.</source>
+        <translation>The connection to the data source could not be ended.</translation>
+    </message>
+    <message>
+        <source>Správce ovladačů ODBC nevrátil seznam nainstalovaných ovladačů.</source>
+        <translation>The ODBC Driver Manager did not return the list of installed drivers.</translation>
+    </message>
+    <message>
+        <source>nepodařilo se zjistit</source>
+        <translation>could not be found out</translation>
+    </message>
+    <message>
+        <source>Neznámý typ testu konfliktu.</source>
+        <translation>Unknown conflict test type.</translation>
+    </message>
+    <message>
+        <source> (neúspěšně)</source>
+        <translation> (failed)</translation>
+    </message>
+    <message>
+        <source>Ovladač „%1“ není správně nainstalován: správce ovladačů nemůže načíst jeho knihovnu.</source>
+        <translation>The driver “%1” is not installed properly: the driver manager cannot load its library.</translation>
+    </message>
+    <message>
+        <source>“: </source>
+        <translation>”: </translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,68 @@
+#include "ui/connectwaitdialog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kalvar {
+
+TConnectWaitDialog::TConnectWaitDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FoConnecting"));
+  setWindowTitle(QCoreApplication::translate("Kalvar", "Připojení k datovému zdroji"));
+  // The main window takes no input during the connect anyway; modal, the window manager keeps
+  // the dialog above it.
+  setWindowModality(Qt::WindowModal);
+  auto* layout = new QVBoxLayout(this);
+  auto* what = new QLabel(
+      QCoreApplication::translate("Kalvar", "Probíhá připojování k datovému zdroji…"), this);
+  layout->addWidget(what);
+  seconds_ = new QLabel(this);
+  seconds_->setObjectName(QStringLiteral("LblWaited"));
+  layout->addWidget(seconds_);
+  auto* buttons = new QDialogButtonBox(this);
+  auto* giveUp = buttons->addButton(QCoreApplication::translate("Kalvar", "&Přestat čekat"),
+                                    QDialogButtonBox::RejectRole);
+  giveUp->setObjectName(QStringLiteral("BtnGiveUp"));
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, this, &TConnectWaitDialog::reject);
+  setMinimumWidth(360);
+}
+
+TConnectWaitDialog::~TConnectWaitDialog() {
+  if (arrow_) QApplication::restoreOverrideCursor();
+}
+
+bool TConnectWaitDialog::waiting(double seconds) {
+  if (givenUp_) return false;
+  if (seconds < shownAfterSeconds) return true;
+  seconds_->setText(QCoreApplication::translate("Kalvar", "Čekání na odpověď ovladače: %1 s")
+                        .arg(static_cast<int>(std::floor(seconds))));
+  if (!isVisible()) {
+    // The handler that connects shows the hourglass; the button still wants a click.
+    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    arrow_ = true;
+    show();
+    activateWindow();
+  }
+  return true;
+}
+
+void TConnectWaitDialog::ended() {
+  givenUp_ = false;
+  if (arrow_) {
+    QApplication::restoreOverrideCursor();
+    arrow_ = false;
+  }
+  hide();
+}
+
+void TConnectWaitDialog::reject() {
+  givenUp_ = true;
+  seconds_->setText(QCoreApplication::translate("Kalvar", "Čekání ukončeno."));
+}
+
+}  // namespace kalvar
