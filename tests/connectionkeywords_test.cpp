@@ -54,6 +54,17 @@ TEST(DriverKeywords, ADriverNotKnownHereNamesThemBySQLBrowseConnect) {
   EXPECT_THAT(listed->offeredKeywords, ElementsAre("HOST", "UID", "PWD"));
 }
 
+// Debian's FreeTDS and MDB Tools are known here by nothing, so they are asked SQLBrowseConnect,
+// which unixODBC 2.3.11 answers reading memory it never wrote. Neither names a keyword; the
+// point is the valgrind pass of this suite (tests/valgrind.sh), which fails on any memory error
+// in this process: the browse must have run in another.
+TEST(DriverKeywords, DriversBrowsedThroughUnixOdbcLeaveThisProcessClean) {
+  for (const char* driver : {"FreeTDS", "MDBTools"}) {
+    ASSERT_FALSE(driverLibrary(driver).empty()) << driver << " is not installed";
+    EXPECT_THAT(driverConnectionKeywords(driver), IsEmpty()) << driver;
+  }
+}
+
 // The browse runs in a process of its own, whose memory dies with it: the connecting process is
 // not the browsing one, and one that crashes or hangs costs only the keywords (the string goes to
 // the driver as it is).

@@ -21,10 +21,11 @@ for driver in core $drivers; do
   names+=("$driver")
 done
 # A driver named alone that no list here knows is asked SQLBrowseConnect, which reads memory
-# unixODBC 2.3.11 never wrote: it runs in a browse child of its own (marked by its argument), so
-# the process that connects stays clean. kalvar-report connects in children of its own, which
-# memcheck follows here; the browse child it skips. kalvar-report exits 1: the driver alone
-# cannot connect. Any line of memcheck's in the log is a failure.
+# unixODBC 2.3.11 never wrote. The browse runs in a browse child of its own (marked by its
+# argument); the suite's core run above holds the process that asks it to memcheck
+# (DriverKeywords.DriversBrowsedThroughUnixOdbcLeaveThisProcessClean, on these two drivers).
+# Here kalvar-report on them, its connecting children followed and any browse child skipped:
+# it exits 1 (the driver alone cannot connect), and any line of memcheck's is a failure.
 for driver in FreeTDS MDBTools; do
   (
     set +e
