@@ -244,7 +244,7 @@ CheckGroup conversionsGroup() {
            fractionTruncated},
           {"textIntoNumber",
            "SQL to C, character: a value that is not a numeric literal, converted to "
-           "SQL_C_SLONG, gives SQLSTATE 22018 (Invalid character value for cast specification)",
+           "SQL_C_SLONG, gives SQLSTATE 22018 (an invalid character value for a cast)",
            textIntoNumber},
           {"truncatedString",
            "SQL to C, character: a value longer than BufferLength in SQL_C_CHAR is cut to "

@@ -458,6 +458,18 @@ std::optional<Diagnostic> parseDiagnosticText(const std::string& text) {
   return diagnostic;
 }
 
+const char* outcomeWord(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::ok:
+      return "ok";
+    case Outcome::failed:
+      return "failed";
+    case Outcome::skipped:
+      return "skipped";
+  }
+  return "failed";
+}
+
 std::string withoutPasswords(std::string text, const std::vector<std::string>& passwords) {
   constexpr std::size_t minimumScrubbedPassword = 4;
   for (const std::string& password : passwords) {

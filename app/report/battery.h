@@ -20,6 +20,8 @@ struct Diagnostic {
 };
 
 enum class Outcome { ok, failed, skipped };
+// "ok", "failed", "skipped": the words of the JSON file and of the children's wire.
+const char* outcomeWord(Outcome outcome);
 
 // What a step shows besides its outcome.
 enum class StepKind {

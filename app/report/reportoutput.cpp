@@ -48,18 +48,6 @@ std::string firstLine(const std::string& text, std::size_t limit) {
   return line.substr(0, cut) + "…";
 }
 
-const char* outcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::ok:
-      return "ok";
-    case Outcome::failed:
-      return "failed";
-    case Outcome::skipped:
-      return "skipped";
-  }
-  return "";
-}
-
 const char* kindName(StepKind kind) {
   switch (kind) {
     case StepKind::timed:
@@ -406,7 +394,7 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
       item["qualifier"] = step.qualifier;
       item["label"] = step.label();
       item["kind"] = kindName(step.kind);
-      item["outcome"] = outcomeName(step.outcome);
+      item["outcome"] = outcomeWord(step.outcome);
       const RoundStatistics statistics = roundStatistics(step.seconds);
       item["seconds"] = statistics.median ? Json(*statistics.median) : Json(nullptr);
       item["variation"] = statistics.variation ? Json(*statistics.variation) : Json(nullptr);

@@ -4,18 +4,6 @@ namespace kalvar::report {
 
 namespace {
 
-const char* outcomeWord(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::ok:
-      return "ok";
-    case Outcome::failed:
-      return "failed";
-    case Outcome::skipped:
-      return "skipped";
-  }
-  return "failed";
-}
-
 Outcome outcomeFromWord(const std::string& word) {
   if (word == "ok") return Outcome::ok;
   if (word == "skipped") return Outcome::skipped;

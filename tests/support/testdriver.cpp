@@ -541,7 +541,7 @@ std::optional<double> numberOf(const Value& value, Converted& failure) {
       char* end = nullptr;
       const double v = std::strtod(text.c_str(), &end);
       if (text.empty() || *end != 0) {
-        failure = convertError("22018", "Invalid character value for cast specification");
+        failure = convertError("22018", "Invalid character value for a cast");
         return std::nullopt;
       }
       return v;
@@ -698,7 +698,7 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
       else if (value.kind != Kind::text)
         return convertError("07006", "Restricted data type attribute violation");
       else if (!parseTimestamp(value.s, ts))
-        return convertError("22018", "Invalid character value for cast specification");
+        return convertError("22018", "Invalid character value for a cast");
       if (cType == SQL_C_TYPE_TIMESTAMP || cType == SQL_C_TIMESTAMP) {
         std::memcpy(target, &ts, sizeof ts);
       } else if (cType == SQL_C_TYPE_DATE || cType == SQL_C_DATE) {
@@ -2181,9 +2181,9 @@ namespace {
 
 const ResultColumn* describedColumn(Stmt& s, SQLUSMALLINT number) {
   if (!s.result) {
-    s.post(s.parsed ? "07005" : "HY010",
-           s.parsed ? "Prepared statement not a cursor-specification: execute it first"
-                    : "Function sequence error");
+    s.post(s.parsed ? "07005" : "HY010", s.parsed
+                                             ? "Prepared statement is no SELECT: execute it first"
+                                             : "Function sequence error");
     return nullptr;
   }
   if (number < 1 || number > s.result->columns.size()) {
