@@ -49,14 +49,22 @@ class ConflictTest : public SchemaTest {
     return result;
   }
 
-  // What is left allocated: statement handles in this process and, on MariaDB, the server's
-  // count of prepared statements: MariaDB Connector/ODBC 3.1.15 keeps one there for each
-  // executed statement until the statement is freed.
-  std::pair<int, std::string> allocated() {
+  // What is left allocated: statement handles in this process and, on MariaDB, the statements
+  // the communicator's own session has prepared on the server and not closed (this query's own
+  // included). Counted from the session's counters: the server's global count moves with every
+  // other suite running beside this one.
+  std::pair<int, std::string> allocated(const TODBCCommunicator& communicator) {
     std::string onServer;
     if (backend() == Backend::MariaDB) {
-      const auto rows = raw->queryRows("SHOW GLOBAL STATUS LIKE 'Prepared_stmt_count'");
-      onServer = rows.empty() ? "none" : rows[0].at(1);
+      std::string error;
+      const auto rows = queryRowsOn(communicator.connectionHandle(),
+                                    "SHOW SESSION STATUS WHERE Variable_name IN "
+                                    "('Com_stmt_prepare', 'Com_stmt_close')",
+                                    error);
+      long prepared = 0, closed = 0;
+      for (const auto& row : rows)
+        (lower(row.at(0)) == "com_stmt_prepare" ? prepared : closed) = std::stol(row.at(1));
+      onServer = rows.size() == 2 ? std::to_string(prepared - closed) : "none: " + error;
     }
     return {liveStatements, onServer};
   }
@@ -108,9 +116,9 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
     TestMemo progress;
     progress.lines = {"previous run"};
     log.lines.clear();
-    const auto allocatedBefore = allocated();
+    const auto allocatedBefore = allocated(*communicator);
     const bool result = communicator->recordLockTest(testType, progress);
-    EXPECT_EQ(allocated(), allocatedBefore) << "the four statements are freed";
+    EXPECT_EQ(allocated(*communicator), allocatedBefore) << "the four statements are freed";
 
     Lines expected = linesUpToTheUpdates(testType);
     const std::string failed = "1: Při změně řádku došlo k chybě - ";
@@ -181,9 +189,9 @@ TEST_P(ConflictTest, EndsAfterPositioningWhenACursorFindsNoRow) {
     createTellers(c.keys);
     log.lines.clear();
     TestMemo progress;
-    const auto allocatedBefore = allocated();
+    const auto allocatedBefore = allocated(*communicator);
     EXPECT_FALSE(communicator->recordLockTest(c.testType, progress));
-    EXPECT_EQ(allocated(), allocatedBefore) << "an early end frees the statements too";
+    EXPECT_EQ(allocated(*communicator), allocatedBefore) << "an early end frees the statements too";
     Lines expected = linesUpToTheUpdates(c.testType);
     expected.resize(5);
     expected.push_back(Eq("Výsledek: test se zastavil v kroku „" + std::to_string(c.editor) +
@@ -207,14 +215,14 @@ TEST_P(ConflictTest, UnknownTestTypeIsRefusedBeforeAnyCall) {
     SCOPED_TRACE("test type " + std::to_string(testType));
     TestMemo progress;
     progress.lines = {"from before"};
-    const auto allocatedBefore = allocated();
+    const auto allocatedBefore = allocated(*communicator);
     try {
       communicator->recordLockTest(testType, progress);
       ADD_FAILURE() << "not refused";
     } catch (const ECommunicator& e) {
       EXPECT_STREQ(e.what(), msgUnknownLockTestType);
     }
-    EXPECT_EQ(allocated(), allocatedBefore);
+    EXPECT_EQ(allocated(*communicator), allocatedBefore);
     EXPECT_EQ(progress.lines, std::vector<std::string>{"from before"});
     EXPECT_EQ(durationLines(), 0u);
     EXPECT_TRUE(owner.odbcErrors.empty());
@@ -234,7 +242,7 @@ TEST_P(ConflictTest, FailedStatementAllocationStopsTheRun) {
     owner.odbcErrors.clear();
     log.lines.clear();
     TestMemo progress;
-    const auto allocatedBefore = allocated();
+    const auto allocatedBefore = allocated(*communicator);
     failStatementAllocation = failing;
     EXPECT_FALSE(communicator->recordLockTest(0, progress));
     EXPECT_EQ(failStatementAllocation, 0);
@@ -247,7 +255,7 @@ TEST_P(ConflictTest, FailedStatementAllocationStopsTheRun) {
                                                     HasSubstr("Invalid use of null pointer"))));
     EXPECT_EQ(durationLines(), 1u);
     EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, false)));
-    EXPECT_EQ(allocated(), allocatedBefore);
+    EXPECT_EQ(allocated(*communicator), allocatedBefore);
     EXPECT_TRUE(communicator->positionedUpdateRowCounts().empty());
   }
   failStatementAllocation = 0;

@@ -256,13 +256,14 @@ bool RawConnection::execute(const std::string& sql) {
   return success;
 }
 
-std::vector<std::vector<std::string>> RawConnection::queryRows(const std::string& sql) {
+std::vector<std::vector<std::string>> queryRowsOn(SQLHDBC connection, const std::string& sql,
+                                                  std::string& error) {
   std::vector<std::vector<std::string>> rows;
   SQLHSTMT statement = SQL_NULL_HSTMT;
-  SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &statement);
+  SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
   if (!ok(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                         SQL_NTS))) {
-    lastError = diagnostics(SQL_HANDLE_STMT, statement);
+    error = diagnostics(SQL_HANDLE_STMT, statement);
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return rows;
   }
@@ -284,6 +285,10 @@ std::vector<std::vector<std::string>> RawConnection::queryRows(const std::string
   }
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
   return rows;
+}
+
+std::vector<std::vector<std::string>> RawConnection::queryRows(const std::string& sql) {
+  return queryRowsOn(hdbc_, sql, lastError);
 }
 
 std::optional<std::string> RawConnection::queryValue(const std::string& sql) {

@@ -124,6 +124,11 @@ const std::vector<std::string>& driverFactLabels();
 std::string withAttribute(const std::string& connectionString, const std::string& keyword,
                           const std::optional<std::string>& value);
 
+// Every row's columns as text ("NULL" for a null) of a query run on a connection the test does not
+// own, such as the program's; the driver's message in error when it fails.
+std::vector<std::vector<std::string>> queryRowsOn(SQLHDBC connection, const std::string& sql,
+                                                  std::string& error);
+
 // A connection of the test's own, beside the program's.
 class RawConnection {
  public:
