@@ -290,6 +290,38 @@ std::string compareCounts(CheckRun& run, const std::map<std::string, long long>&
   return differences;
 }
 
+// The tables read back after an operation, judged: true when each holds the rows expected (the
+// verdict left to the caller), else false with the verdict given. A count the driver overran is
+// a fault; one that cannot be read otherwise is a fault when unreadableIsFault (a table just
+// created must be readable), else an error. A count that differs is a fault, after mismatch.
+bool judgeCounts(CheckRun& run, const std::map<std::string, long long>& expected,
+                 bool unreadableIsFault, const std::string& unreadable,
+                 const std::string& mismatch) {
+  bool couldRead = false;
+  bool faulted = false;
+  const std::string differences = compareCounts(run, expected, couldRead, faulted);
+  if (!couldRead) {
+    if (faulted)
+      run.fault(differences);
+    else if (unreadableIsFault)
+      run.fault(unreadable + differences);
+    else
+      run.error(unreadable + differences);
+    return false;
+  }
+  if (!differences.empty()) {
+    run.fault(mismatch + differences);
+    return false;
+  }
+  return true;
+}
+
+std::map<std::string, long long> emptyTables() {
+  std::map<std::string, long long> empty;
+  for (const char* table : testTables) empty[table] = 0;
+  return empty;
+}
+
 // Makes the four test tables exist (and, with data, hold the sample rows) before an operation
 // that needs them, whatever an earlier check left; false with run's error when it cannot.
 bool prepareTables(CheckRun& run, Window& window, bool withData) {
@@ -443,22 +475,7 @@ void createTables(CheckRun& run) {
     run.fault("CREATE TABLE refused although SQL_CREATE_TABLE claims it: " + window.why());
     return;
   }
-  std::map<std::string, long long> empty;
-  for (const char* table : testTables) empty[table] = 0;
-  bool couldRead = false;
-  bool faulted = false;
-  const std::string differences = compareCounts(run, empty, couldRead, faulted);
-  if (!couldRead) {
-    if (faulted)
-      run.fault(differences);
-    else
-      run.fault("a table just created cannot be read: " + differences);
-    return;
-  }
-  if (!differences.empty()) {
-    run.fault(differences);
-    return;
-  }
+  if (!judgeCounts(run, emptyTables(), true, "a table just created cannot be read: ", "")) return;
   run.pass("the four tables exist and are empty");
 }
 
@@ -472,26 +489,16 @@ bool judgeFill(CheckRun& run, Window& window, const char* name, const std::strin
     run.error("could not empty the tables before the fill: " + window.why());
     return false;
   }
-  const bool filled = window.operation(name, calls, fill);
-  bool couldRead = false;
-  bool faulted = false;
-  const std::string differences = compareCounts(run, expectedRows(), couldRead, faulted);
-  if (!filled) {
+  if (!window.operation(name, calls, fill)) {
+    // What the failed fill left, noted as evidence.
+    bool couldRead = false;
+    bool faulted = false;
+    compareCounts(run, expectedRows(), couldRead, faulted);
     run.fault(std::string(name) + " failed: " + window.why());
     return false;
   }
-  if (!couldRead) {
-    if (faulted)
-      run.fault(differences);
-    else
-      run.error("could not read the tables back: " + differences);
-    return false;
-  }
-  if (!differences.empty()) {
-    run.fault("reported success, but " + differences);
-    return false;
-  }
-  return true;
+  return judgeCounts(run, expectedRows(), false,
+                     "could not read the tables back: ", "reported success, but ");
 }
 
 void generateData(CheckRun& run) {
@@ -848,22 +855,9 @@ void clearData(CheckRun& run) {
     run.fault("clearData failed: " + window.why());
     return;
   }
-  std::map<std::string, long long> empty;
-  for (const char* table : testTables) empty[table] = 0;
-  bool couldRead = false;
-  bool faulted = false;
-  const std::string differences = compareCounts(run, empty, couldRead, faulted);
-  if (!couldRead) {
-    if (faulted)
-      run.fault(differences);
-    else
-      run.error("could not read the tables back: " + differences);
+  if (!judgeCounts(run, emptyTables(), false,
+                   "could not read the tables back: ", "reported success, but "))
     return;
-  }
-  if (!differences.empty()) {
-    run.fault("reported success, but " + differences);
-    return;
-  }
   run.pass("every table is empty");
 }
 
