@@ -896,27 +896,72 @@ void interfaceConformance(CheckRun& run) {
         "SQLGetInfo(SQL_ODBC_INTERFACE_CONFORMANCE), an SQLUINTEGER: only the low 2 "
         "of its 4 bytes written (they say " +
         std::to_string(*level) + ")");
-  // The Core function set is not judged here: only the claim is read, and the other checks use
-  // the Core functions they need. What SQLGetFunctions lacks of it is noted.
-  if (*level == SQL_OIC_CORE) {
-    const FunctionUse core[] = {
-        {SQL_API_SQLPARAMDATA, "SQLParamData"},   {SQL_API_SQLPUTDATA, "SQLPutData"},
-        {SQL_API_SQLCOLUMNS, "SQLColumns"},       {SQL_API_SQLSTATISTICS, "SQLStatistics"},
-        {SQL_API_SQLTABLES, "SQLTables"},         {SQL_API_SQLSPECIALCOLUMNS, "SQLSpecialColumns"},
-        {SQL_API_SQLCOPYDESC, "SQLCopyDesc"},     {SQL_API_SQLGETDESCFIELD, "SQLGetDescField"},
-        {SQL_API_SQLGETDESCREC, "SQLGetDescRec"}, {SQL_API_SQLSETDESCFIELD, "SQLSetDescField"},
-        {SQL_API_SQLSETDESCREC, "SQLSetDescRec"},
-    };
-    std::vector<std::string> lacking;
-    for (const FunctionUse& function : core)
-      if (!functionClaimed(run, function.id, function.name)) lacking.push_back(function.name);
-    if (!lacking.empty())
-      run.note("SQLGetFunctions lacks these Core functions: " + joined(lacking, ", "));
-    return run.pass("claims Core; only the claim was read, the Core function set not judged");
-  }
-  if (*level != SQL_OIC_LEVEL1 && *level != SQL_OIC_LEVEL2)
+  if (*level != SQL_OIC_CORE && *level != SQL_OIC_LEVEL1 && *level != SQL_OIC_LEVEL2)
     return run.fault("SQL_ODBC_INTERFACE_CONFORMANCE " + std::to_string(*level) +
                      " is no defined level");
+  // Every level includes Core: each function the function conformance table marks Core must be
+  // in SQLGetFunctions. SQLDataSources, SQLDrivers and SQLGetFunctions are the driver manager's,
+  // not the driver's, and are left out.
+  static const FunctionUse core[] = {
+      {SQL_API_SQLALLOCHANDLE, "SQLAllocHandle"},
+      {SQL_API_SQLBINDCOL, "SQLBindCol"},
+      {SQL_API_SQLBINDPARAMETER, "SQLBindParameter"},
+      {SQL_API_SQLCANCEL, "SQLCancel"},
+      {SQL_API_SQLCLOSECURSOR, "SQLCloseCursor"},
+      {SQL_API_SQLCOLATTRIBUTE, "SQLColAttribute"},
+      {SQL_API_SQLCOLUMNS, "SQLColumns"},
+      {SQL_API_SQLCONNECT, "SQLConnect"},
+      {SQL_API_SQLCOPYDESC, "SQLCopyDesc"},
+      {SQL_API_SQLDESCRIBECOL, "SQLDescribeCol"},
+      {SQL_API_SQLDISCONNECT, "SQLDisconnect"},
+      {SQL_API_SQLDRIVERCONNECT, "SQLDriverConnect"},
+      {SQL_API_SQLENDTRAN, "SQLEndTran"},
+      {SQL_API_SQLEXECDIRECT, "SQLExecDirect"},
+      {SQL_API_SQLEXECUTE, "SQLExecute"},
+      {SQL_API_SQLFETCH, "SQLFetch"},
+      {SQL_API_SQLFETCHSCROLL, "SQLFetchScroll"},
+      {SQL_API_SQLFREEHANDLE, "SQLFreeHandle"},
+      {SQL_API_SQLFREESTMT, "SQLFreeStmt"},
+      {SQL_API_SQLGETCONNECTATTR, "SQLGetConnectAttr"},
+      {SQL_API_SQLGETCURSORNAME, "SQLGetCursorName"},
+      {SQL_API_SQLGETDATA, "SQLGetData"},
+      {SQL_API_SQLGETDESCFIELD, "SQLGetDescField"},
+      {SQL_API_SQLGETDESCREC, "SQLGetDescRec"},
+      {SQL_API_SQLGETDIAGFIELD, "SQLGetDiagField"},
+      {SQL_API_SQLGETDIAGREC, "SQLGetDiagRec"},
+      {SQL_API_SQLGETENVATTR, "SQLGetEnvAttr"},
+      {SQL_API_SQLGETINFO, "SQLGetInfo"},
+      {SQL_API_SQLGETSTMTATTR, "SQLGetStmtAttr"},
+      {SQL_API_SQLGETTYPEINFO, "SQLGetTypeInfo"},
+      {SQL_API_SQLNATIVESQL, "SQLNativeSql"},
+      {SQL_API_SQLNUMPARAMS, "SQLNumParams"},
+      {SQL_API_SQLNUMRESULTCOLS, "SQLNumResultCols"},
+      {SQL_API_SQLPARAMDATA, "SQLParamData"},
+      {SQL_API_SQLPREPARE, "SQLPrepare"},
+      {SQL_API_SQLPUTDATA, "SQLPutData"},
+      {SQL_API_SQLROWCOUNT, "SQLRowCount"},
+      {SQL_API_SQLSETCONNECTATTR, "SQLSetConnectAttr"},
+      {SQL_API_SQLSETCURSORNAME, "SQLSetCursorName"},
+      {SQL_API_SQLSETDESCFIELD, "SQLSetDescField"},
+      {SQL_API_SQLSETDESCREC, "SQLSetDescRec"},
+      {SQL_API_SQLSETENVATTR, "SQLSetEnvAttr"},
+      {SQL_API_SQLSETSTMTATTR, "SQLSetStmtAttr"},
+      {SQL_API_SQLSPECIALCOLUMNS, "SQLSpecialColumns"},
+      {SQL_API_SQLSTATISTICS, "SQLStatistics"},
+      {SQL_API_SQLTABLES, "SQLTables"},
+  };
+  std::vector<std::string> lacking;
+  for (const FunctionUse& function : core)
+    if (!functionClaimed(run, function.id, function.name)) lacking.push_back(function.name);
+  const std::string claimed = *level == SQL_OIC_CORE     ? "Core"
+                              : *level == SQL_OIC_LEVEL1 ? "Level 1"
+                                                         : "Level 2";
+  if (!lacking.empty())
+    return run.fault("claims " + claimed +
+                     ", but SQLGetFunctions lacks these Core functions: " + joined(lacking, ", "));
+  if (*level == SQL_OIC_CORE)
+    return run.pass("claims Core; SQLGetFunctions lists all " + std::to_string(std::size(core)) +
+                    " Core functions of the driver's");
   std::vector<std::string> missing;
   auto needFunction = [&](const char* feature, SQLUSMALLINT id, const char* name) {
     if (!functionClaimed(run, id, name))
@@ -1003,9 +1048,8 @@ void interfaceConformance(CheckRun& run) {
     if (!succeeded(statement.setAttr(SQL_ATTR_QUERY_TIMEOUT, "SQL_ATTR_QUERY_TIMEOUT", 30)))
       missing.push_back("210 SQL_ATTR_QUERY_TIMEOUT: " + run.lastDescription());
   }
-  const std::string name = *level == SQL_OIC_LEVEL1 ? "Level 1" : "Level 2";
-  if (!missing.empty()) return run.fault("claims " + name + ": " + joined(missing));
-  run.pass("claims " + name + ": the features checked are there");
+  if (!missing.empty()) return run.fault("claims " + claimed + ": " + joined(missing));
+  run.pass("claims " + claimed + ": the Core functions and the features checked are there");
 }
 
 // --- Attributes read back ----------------------------------------------------------------------
@@ -1253,7 +1297,8 @@ CheckGroup claimsGroup() {
            "(SQL_TC_DML), commits it (SQL_TC_DDL_COMMIT) or is rolled back with it (SQL_TC_ALL)",
            txnCapable},
           {"interfaceConformance",
-           "SQLGetInfo(SQL_ODBC_INTERFACE_CONFORMANCE): a Level 1 driver offers scrollable "
+           "SQLGetInfo(SQL_ODBC_INTERFACE_CONFORMANCE): every level offers the functions the "
+           "function conformance table marks Core; a Level 1 driver also offers scrollable "
            "cursors, SQLPrimaryKeys, SQLProcedures, SQLBrowseConnect, SQLSetPos POSITION/REFRESH, "
            "SQLMoreResults and rollback; Level 2 adds SQLDescribeParam, bookmarks, privileges, "
            "concurrency and query timeout",

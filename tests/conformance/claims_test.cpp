@@ -13,6 +13,8 @@ using conformance::Verdict;
 const std::map<std::string, Verdicts>& expected() {
   // psqlODBC writes 4 of the 8 bytes of SQLULEN statement attributes and refreshes the wrong
   // row; HYC00 where an unknown info type or attribute needs HY096/HY092 (SQLite3 and psqlODBC).
+  // SQLite3 ODBC claims Core, yet its SQLGetFunctions denies the descriptor functions and
+  // SQLSetCursorName.
   // MariaDB Connector/ODBC writes 2 of the 4 bytes of SQL_ODBC_INTERFACE_CONFORMANCE, refuses the
   // deprecated SQL_POSITIONED_STATEMENTS that ODBC 3 drivers must still answer, returns only the
   // last parameter set's rows while claiming SQL_PAS_NO_BATCH.
@@ -41,11 +43,11 @@ const std::map<std::string, Verdicts>& expected() {
         {"paramArrayRowCounts", Verdict::fault},         // answers 0, no defined value
         {"paramArraySelects", Verdict::fault},           // HYC00 for a defined info type
         {"txnCapable", Verdict::pass},
-        {"interfaceConformance", Verdict::pass},  // claims Core
-        {"statementAttributes", Verdict::fault},  // QUERY_TIMEOUT 30 taken, reads 0
-        {"connectAttributes", Verdict::fault},    // 01S02 for its only isolation level
-        {"unknownInfoType", Verdict::fault},      // HYC00
-        {"unknownAttribute", Verdict::fault}}},   // IM001, 01S02, HYC00
+        {"interfaceConformance", Verdict::fault},  // claims Core, lacks SQLCopyDesc, ...
+        {"statementAttributes", Verdict::fault},   // QUERY_TIMEOUT 30 taken, reads 0
+        {"connectAttributes", Verdict::fault},     // 01S02 for its only isolation level
+        {"unknownInfoType", Verdict::fault},       // HYC00
+        {"unknownAttribute", Verdict::fault}}},    // IM001, 01S02, HYC00
       {"PostgreSQLANSI", postgresql},
       {"PostgreSQLUnicode", postgresql},
       {"MariaDB",

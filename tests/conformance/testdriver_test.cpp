@@ -1,6 +1,7 @@
 // The battery on the tests' own driver (kalvar_testdriver; run with ODBCSYSINI naming it as
-// "Kalvar Test"): every group on its well-behaved setting gives no fault and no error, and a
-// driver that writes past a buffer is caught where it does.
+// "Kalvar Test"): every group on its well-behaved setting gives no fault and no error but the
+// one its Core claim earns, and a driver that writes past a buffer is caught where it does.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,6 +31,17 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
     ASSERT_EQ(run.results.size(), group.checks.size());
     EXPECT_TRUE(run.leftovers.empty()) << ::testing::PrintToString(run.leftovers);
     for (const CheckResult& result : run.results) {
+      if (result.id == "claims.interfaceConformance") {
+        // The driver implements only what the battery calls, yet claims Core: the claim is
+        // caught, naming what it lacks.
+        EXPECT_EQ(result.verdict, Verdict::fault) << resultText(result);
+        EXPECT_THAT(result.evidence,
+                    ::testing::EndsWith("lacks these Core functions: SQLColumns, SQLCopyDesc, "
+                                        "SQLGetDescField, SQLGetDescRec, SQLParamData, SQLPutData, "
+                                        "SQLSetDescField, SQLSetDescRec, SQLSpecialColumns, "
+                                        "SQLStatistics, SQLTables"));
+        continue;
+      }
       EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);
       EXPECT_NE(result.verdict, Verdict::error) << resultText(result);
     }

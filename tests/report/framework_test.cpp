@@ -356,14 +356,25 @@ std::size_t countVerdict(const Json& source, const std::string& verdict) {
   return count;
 }
 
-TEST(ReportTestDriver, TheWellBehavedSettingGetsNoFaultAndNoError) {
+// The driver implements only what the battery calls, yet claims Core: that claim is its one
+// fault.
+TEST(ReportTestDriver, TheWellBehavedSettingGetsNoFaultButItsCoreClaimAndNoError) {
   const ProgramRun run = runReport({"--strict", testDriver("wellBehaved")});
-  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.status, 4) << run.out;
   ASSERT_TRUE(run.json.is_object()) << run.jsonText;
   const Json& source = run.json.at("sources").at(0);
   EXPECT_GT(source.at("checks").size(), 0u);
-  EXPECT_EQ(source.at("counts").at("fault"), 0) << run.out;
+  EXPECT_EQ(source.at("counts").at("fault"), 1) << run.out;
+  for (const Json& check : source.at("checks")) {
+    if (check.at("verdict") == "fault") {
+      EXPECT_EQ(check.at("id"), "claims.interfaceConformance");
+    }
+  }
   EXPECT_EQ(source.at("counts").at("error"), 0) << run.out;
+  // Without a fault, --strict exits 0.
+  EXPECT_EQ(
+      runReport({"--strict", "--checks", "claims.txnCapable", testDriver("wellBehaved")}).status,
+      0);
   for (const char* id : {"createTables", "generateData", "generateDataInArrays", "getCellData",
                          "recordLockTest.0", "recordLockTest.1", "dropTables", "disconnect"}) {
     SCOPED_TRACE(id);
