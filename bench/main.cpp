@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/report/progressline.h"
 #include "bench/bare.h"
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
 #include "core/messages.h"
 #include "odbc/odbccommunicator.h"
+#include "report/progressline.h"
 
 namespace kalvar::bench {
 

@@ -1,4 +1,4 @@
-#include "app/report/environment.h"
+#include "report/environment.h"
 
 #include <link.h>
 #include <odbcinst.h>

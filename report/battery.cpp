@@ -1,4 +1,4 @@
-#include "app/report/battery.h"
+#include "report/battery.h"
 
 #include <algorithm>
 #include <charconv>
