@@ -4,6 +4,7 @@
 #include <exception>
 #include <string_view>
 
+#include "core/version.h"
 #include "odbc/connectattempt.h"
 #include "ui/application.h"
 #include "ui/fo_main.h"
@@ -80,7 +81,7 @@ Start readCommandLine(int argc, char** argv, int& status) {
       return Start::Done;
     }
     if (argument == "--version") {
-      std::puts("kalvar " KALVAR_VERSION);
+      std::printf("kalvar %s\n", kalvar::kalvarVersion);
       status = 0;
       return Start::Done;
     }

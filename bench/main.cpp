@@ -16,16 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "app/report/progressline.h"
 #include "bench/bare.h"
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
 #include "core/messages.h"
 #include "odbc/odbccommunicator.h"
+#include "report/progressline.h"
+#include "report/statistics.h"
 
 namespace kalvar::bench {
 
 namespace {
+
+using report::median;
 
 class Memo : public TMemo {
  public:
@@ -162,12 +165,6 @@ bool establish(const Side& side, SchemaState& state, Schema wanted, bool anyMake
   if (wanted != Schema::filled || !side.generateData()) return false;
   state.schema = Schema::filled;
   return true;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 template <typename Run>

@@ -48,6 +48,7 @@
 #include "bench/bare.h"
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "report/statistics.h"
 #include "ui/application.h"
 #include "ui/fo_main.h"
 #include "ui/messagedialogs.h"
@@ -58,6 +59,7 @@ namespace kalvar::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using report::median;
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
@@ -128,12 +130,6 @@ void writeSettings(const std::filesystem::path& folder, const std::string& drive
                    const std::string& connectionString) {
   std::ofstream(folder / "Options.ini", std::ios::binary)
       << "[General]\nDriver=" << driver << "\nConnectionString=" << connectionString << "\n";
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::pair<double, double> range(const std::vector<double>& values) {

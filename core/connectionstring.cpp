@@ -8,12 +8,6 @@ namespace kalvar {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The value in braces, a "}" in it doubled so that it cannot end the braces early.
 std::string braced(const std::string& value) {
   std::string result = "{";

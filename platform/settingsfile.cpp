@@ -39,18 +39,6 @@ std::vector<Line> splitLines(const std::string& content) {
   return lines;
 }
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-  });
-}
-
 // The section a line opens, or nullopt when it opens none.
 std::optional<std::string_view> sectionName(std::string_view line) {
   line = trimmed(line);
@@ -85,13 +73,13 @@ Place find(const std::vector<Line>& lines, std::string_view section, std::string
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (const auto name = sectionName(lines[i].text)) {
       if (place.section) break;
-      if (sameName(*name, section)) place.section = place.lastContent = i;
+      if (equalsIgnoringCase(*name, section)) place.section = place.lastContent = i;
       continue;
     }
     if (!place.section) continue;
     if (!trimmed(lines[i].text).empty()) place.lastContent = i;
     if (!place.key)
-      if (const auto entry = keyLine(lines[i].text); entry && sameName(entry->key, key))
+      if (const auto entry = keyLine(lines[i].text); entry && equalsIgnoringCase(entry->key, key))
         place.key = i;
   }
   return place;

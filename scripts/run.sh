@@ -22,7 +22,7 @@ install_packages "${build_packages[@]}" "${run_packages[@]}"
 
 build=$repo/build
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVAR_BUILD_TESTS=OFF >/dev/null
+  cmake --preset release -B "$build" >/dev/null
 fi
 cmake --build "$build" --target kalvar
 

@@ -13,7 +13,7 @@ install_packages "${build_packages[@]}" "${test_packages[@]}"
 
 drivers=${KALVAR_TEST_DRIVERS:-SQLite3 PostgreSQLANSI PostgreSQLUnicode MariaDB}
 build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVAR_SANITIZE=ON >/dev/null
+cmake --preset test -B "$build" >/dev/null
 cmake --build "$build" --parallel
 
 echo "test: checking the format of the sources" >&2

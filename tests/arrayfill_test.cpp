@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/messages.h"
+#include "core/text.h"
 #include "tests/support/drivertest.h"
 
 namespace kalvar::test {
@@ -70,7 +71,7 @@ TEST_P(ArrayFill, WritesTheRowsOfThePerRowFillBatchByBatch) {
     for (int tid = 0; tid < 10; ++tid) {
       ASSERT_EQ(tellers[tid].size(), 4u);
       const std::vector<std::string> row{tellers[tid][0], tellers[tid][1], tellers[tid][2],
-                                         trimmed(tellers[tid][3])};
+                                         trimmedRight(tellers[tid][3])};
       EXPECT_EQ(row, (std::vector<std::string>{std::to_string(tid), "0", "0", "filler"}));
     }
     EXPECT_EQ(raw->queryValue("SELECT MIN(Aid) FROM accounts"), "0");

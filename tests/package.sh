@@ -47,8 +47,7 @@ fail() {
 # Release build.
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKALVAR_BUILD_TESTS=OFF >/dev/null
+  cmake -S "$source_dir" --preset release -B "$build" >/dev/null
 fi
 cmake --build "$build" --parallel 4 >/dev/null
 rm -f "$build"/kalvar_*.deb

@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 drivers=$2
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target communicator_tests kalvar_report kalvar_report_selftest >/dev/null
+cmake --preset valgrind -B "$build" >/dev/null
+cmake --build "$build" --target communicator_tests kalvar-report kalvar_report_selftest >/dev/null
 
 pids=()
 names=()
@@ -32,7 +32,7 @@ for driver in FreeTDS MDBTools; do
     valgrind --trace-children=yes --trace-children-skip-by-arg='*--browse-child*' \
       --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 \
       --suppressions=tests/valgrind.supp --gen-suppressions=all -q \
-      "$build/app/report/kalvar-report" --checks timing "Driver={$driver}" \
+      "$build/app/kalvar-report" --checks timing "Driver={$driver}" \
       >"$build/valgrind-browse-$driver.log" 2>&1
     rc=$?
     [ $rc -ne 99 ] && ! grep -qE '^==[0-9]+== ' "$build/valgrind-browse-$driver.log"

@@ -11,6 +11,7 @@
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "core/version.h"
 #include "odbc/connectionkeywords.h"
 #include "odbc/odbccommunicator.h"
 #include "ui/application.h"
@@ -50,7 +51,7 @@ TFoMain::TFoMain(QWidget* parent) : TFoMainAncestor(parent) {
       "Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném ovladači, "
       "které by mohly být užitečné při implementaci reálné aplikace. Tyto a mnoho dalších "
       "informací lze získat pomocí funkce SQLGetInfo v ODBC."));
-  Label3->setText(QStringLiteral("Kalvar v.1.0"));
+  Label3->setText(QStringLiteral("Kalvar v.") + QString::fromLatin1(kalvarVersion));
   Label1->setText(
       QCoreApplication::translate("Kalvar", "Program pro testování databázové metavrstvy ODBC"));
 

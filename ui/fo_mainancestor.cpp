@@ -21,6 +21,7 @@
 #include "ui/hourglass.h"
 #include "ui/images.h"
 #include "ui/messagedialogs.h"
+#include "ui/named.h"
 #include "ui/navigationbar.h"
 #include "ui/tablegrid.h"
 #include "ui/translation.h"
@@ -46,12 +47,6 @@ QPlainTextEdit* memo(QWidget* parent, const char* name) {
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit->setTabChangesFocus(true);
   return edit;
-}
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
 }
 
 }  // namespace

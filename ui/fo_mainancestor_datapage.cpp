@@ -16,20 +16,11 @@
 #include "ui/fo_mainancestor.h"
 #include "ui/hourglass.h"
 #include "ui/messagedialogs.h"
+#include "ui/named.h"
 #include "ui/tablegrid.h"
 #include "ui/translation.h"
 
 namespace kalvar {
-
-namespace {
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
-}  // namespace
 
 void TFoMainAncestor::createDataPage() {
   TSData = named(new TDesignPage(PCMain), "TSData");

@@ -7,8 +7,7 @@ cd "$(dirname "$0")/../.."
 out=$1
 seconds=${2:-30}
 targets=(connectionstring_fuzz settingsfile_fuzz)
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DKALVAR_FUZZ=ON -DKALVAR_BUILD_TESTS=OFF >/dev/null
+cmake --preset fuzz -B "$out" >/dev/null
 cmake --build "$out" --parallel --target "${targets[@]}" >/dev/null
 
 run() {

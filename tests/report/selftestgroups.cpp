@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "app/report/report.h"
+#include "report/report.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <csignal>
 
-#include "app/report/baseline.h"
-#include "app/report/cli.h"
-#include "app/report/environment.h"
-#include "app/report/reportoutput.h"
-#include "app/report/supervisor.h"
+#include "report/baseline.h"
+#include "report/cli.h"
+#include "report/environment.h"
+#include "report/reportoutput.h"
+#include "report/supervisor.h"
 
 namespace kalvar::report {
 namespace {

@@ -175,11 +175,6 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string trimmed(const std::string& text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 std::string tellersCreateStatement(const std::string& keyType) {
   return "CREATE TABLE tellers (Tid " + keyType +
          " NOT NULL, Bid INTEGER NOT NULL, Tbalance INTEGER NOT NULL, Remark CHAR(87), "

@@ -109,8 +109,6 @@ std::optional<ListedDrivers> driversListedWith(const std::string& odbcinstConten
 
 // The text in lower case (ASCII), for names a driver may report in either case.
 std::string lower(std::string text);
-// The text without trailing blanks, as a CHAR column pads it.
-std::string trimmed(const std::string& text);
 
 // The tellers table as the program creates it, with the integer type of the key column
 // replaceable.

@@ -1,4 +1,4 @@
-#include "app/report/supervisor.h"
+#include "report/supervisor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,11 +10,11 @@
 #include <cstring>
 #include <optional>
 
-#include "app/report/child.h"
-#include "app/report/environment.h"
-#include "app/report/wire.h"
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "report/child.h"
+#include "report/environment.h"
+#include "report/wire.h"
 
 namespace kalvar::report {
 

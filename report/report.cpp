@@ -1,4 +1,4 @@
-#include "app/report/report.h"
+#include "report/report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +14,11 @@
 #include <iterator>
 #include <set>
 
-#include "app/report/baseline.h"
-#include "app/report/child.h"
-#include "app/report/cli.h"
-#include "app/report/reportoutput.h"
-#include "app/report/supervisor.h"
+#include "report/baseline.h"
+#include "report/child.h"
+#include "report/cli.h"
+#include "report/reportoutput.h"
+#include "report/supervisor.h"
 
 namespace kalvar::report {
 

@@ -1,4 +1,4 @@
-#include "app/report/environment.h"
+#include "report/environment.h"
 
 #include <link.h>
 #include <odbcinst.h>
@@ -16,10 +16,7 @@
 #include <thread>
 
 #include "core/connectionstring.h"
-
-#ifndef KALVAR_VERSION
-#define KALVAR_VERSION "unknown"
-#endif
+#include "core/version.h"
 
 namespace kalvar::report {
 
@@ -167,7 +164,7 @@ std::string firstLine(const std::string& path, const std::string& key) {
 
 }  // namespace
 
-const char* reportVersion() { return KALVAR_VERSION; }
+const char* reportVersion() { return kalvarVersion; }
 
 std::string sha256(const std::string& bytes) {
   Sha256 hash;

@@ -1,4 +1,4 @@
-#include "app/report/battery.h"
+#include "report/battery.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +12,9 @@
 #include "core/dbconst.h"
 #include "core/language.h"
 #include "core/messages.h"
+#include "core/text.h"
 #include "odbc/odbccommunicator.h"
+#include "report/statistics.h"
 
 namespace kalvar::report {
 
@@ -35,11 +37,6 @@ class CollectingMemo : public TMemo {
 
 // The sample data's accounts: Aid 0 to rows - 1, every Remark "filler".
 constexpr const char* sampleRemark = "filler";
-
-std::string trimmedRight(const std::string& text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
 
 std::string changedRowsText(const std::vector<long long>& counts) {
   if (counts.empty()) return "none attempted";
@@ -387,23 +384,13 @@ class Battery {
 
 }  // namespace
 
-namespace {
-
-double medianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-}  // namespace
-
 RoundStatistics roundStatistics(const std::vector<double>& seconds) {
   RoundStatistics statistics;
   if (seconds.empty()) return statistics;
   std::vector<double> counted = seconds;
   if (seconds.size() >= 3) {
     const std::vector<double> rest(seconds.begin() + 1, seconds.end());
-    const double restMedian = medianOf(rest);
+    const double restMedian = median(rest);
     const auto [low, high] = std::minmax_element(rest.begin(), rest.end());
     // A millisecond at least: the clock's and the scheduler's jitter on a short step.
     const double margin = std::max(restMedian / 10, 0.001);
@@ -413,7 +400,7 @@ RoundStatistics roundStatistics(const std::vector<double>& seconds) {
       counted = rest;
     }
   }
-  statistics.median = medianOf(counted);
+  statistics.median = median(counted);
   if (counted.size() >= 2) {
     double mean = 0;
     for (double value : counted) mean += value;

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "app/report/battery.h"
-#include "app/report/environment.h"
 #include "conformance/check.h"
+#include "report/battery.h"
+#include "report/environment.h"
 
 namespace kalvar::report {
 

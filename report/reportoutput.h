@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/report/baseline.h"
-#include "app/report/battery.h"
-#include "app/report/sourcerun.h"
+#include "report/baseline.h"
+#include "report/battery.h"
+#include "report/sourcerun.h"
 
 namespace kalvar::report {
 

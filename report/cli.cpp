@@ -1,10 +1,10 @@
-#include "app/report/cli.h"
+#include "report/cli.h"
 
 #include <algorithm>
 #include <charconv>
 #include <sstream>
 
-#include "app/report/environment.h"
+#include "report/environment.h"
 
 namespace kalvar::report {
 

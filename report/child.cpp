@@ -1,4 +1,4 @@
-#include "app/report/child.h"
+#include "report/child.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -14,11 +14,11 @@
 #include <iostream>
 #include <iterator>
 
-#include "app/report/battery.h"
-#include "app/report/environment.h"
-#include "app/report/progressline.h"
-#include "app/report/wire.h"
 #include "core/connectionstring.h"
+#include "report/battery.h"
+#include "report/environment.h"
+#include "report/progressline.h"
+#include "report/wire.h"
 
 namespace kalvar::report {
 

@@ -1,11 +1,11 @@
-#include "app/report/reportoutput.h"
+#include "report/reportoutput.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
 
-#include "app/report/wire.h"
+#include "report/wire.h"
 
 namespace kalvar::report {
 

@@ -1,4 +1,4 @@
-#include "app/report/wire.h"
+#include "report/wire.h"
 
 namespace kalvar::report {
 

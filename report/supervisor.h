@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/report/sourcerun.h"
 #include "conformance/check.h"
+#include "report/sourcerun.h"
 
 namespace kalvar::report {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/report/sourcerun.h"
-#include "app/report/wire.h"
+#include "report/sourcerun.h"
+#include "report/wire.h"
 
 namespace kalvar::report {
 

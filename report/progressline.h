@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/report/battery.h"
+#include "report/battery.h"
 
 namespace kalvar::report {
 

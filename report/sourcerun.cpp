@@ -1,4 +1,4 @@
-#include "app/report/sourcerun.h"
+#include "report/sourcerun.h"
 
 #include <algorithm>
 

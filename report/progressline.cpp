@@ -1,4 +1,4 @@
-#include "app/report/progressline.h"
+#include "report/progressline.h"
 
 namespace kalvar::report {
 

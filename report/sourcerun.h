@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/report/battery.h"
-#include "app/report/environment.h"
 #include "conformance/check.h"
+#include "report/battery.h"
+#include "report/environment.h"
 
 namespace kalvar::report {
 

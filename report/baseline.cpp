@@ -1,11 +1,11 @@
-#include "app/report/baseline.h"
+#include "report/baseline.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "app/report/reportoutput.h"
+#include "report/reportoutput.h"
 
 namespace kalvar::report {
 
