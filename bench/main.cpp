@@ -39,6 +39,10 @@ class Memo : public TMemo {
 
 class Owner : public TOwnerWindow {
  public:
+  void showDiagnostic(const DiagnosticRecord& record) override {
+    std::fprintf(stderr, "ODBC Error: [%s] %s (native %lld)\n", record.state.c_str(),
+                 record.message.c_str(), record.nativeError);
+  }
   void showOdbcError(const std::string& text) override {
     std::fprintf(stderr, "ODBC Error: %s\n", text.c_str());
   }

@@ -195,6 +195,10 @@ std::string infoText(CheckRun& run, SQLUSMALLINT type, const char* name) {
 
 class CapturingOwner : public TOwnerWindow {
  public:
+  void showDiagnostic(const DiagnosticRecord& record) override {
+    texts.push_back("[" + record.state + "] " + oneLine(record.message) + " (native " +
+                    std::to_string(record.nativeError) + ")");
+  }
   void showOdbcError(const std::string& text) override { texts.push_back(oneLine(text)); }
   std::vector<std::string> texts;
 };

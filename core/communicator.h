@@ -37,6 +37,19 @@ struct TConnectionKeyword {
   bool operator==(const TConnectionKeyword&) const = default;
 };
 
+// The kind of handle a diagnostic record was read from.
+enum class HandleKind { environment, connection, statement };
+
+// One diagnostic record as the driver gave it.
+struct DiagnosticRecord {
+  std::string state;  // the SQLSTATE
+  long long nativeError = 0;
+  std::string message;
+  HandleKind handle = HandleKind::statement;
+
+  bool operator==(const DiagnosticRecord&) const = default;
+};
+
 // What a refused connect comes down to, as the driver's records tell it.
 enum class TRefusalCause {
   other,              // a reason the records give that none of the below names
@@ -62,7 +75,11 @@ class TOwnerWindow {
  public:
   virtual ~TOwnerWindow() = default;
 
-  // Shows one database diagnostic as a modal box captioned "ODBC Error" with one OK button.
+  // Shows one of the driver's diagnostic records as a modal box captioned "ODBC Error" with one
+  // OK button.
+  virtual void showDiagnostic(const DiagnosticRecord& record) = 0;
+  // Shows one of the program's own texts (core/messages.h) in the same box: what it did after a
+  // refusal that the records tell of.
   virtual void showOdbcError(const std::string& text) = 0;
 
   // The driver refused connectionString for refusal's reason. Stands in for a driver's own

@@ -146,19 +146,14 @@ TODBCCommunicator::~TODBCCommunicator() {
 }
 
 bool TODBCCommunicator::listDataSources(std::vector<std::string>& drivers,
-                                        std::vector<std::string>& failures) {
+                                        std::vector<DiagnosticRecord>& failures) {
   drivers.clear();
   failures.clear();
   OdbcHandle environment{SQL_HANDLE_ENV};
-  if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) {
-    // No handle, so no records: the driver manager could not even start.
-    failures.push_back(msgDriverListFailed);
-    return false;
-  }
+  // No handle, so no records: the driver manager could not even start.
+  if (!succeeded(environment.allocate(SQL_NULL_HANDLE))) return false;
   const auto fail = [&] {
-    for (const DiagnosticRecord& record : diagnosticRecords(SQL_HANDLE_ENV, environment.get()))
-      failures.push_back(diagnosticText(record));
-    if (failures.empty()) failures.push_back(msgDriverListFailed);
+    failures = diagnosticRecords(SQL_HANDLE_ENV, environment.get());
     return false;
   };
   if (!succeeded(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
@@ -313,7 +308,7 @@ void TODBCCommunicator::disconnect() {
   bool refused = false;
   const auto report = [this](const OdbcHandle& handle) {
     for (const DiagnosticRecord& record : diagnosticRecords(handle.type(), handle.get()))
-      ownerWindow_.showOdbcError(diagnosticText(record));
+      ownerWindow_.showDiagnostic(record);
   };
   if (!succeeded(hstmt_.reset())) {
     report(hstmt_);
@@ -400,49 +395,37 @@ void TODBCCommunicator::reportErrors() {
   TCommunicator::reportErrors();
   // Read in any case: SQLError hands each record over once, so a later report does not show
   // them again.
-  const std::vector<std::string> pending = pendingStatementErrors(hstmt_.get());
+  std::vector<DiagnosticRecord> pending = takeStatementDiagnostics(hstmt_.get());
   // An operation keeps the records of each call of it that failed, the last one's included, as
   // later calls replace them on the shared statement. Without any kept, the pending records say
   // why (an untimed probe such as tablesExist keeps nothing).
   // Each distinct record once: an operation failing the same way on each table keeps it four
   // times.
-  for (const std::string& text :
-       distinctTexts(keptDiagnostics_.empty() ? pending : keptDiagnostics_))
-    ownerWindow_.showOdbcError(text);
+  for (const DiagnosticRecord& record :
+       distinctRecords(keptDiagnostics_.empty() ? std::move(pending) : keptDiagnostics_))
+    ownerWindow_.showDiagnostic(record);
   keptDiagnostics_.clear();
 }
 
 void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
-  for (const std::string& text : distinctTexts(pendingStatementErrors(statement)))
-    ownerWindow_.showOdbcError(text);
-}
-
-std::vector<std::string> TODBCCommunicator::pendingStatementErrors(SQLHSTMT statement) {
-  std::vector<std::string> texts;
-  for (const DiagnosticRecord& record : takeStatementDiagnostics(statement))
-    texts.push_back(diagnosticText(record));
-  return texts;
-}
-
-std::vector<std::string> TODBCCommunicator::connectionErrors() {
-  std::vector<std::string> texts;
-  for (const DiagnosticRecord& record : diagnosticRecords(SQL_HANDLE_DBC, hdbc_.get()))
-    texts.push_back(diagnosticText(record));
-  return texts;
+  for (const DiagnosticRecord& record : distinctRecords(takeStatementDiagnostics(statement)))
+    ownerWindow_.showDiagnostic(record);
 }
 
 void TODBCCommunicator::keepConnectionDiagnostics() {
-  for (std::string& text : connectionErrors()) keptDiagnostics_.push_back(std::move(text));
+  for (DiagnosticRecord& record : diagnosticRecords(SQL_HANDLE_DBC, hdbc_.get()))
+    keptDiagnostics_.push_back(std::move(record));
 }
 
 void TODBCCommunicator::reportConnectionErrors() {
-  for (const std::string& text : distinctTexts(connectionErrors()))
-    ownerWindow_.showOdbcError(text);
+  for (const DiagnosticRecord& record :
+       distinctRecords(diagnosticRecords(SQL_HANDLE_DBC, hdbc_.get())))
+    ownerWindow_.showDiagnostic(record);
 }
 
 void TODBCCommunicator::keepStatementDiagnostics(SQLHSTMT statement) {
-  for (const DiagnosticRecord& record : diagnosticRecords(SQL_HANDLE_STMT, statement))
-    keptDiagnostics_.push_back(diagnosticText(record));
+  for (DiagnosticRecord& record : diagnosticRecords(SQL_HANDLE_STMT, statement))
+    keptDiagnostics_.push_back(std::move(record));
 }
 
 }  // namespace kalvar

@@ -11,6 +11,17 @@ namespace kalvar {
 
 namespace {
 
+HandleKind handleKind(SQLSMALLINT handleType) {
+  switch (handleType) {
+    case SQL_HANDLE_ENV:
+      return HandleKind::environment;
+    case SQL_HANDLE_DBC:
+      return HandleKind::connection;
+    default:
+      return HandleKind::statement;
+  }
+}
+
 // Record number of the handle; nullopt when there is no such record.
 std::optional<DiagnosticRecord> readRecord(SQLSMALLINT handleType, SQLHANDLE handle,
                                            SQLSMALLINT number) {
@@ -22,7 +33,7 @@ std::optional<DiagnosticRecord> readRecord(SQLSMALLINT handleType, SQLHANDLE han
                                diagnosticMessageCapacity, &length)))
     return std::nullopt;
   return DiagnosticRecord{textFromBuffer(state, sizeof state), nativeError,
-                          textFromBuffer(message, sizeof message)};
+                          textFromBuffer(message, sizeof message), handleKind(handleType)};
 }
 
 }  // namespace
@@ -51,20 +62,19 @@ std::vector<DiagnosticRecord> takeStatementDiagnostics(SQLHSTMT statement) {
                             diagnosticMessageCapacity, &length)))
       return records;
     records.push_back({textFromBuffer(state, sizeof state), nativeError,
-                       textFromBuffer(message, sizeof message)});
+                       textFromBuffer(message, sizeof message), HandleKind::statement});
   }
 }
 
-std::string diagnosticText(const DiagnosticRecord& record) {
-  return "Error:\nSQLSTATE=" + record.state +
-         ",Native error=" + std::to_string(record.nativeError) + ",msg='" + record.message + "'";
-}
-
-std::vector<std::string> distinctTexts(std::vector<std::string> texts) {
-  std::vector<std::string> distinct;
-  for (std::string& text : texts)
-    if (std::find(distinct.begin(), distinct.end(), text) == distinct.end())
-      distinct.push_back(std::move(text));
+std::vector<DiagnosticRecord> distinctRecords(std::vector<DiagnosticRecord> records) {
+  std::vector<DiagnosticRecord> distinct;
+  for (DiagnosticRecord& record : records) {
+    const auto same = [&](const DiagnosticRecord& seen) {
+      return seen.state == record.state && seen.nativeError == record.nativeError &&
+             seen.message == record.message;
+    };
+    if (std::none_of(distinct.begin(), distinct.end(), same)) distinct.push_back(std::move(record));
+  }
   return distinct;
 }
 

@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace kalvar {
+#include "core/communicator.h"
 
-// One diagnostic record as the driver gave it.
-struct DiagnosticRecord {
-  std::string state;
-  long nativeError = 0;
-  std::string message;
-};
+namespace kalvar {
 
 // Messages are read into a buffer of this many bytes, the terminating zero included. A longer
 // message comes cut with SQL_SUCCESS_WITH_INFO; it is kept cut (never inside a UTF-8 sequence)
@@ -31,12 +26,11 @@ std::optional<DiagnosticRecord> firstDiagnosticRecord(SQLSMALLINT handleType, SQ
 // statement clears them.
 std::vector<DiagnosticRecord> takeStatementDiagnostics(SQLHSTMT statement);
 
-// The record as the boxes show it.
-std::string diagnosticText(const DiagnosticRecord& record);
-
-// The texts once each, in order of their first appearance: an operation that fails the same way
-// on every table (a lost connection) gives one record four times.
-std::vector<std::string> distinctTexts(std::vector<std::string> texts);
+// The records once each, in order of their first appearance: an operation that fails the same
+// way on every table (a lost connection) gives one record four times. Records that say the same
+// (SQLSTATE, native error and message) count as one whatever handle they were read from: a lost
+// connection fails a statement and the commit after it alike.
+std::vector<DiagnosticRecord> distinctRecords(std::vector<DiagnosticRecord> records);
 
 // The driver's answer that the table named in the statement does not exist: 42S02 (S0002 from
 // an ODBC 2 driver), PostgreSQL's own 42P01 as psqlODBC passes it on, and SQLite3 ODBC's HY000

@@ -28,10 +28,9 @@ class TODBCCommunicator : public TCommunicator {
 
   // Fills drivers with the installed ODBC drivers in the driver manager's order. False when the
   // driver manager failed, part way or before the first; the names listed before the failure
-  // stay, and failures holds what to show: the driver manager's records as the boxes show them,
-  // or a text of ours when it gave none.
+  // stay, and failures holds the driver manager's records, empty when it gave none.
   static bool listDataSources(std::vector<std::string>& drivers,
-                              std::vector<std::string>& failures);
+                              std::vector<DiagnosticRecord>& failures);
 
   std::string fetchCellData(int column, int row) override;
   bool connect() override;
@@ -100,15 +99,11 @@ class TODBCCommunicator : public TCommunicator {
   // message, one per line. What a refused connect said.
   void readConnectionDiagnostics(std::string& firstState, std::string& messages);
 
-  // The statement's pending records as the boxes show them, read with SQLError, which hands
-  // each record over once.
-  std::vector<std::string> pendingStatementErrors(SQLHSTMT statement);
   // Copies the statement's diagnostic records for the next reportErrors: later calls of the
   // operation would replace the records of the call that failed.
   void keepStatementDiagnostics(SQLHSTMT statement);
-  // The connection handle's records (a refused commit, a failed statement allocation): as the
-  // boxes show them, kept for the next reportErrors, or shown at once.
-  std::vector<std::string> connectionErrors();
+  // The connection handle's records (a refused commit, a failed statement allocation): kept for
+  // the next reportErrors, or shown at once.
   void keepConnectionDiagnostics();
   void reportConnectionErrors();
   // For the questions answered by SQLGetInfo: whether rc is success; otherwise the records are
@@ -128,7 +123,7 @@ class TODBCCommunicator : public TCommunicator {
   std::string connectionString_;
   bool connectionStringChanged_ = false;
   // For the next reportErrors; each operation on the shared statement starts it anew.
-  std::vector<std::string> keptDiagnostics_;
+  std::vector<DiagnosticRecord> keptDiagnostics_;
   std::optional<DiagnosticRecord> connectRefusal_;
   bool driverLibraryMissing_ = false;
   std::string parameterArraysRefusal_;

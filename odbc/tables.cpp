@@ -171,7 +171,7 @@ bool TODBCCommunicator::dropTables() {
 bool TODBCCommunicator::keepQueryFailure(SQLHSTMT statement) {
   // Read before any other call on the statement, which would replace them.
   const std::vector<DiagnosticRecord> records = diagnosticRecords(SQL_HANDLE_STMT, statement);
-  for (const DiagnosticRecord& record : records) keptDiagnostics_.push_back(diagnosticText(record));
+  for (const DiagnosticRecord& record : records) keptDiagnostics_.push_back(record);
   return std::any_of(records.begin(), records.end(), meansTableNotFound);
 }
 

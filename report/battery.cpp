@@ -6,7 +6,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <regex>
 
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
@@ -20,12 +19,19 @@ namespace kalvar::report {
 
 namespace {
 
-// Captures the records the communicator would show in boxes; there is nobody to ask for a
-// completed connection string, so the base's nullopt (no prompt) stands.
+// Captures what the communicator would show in boxes; there is nobody to ask for a completed
+// connection string, so the base's nullopt (no prompt) stands.
 class CapturingOwner : public TOwnerWindow {
  public:
+  void showDiagnostic(const DiagnosticRecord& record) override { records.push_back(record); }
   void showOdbcError(const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
+  bool empty() const { return records.empty() && texts.empty(); }
+  void clear() {
+    records.clear();
+    texts.clear();
+  }
+  std::vector<DiagnosticRecord> records;
+  std::vector<std::string> texts;  // the program's own
 };
 
 class CollectingMemo : public TMemo {
@@ -113,16 +119,15 @@ class Battery {
   }
 
   std::optional<Diagnostic> firstCaptured() const {
-    for (const std::string& text : owner_.texts)
-      if (auto diagnostic = parseDiagnosticText(text)) return diagnostic;
-    return std::nullopt;
+    if (owner_.records.empty()) return std::nullopt;
+    return owner_.records.front();
   }
 
   // Runs operation as one step: its time, and on false the driver's first record among the
   // boxes it showed itself and those of the reportErrors the window calls after it.
   bool timed(Step& step, const std::function<bool()>& operation, bool reportOnFailure = true) {
     Announced announced(options_, step);
-    owner_.texts.clear();
+    owner_.clear();
     bool result = false;
     std::string raised;
     const auto start = std::chrono::steady_clock::now();
@@ -151,7 +156,7 @@ class Battery {
 
   bool answer(Step& step, const std::function<bool()>& probe) {
     Announced announced(options_, step);
-    owner_.texts.clear();
+    owner_.clear();
     const auto start = std::chrono::steady_clock::now();
     bool known = true;
     try {
@@ -190,7 +195,7 @@ class Battery {
       connectStep.diagnostic.reset();
       connectStep.note.clear();
       if (const auto& refusal = communicator_.connectRefusal())
-        connectStep.diagnostic = Diagnostic{refusal->state, refusal->nativeError, refusal->message};
+        connectStep.diagnostic = *refusal;
       else
         connectStep.note = "the driver left no diagnostic record";
       return false;
@@ -288,7 +293,7 @@ class Battery {
         else
           seen[index] = true;
       }
-      return wrong == 0 && owner_.texts.empty();
+      return wrong == 0 && owner_.empty();
     });
     if (!read && cells.outcome == Outcome::failed && !cells.diagnostic && wrong != 0)
       cells.note = std::to_string(wrong) + " of " + std::to_string(records) +
@@ -430,19 +435,6 @@ const Step* SourceReport::step(const std::string& id) const {
   for (const Step& each : steps)
     if (each.id == id) return &each;
   return nullptr;
-}
-
-std::optional<Diagnostic> parseDiagnosticText(const std::string& text) {
-  static const std::regex pattern("^Error:\nSQLSTATE=([^,]*),Native error=(-?[0-9]+),msg='");
-  std::smatch match;
-  if (!std::regex_search(text, match, pattern)) return std::nullopt;
-  Diagnostic diagnostic;
-  diagnostic.state = match[1];
-  diagnostic.nativeError = std::stoll(match[2]);
-  std::string message = match.suffix();
-  if (!message.empty() && message.back() == '\'') message.pop_back();
-  diagnostic.message = message;
-  return diagnostic;
 }
 
 const char* outcomeWord(Outcome outcome) {

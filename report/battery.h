@@ -13,11 +13,8 @@
 
 namespace kalvar::report {
 
-struct Diagnostic {
-  std::string state;
-  long long nativeError = 0;
-  std::string message;
-};
+// The driver's record, as the communicator hands it up.
+using Diagnostic = DiagnosticRecord;
 
 enum class Outcome { ok, failed, skipped };
 // "ok", "failed", "skipped": the words of the JSON file and of the children's wire.
@@ -103,10 +100,6 @@ struct RoundStatistics {
 RoundStatistics roundStatistics(const std::vector<double>& seconds);
 
 SourceReport runBattery(const std::string& connectionString, const BatteryOptions& options);
-
-// Parses "Error:\nSQLSTATE=%s,Native error=%ld,msg='%s'", the text the communicator hands its
-// owner window for a diagnostic record.
-std::optional<Diagnostic> parseDiagnosticText(const std::string& text);
 
 // Every password value of the connection strings, of 4 characters or more, replaced by
 // asterisks in text: a driver's message may quote the string it was given.

@@ -109,10 +109,8 @@ TEST_P(ArrayFill, OnFilledTablesEveryTableFailsWithTheDriversRecord) {
   // A record per table, or per refused row; each distinct one once (MariaDB Connector/ODBC
   // 3.1.15 gives the three tables the same record).
   ASSERT_GE(owner.odbcErrors.size(), backend() == Backend::MariaDB ? 1u : 3u);
-  EXPECT_EQ(std::set<std::string>(owner.odbcErrors.begin(), owner.odbcErrors.end()).size(),
-            owner.odbcErrors.size());
-  for (const std::string& box : owner.odbcErrors)
-    EXPECT_THAT(box, StartsWith("Error:\nSQLSTATE=")) << box;
+  EXPECT_EQ(distinctRecordCount(owner.odbcErrors), owner.odbcErrors.size());
+  for (const DiagnosticRecord& record : owner.odbcErrors) EXPECT_THAT(record, WellFormedRecord());
   const auto boxes = owner.odbcErrors.size();
   communicator->reportErrors();  // shown once
   EXPECT_EQ(owner.odbcErrors.size(), boxes);

@@ -17,6 +17,7 @@
 namespace kalvar::test {
 namespace {
 
+using ::testing::_;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
@@ -285,7 +286,7 @@ TEST_P(Browsing, MissingTableFailsAfterItsLogLine) {
   // The caller's report says why, once.
   communicator->reportErrors();
   ASSERT_EQ(owner.odbcErrors.size(), 1u);
-  EXPECT_THAT(owner.odbcErrors[0], HasSubstr("branches"));
+  EXPECT_THAT(owner.odbcErrors[0], Record(_, HasSubstr("branches")));
   // The table appears: the count and the cursor work again.
   createTellers(2);
   EXPECT_TRUE(communicator->prepareTableForBrowsing(tableTellers, columns, rows));
@@ -388,9 +389,9 @@ TEST_P(Browsing, FailedFetchShowsItsDiagnosticsOncePerPrepare) {
   ASSERT_EQ(failedBlockFetches, 1);
   EXPECT_EQ(communicator->rowsetStart(), static_cast<std::uint32_t>(firstRow - 1));
   ASSERT_FALSE(owner.odbcErrors.empty());
-  EXPECT_THAT(owner.odbcErrors[0], MatchesRegex("Error:\nSQLSTATE=[0-9A-Z]{5},Native error=.*"));
+  EXPECT_THAT(owner.odbcErrors[0], Record(MatchesRegex("[0-9A-Z]{5}")));
   if (backend() == Backend::MariaDB) {
-    EXPECT_THAT(owner.odbcErrors[0], ::testing::HasSubstr("SQLSTATE=22003"));
+    EXPECT_THAT(owner.odbcErrors[0], Record("22003"));
   }
   const auto shown = owner.odbcErrors.size();
   for (int repaint = 0; repaint < 3; ++repaint) {
@@ -450,8 +451,7 @@ TEST_P(Browsing, FailedStatementAllocationFailsThePrepare) {
   EXPECT_EQ(blockFetches, 0);
   EXPECT_TRUE(owner.odbcErrors.empty());
   communicator->reportErrors();
-  EXPECT_THAT(owner.odbcErrors,
-              ::testing::ElementsAre(::testing::StartsWith("Error:\nSQLSTATE=HY009")));
+  EXPECT_THAT(owner.odbcErrors, ::testing::ElementsAre(Record("HY009")));
 
   ASSERT_TRUE(communicator->prepareTableForBrowsing(tableTellers, columns, rows));
   EXPECT_EQ(communicator->getCellData(1, 3), "3");

@@ -252,8 +252,10 @@ TEST_P(ConflictTest, FailedStatementAllocationStopsTheRun) {
                             AllOf(StartsWith("Výsledek: test se zastavil v kroku „Vytváření "
                                              "příkazů“: [HY009] "),
                                   HasSubstr("Invalid use of null pointer"))));
-    EXPECT_THAT(owner.odbcErrors, ElementsAre(AllOf(StartsWith("Error:\nSQLSTATE=HY009"),
-                                                    HasSubstr("Invalid use of null pointer"))));
+    // The driver manager leaves the record on the connection.
+    EXPECT_THAT(owner.odbcErrors,
+                ElementsAre(AllOf(Record("HY009", HasSubstr("Invalid use of null pointer")),
+                                  Handle(HandleKind::connection))));
     EXPECT_EQ(durationLines(), 1u);
     EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, false)));
     EXPECT_EQ(allocated(*communicator), allocatedBefore);

@@ -23,6 +23,7 @@
 namespace kalvar::test {
 namespace {
 
+using ::testing::_;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
@@ -31,7 +32,7 @@ using ::testing::StartsWith;
 
 TEST(DriverList, ListsTheInstalledDrivers) {
   std::vector<std::string> drivers{"left over"};
-  std::vector<std::string> failures{"left over"};
+  std::vector<DiagnosticRecord> failures{{"left over"}};
   EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_TRUE(failures.empty());
   for (const DriverCase& driverCase : driverCases())
@@ -105,12 +106,13 @@ TEST(DriverList, HundredsOfDriversInTheirOrder) {
 
 TEST(DriverList, FailedEnvironmentAllocationFailsTheList) {
   std::vector<std::string> drivers{"left over"};
-  std::vector<std::string> failures;
+  std::vector<DiagnosticRecord> failures{{"left over"}};
   failNextAllocation(SQL_HANDLE_ENV);
   EXPECT_FALSE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_TRUE(drivers.empty());
-  // The driver manager gave no handle to read a record from: the failure says so itself.
-  EXPECT_THAT(failures, ::testing::ElementsAre(msgDriverListFailed));
+  // The driver manager gave no handle to read a record from: no record says why (the window
+  // says so in words of its own).
+  EXPECT_TRUE(failures.empty());
   // only the one allocation failed
   EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_FALSE(drivers.empty());
@@ -377,7 +379,7 @@ TEST_P(Connection, AFactTheDriverCannotGiveIsShownAsFailed) {
     }
   EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opGetInfo, false)));
   communicator->reportErrors();
-  EXPECT_THAT(owner.odbcErrors, ::testing::ElementsAre(StartsWith("Error:\nSQLSTATE=")));
+  EXPECT_THAT(owner.odbcErrors, ::testing::ElementsAre(WellFormedRecord()));
   owner.odbcErrors.clear();
   EXPECT_TRUE(communicator->getInfo(memo));
   communicator->reportErrors();
@@ -473,9 +475,8 @@ TEST_P(Connection, ShowsEveryPendingDiagnosticOnce) {
   SQLHSTMT failed = raw.failedStatement("SELECT * FROM no_such_table_here");
   communicator->reportStatementErrors(failed);
   ASSERT_GE(owner.odbcErrors.size(), 1u);
-  EXPECT_THAT(owner.odbcErrors[0],
-              MatchesRegex("Error:\nSQLSTATE=[0-9A-Z]{5},Native error=-?[0-9]+,msg='.+'"));
-  EXPECT_THAT(owner.odbcErrors[0], HasSubstr("no_such_table_here"));
+  EXPECT_THAT(owner.odbcErrors[0], AllOf(WellFormedRecord(), Handle(HandleKind::statement)));
+  EXPECT_THAT(owner.odbcErrors[0], Record(_, HasSubstr("no_such_table_here")));
   const auto shown = owner.odbcErrors.size();
   communicator->reportStatementErrors(failed);  // the records were handed over
   EXPECT_EQ(owner.odbcErrors.size(), shown);
@@ -492,10 +493,9 @@ TEST_P(Connection, LongDiagnosticIsShownCut) {
   communicator->reportStatementErrors(failed);
   // psqlODBC 13.02 follows the cut record with further records of its own.
   ASSERT_GE(owner.odbcErrors.size(), 1u);
-  const std::string& box = owner.odbcErrors[0];
-  const auto message = box.substr(box.find("msg='") + 5);
+  const std::string& message = owner.odbcErrors[0].message;
   EXPECT_THAT(message, HasSubstr("čččč"));
-  EXPECT_LE(message.size(), 512u + 1);  // the text and the closing quote
+  EXPECT_LE(message.size(), 512u);
   EXPECT_EQ(completeUtf8Length(message.data(), message.size()), message.size());
 }
 
@@ -608,11 +608,14 @@ TEST_P(Disconnect, OpenTransactionIsRolledBackAndARefusalShown) {
   EXPECT_EQ(liveStatements, statementsBefore - 1);  // the shared statement
   const bool refused = backend() == Backend::SQLite;
   if (refused) {
-    EXPECT_THAT(owner.odbcErrors, ::testing::ElementsAre(AllOf(StartsWith("Error:\nSQLSTATE=25000"),
-                                                               HasSubstr("incomplete transaction")),
-                                                         msgDisconnectedAfterRollback));
+    EXPECT_THAT(owner.odbcErrors,
+                ::testing::ElementsAre(Record("25000", HasSubstr("incomplete transaction"))));
+    // After the record: what the program did about the refusal.
+    EXPECT_THAT(owner.ownMessages,
+                ::testing::ElementsAre(::testing::Pair(1u, msgDisconnectedAfterRollback)));
   } else {
     EXPECT_TRUE(owner.odbcErrors.empty()) << ::testing::PrintToString(owner.odbcErrors);
+    EXPECT_TRUE(owner.ownMessages.empty());
   }
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_THAT(log.lines[0], MatchesRegex(logLinePattern(opDisconnect, !refused)));

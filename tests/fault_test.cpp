@@ -17,6 +17,7 @@
 namespace kalvar::test {
 namespace {
 
+using ::testing::_;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
@@ -91,7 +92,7 @@ TEST_P(Faults, ServerStopsDuringTheFill) {
 
   communicator->reportErrors();
   ASSERT_FALSE(owner.odbcErrors.empty()) << "the failure must say why";
-  EXPECT_THAT(owner.odbcErrors.front(), StartsWith("Error:\nSQLSTATE="));
+  EXPECT_THAT(owner.odbcErrors.front(), Record(MatchesRegex("[0-9A-Z]{5}")));
   EXPECT_NO_THROW(communicator->disconnect());
 
   startServer();
@@ -140,7 +141,7 @@ TEST_P(Faults, ServerStopsWhileATableIsBrowsed) {
   if (fromServer) {
     EXPECT_GE(failedBlockFetches, 1);
     ASSERT_EQ(owner.odbcErrors.size(), 1u);
-    EXPECT_THAT(owner.odbcErrors[0], StartsWith("Error:\nSQLSTATE="));
+    EXPECT_THAT(owner.odbcErrors[0], Record(MatchesRegex("[0-9A-Z]{5}")));
   } else {
     EXPECT_GE(blockFetches, 1);
     EXPECT_EQ(failedBlockFetches, 0);
@@ -180,8 +181,8 @@ TEST_P(Faults, ServerGoneBeforeTheConflictTest) {
     EXPECT_FALSE(communicator->lastAnswerKnown());
     communicator->reportErrors();
     ASSERT_FALSE(owner.odbcErrors.empty());
-    for (const std::string& box : owner.odbcErrors)
-      EXPECT_THAT(box, Not(HasSubstr("Invalid cursor state")));
+    for (const DiagnosticRecord& record : owner.odbcErrors)
+      EXPECT_THAT(record, Record(_, Not(HasSubstr("Invalid cursor state"))));
   }
   // The four tables fail alike: each distinct record once.
   owner.odbcErrors.clear();
@@ -190,8 +191,7 @@ TEST_P(Faults, ServerGoneBeforeTheConflictTest) {
   communicator->reportErrors();
   ASSERT_FALSE(owner.odbcErrors.empty());
   EXPECT_LT(owner.odbcErrors.size(), 4u) << ::testing::PrintToString(owner.odbcErrors);
-  EXPECT_EQ(std::set<std::string>(owner.odbcErrors.begin(), owner.odbcErrors.end()).size(),
-            owner.odbcErrors.size());
+  EXPECT_EQ(distinctRecordCount(owner.odbcErrors), owner.odbcErrors.size());
   EXPECT_NO_THROW(communicator->disconnect());
 
   startServer();

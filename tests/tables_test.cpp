@@ -18,6 +18,7 @@
 namespace kalvar::test {
 namespace {
 
+using ::testing::_;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
@@ -215,7 +216,7 @@ TEST_P(Tables, CreateAndDropGoThroughAllFourTables) {
     communicator->reportErrors();
     ASSERT_EQ(owner.odbcErrors.size(), c.reported.size());
     for (std::size_t i = 0; i < c.reported.size(); ++i)
-      EXPECT_THAT(owner.odbcErrors[i], HasSubstr(c.reported[i]));
+      EXPECT_THAT(owner.odbcErrors[i], Record(_, HasSubstr(c.reported[i])));
     communicator->reportErrors();  // nothing is shown twice
     EXPECT_EQ(owner.odbcErrors.size(), c.reported.size());
   }
@@ -270,10 +271,9 @@ TEST_P(Tables, ReportErrorsTellsWhyTheTablesAreMissing) {
   ASSERT_FALSE(communicator->tablesExist());
   communicator->reportErrors();
   ASSERT_GE(owner.odbcErrors.size(), 1u);
-  for (const std::string& box : owner.odbcErrors)
-    EXPECT_THAT(box, MatchesRegex("Error:\nSQLSTATE=[0-9A-Z]{5},Native error=-?[0-9]+,msg='.+'"));
-  EXPECT_THAT(owner.odbcErrors[0], HasSubstr("branches"));
-  EXPECT_THAT(owner.odbcErrors[0], Not(HasSubstr("Invalid cursor state")));
+  for (const DiagnosticRecord& record : owner.odbcErrors) EXPECT_THAT(record, WellFormedRecord());
+  EXPECT_THAT(owner.odbcErrors[0], Record(_, HasSubstr("branches")));
+  EXPECT_THAT(owner.odbcErrors[0], Record(_, Not(HasSubstr("Invalid cursor state"))));
 }
 
 // A branches that exists but cannot be read: no answer, neither "no tables" nor "no data", and
@@ -312,7 +312,7 @@ TEST_P(Tables, UnreadableBranchesIsNoAnswerAndTheDriversReasonIsShownOnce) {
     owner.odbcErrors.clear();
     communicator->reportErrors();
     ASSERT_EQ(owner.odbcErrors.size(), 1u) << ::testing::PrintToString(owner.odbcErrors);
-    EXPECT_THAT(owner.odbcErrors[0], HasSubstr(reason));
+    EXPECT_THAT(owner.odbcErrors[0], Record(_, HasSubstr(reason)));
   };
   EXPECT_FALSE(communicator->tablesExist());
   EXPECT_FALSE(communicator->lastAnswerKnown());
@@ -339,7 +339,7 @@ TEST_P(Tables, DistinctRecordsOfOneOperationAreEachShown) {
   communicator->reportErrors();
   ASSERT_EQ(owner.odbcErrors.size(), 4u) << ::testing::PrintToString(owner.odbcErrors);
   for (std::size_t i = 0; i < 4; ++i)
-    EXPECT_THAT(owner.odbcErrors[i], HasSubstr(tablesInRemovalOrder[i])) << i;
+    EXPECT_THAT(owner.odbcErrors[i], Record(_, HasSubstr(tablesInRemovalOrder[i]))) << i;
 }
 
 // The driver refuses to switch automatic commit off: the fill would commit every row, so it
@@ -363,7 +363,8 @@ TEST_P(Tables, RefusedAutocommitSwitchFailsTheFillWithItsRecord) {
     EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(operation, false)));
     EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
     communicator->reportErrors();
-    EXPECT_THAT(owner.odbcErrors, ::testing::ElementsAre(StartsWith("Error:\nSQLSTATE=HY024")));
+    EXPECT_THAT(owner.odbcErrors,
+                ::testing::ElementsAre(AllOf(Record("HY024"), Handle(HandleKind::connection))));
 
     // An account seeded at 3 cuts accounts short, to keep the run short.
     seed("INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)");
@@ -373,7 +374,7 @@ TEST_P(Tables, RefusedAutocommitSwitchFailsTheFillWithItsRecord) {
     EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(operation, false)));
     communicator->reportErrors();
     ASSERT_EQ(owner.odbcErrors.size(), 2u) << ::testing::PrintToString(owner.odbcErrors);
-    EXPECT_THAT(owner.odbcErrors.back(), StartsWith("Error:\nSQLSTATE=HY024"));
+    EXPECT_THAT(owner.odbcErrors.back(), Record("HY024"));
     // A connection of the test's own sees what was committed: the rolled-back accounts did not
     // come with the autocommit switch.
     EXPECT_EQ(counts(), (std::vector<long>{1, 10, 1, 0}));
@@ -479,9 +480,8 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   // the table.
   const std::size_t distinct = backend() == Backend::MariaDB ? 1 : 3;
   EXPECT_EQ(owner.odbcErrors.size(), distinct) << ::testing::PrintToString(owner.odbcErrors);
-  EXPECT_EQ(std::set<std::string>(owner.odbcErrors.begin(), owner.odbcErrors.end()).size(),
-            owner.odbcErrors.size());
-  for (const std::string& box : owner.odbcErrors) EXPECT_THAT(box, StartsWith("Error:\nSQLSTATE="));
+  EXPECT_EQ(distinctRecordCount(owner.odbcErrors), owner.odbcErrors.size());
+  for (const DiagnosticRecord& record : owner.odbcErrors) EXPECT_THAT(record, WellFormedRecord());
   communicator->reportErrors();  // shown once
   EXPECT_EQ(owner.odbcErrors.size(), distinct);
   for (const auto& report : observer.reports) EXPECT_EQ(report.first, 0u);
@@ -594,11 +594,11 @@ TEST_P(Tables, RefusedCommitFailsItsTableAndSaysWhy) {
   EXPECT_FALSE(communicator->generateData());
   EXPECT_EQ(counts(), (std::vector<long>{1, 0, 1, 0}));
   communicator->reportErrors();
-  EXPECT_THAT(
-      owner.odbcErrors,
-      ::testing::ElementsAre(AllOf(StartsWith("Error:\nSQLSTATE=P0001"),
-                                   HasSubstr("kalvar refuses tellers at commit")),
-                             AllOf(StartsWith("Error:\nSQLSTATE=23505"), HasSubstr("accounts"))));
+  EXPECT_THAT(owner.odbcErrors,
+              ::testing::ElementsAre(
+                  AllOf(Record("P0001", HasSubstr("kalvar refuses tellers at commit")),
+                        Handle(HandleKind::connection)),
+                  AllOf(Record("23505", HasSubstr("accounts")), Handle(HandleKind::statement))));
   EXPECT_TRUE(raw->execute("DROP FUNCTION kalvar_refuse() CASCADE")) << raw->lastError;
 }
 

@@ -105,10 +105,12 @@ TFoMain::TFoMain(QWidget* parent) : TFoMainAncestor(parent) {
 void TFoMain::FormCreate() {
   TFoMainAncestor::FormCreate();
   std::vector<std::string> drivers;
-  std::vector<std::string> failures;
+  std::vector<DiagnosticRecord> failures;
   // A list the driver manager could not give whole is shown as far as it came, and why.
-  if (!TODBCCommunicator::listDataSources(drivers, failures))
-    for (const std::string& failure : failures) qtOwnerWindow_.showOdbcError(failure);
+  if (!TODBCCommunicator::listDataSources(drivers, failures)) {
+    for (const DiagnosticRecord& failure : failures) qtOwnerWindow_.showDiagnostic(failure);
+    if (failures.empty()) qtOwnerWindow_.showOdbcError(msgDriverListFailed);
+  }
   QStringList names;
   for (const auto& driver : drivers) names.append(QString::fromStdString(driver));
   // The sorted combo: without regard to case first, so "sqlite" and "SQLite3" stand together.

@@ -19,6 +19,10 @@ void showProgress(QProgressBar& bar, std::uint32_t written, std::uint32_t total)
 
 }  // namespace
 
+void TGuiThreadOwnerWindow::showDiagnostic(const DiagnosticRecord& record) {
+  onGuiThread([&] { window_.showDiagnostic(record); });
+}
+
 void TGuiThreadOwnerWindow::showOdbcError(const std::string& text) {
   onGuiThread([&] { window_.showOdbcError(text); });
 }

@@ -18,6 +18,7 @@ namespace kalvar {
 class TGuiThreadOwnerWindow : public TOwnerWindow {
  public:
   explicit TGuiThreadOwnerWindow(TOwnerWindow& window) noexcept : window_(window) {}
+  void showDiagnostic(const DiagnosticRecord& record) override;
   void showOdbcError(const std::string& text) override;
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
                                                       const TRefusedConnect& refusal) override;

@@ -48,13 +48,27 @@ bool TQtOwnerWindow::OneAction::firstTime(const QString& text) {
   return true;
 }
 
+QString diagnosticText(const DiagnosticRecord& record) {
+  // Joined, not arg()ed: a driver's text may hold "%1".
+  return QStringLiteral("Error:\nSQLSTATE=") + QString::fromStdString(record.state) +
+         QStringLiteral(",Native error=") + QString::number(record.nativeError) +
+         QStringLiteral(",msg='") + QString::fromStdString(record.message) + QLatin1Char('\'');
+}
+
 TQtOwnerWindow::TQtOwnerWindow(QWidget& window) noexcept : window_(window) {}
 
 TQtOwnerWindow::~TQtOwnerWindow() = default;
 
+void TQtOwnerWindow::showDiagnostic(const DiagnosticRecord& record) {
+  showErrorBox(diagnosticText(record));
+}
+
 void TQtOwnerWindow::showOdbcError(const std::string& text) {
-  // The program's own texts among the driver's records show in the window's language.
-  const QString message = translated(text.c_str());
+  // The program's own texts show in the window's language.
+  showErrorBox(translated(text.c_str()));
+}
+
+void TQtOwnerWindow::showErrorBox(const QString& message) {
   if (!OneAction::firstTime(message)) return;
   if (!TApplication::isPainting() && !DeferBoxes::active()) {
     showBox(message);

@@ -15,6 +15,9 @@ namespace kalvar {
 
 class TConnectWaitDialog;
 
+// A diagnostic record as its "ODBC Error" box shows it.
+QString diagnosticText(const DiagnosticRecord& record);
+
 class TQtOwnerWindow : public TOwnerWindow {
  public:
   explicit TQtOwnerWindow(QWidget& window) noexcept;
@@ -22,9 +25,10 @@ class TQtOwnerWindow : public TOwnerWindow {
   TQtOwnerWindow(const TQtOwnerWindow&) = delete;
   TQtOwnerWindow& operator=(const TQtOwnerWindow&) = delete;
 
-  // Opens the "ODBC Error" box, without icon. Asked during a paint (a grid cell whose fetch
+  // Open the "ODBC Error" box, without icon. Asked during a paint (a grid cell whose fetch
   // failed), the box waits until the paint is over: a modal loop inside a paint would paint
   // again into the painter in use.
+  void showDiagnostic(const DiagnosticRecord& record) override;
   void showOdbcError(const std::string& text) override;
   // A completion after a refusal shows the values just used, the password empty.
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
@@ -80,6 +84,7 @@ class TQtOwnerWindow : public TOwnerWindow {
   };
 
  private:
+  void showErrorBox(const QString& text);
   void showPendingErrors();
   void remember(const std::optional<std::string>& answer);
 

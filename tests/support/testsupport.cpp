@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "core/connectionstring.h"
 #include "core/text.h"
@@ -141,7 +143,7 @@ TEST(DriverListChild, WritesTheList) {
   const char* output = std::getenv("KALVAR_TEST_LIST_DRIVERS_TO");
   if (!output) GTEST_SKIP() << "runs only as the child of driversListedWith";
   std::vector<std::string> drivers;
-  std::vector<std::string> failures;
+  std::vector<DiagnosticRecord> failures;
   const bool result = TODBCCommunicator::listDataSources(drivers, failures);
   std::ofstream(std::string(output) + ".pid") << getpid() << "\n";
   std::ofstream out(output);
@@ -167,6 +169,13 @@ TEST(DriverListChild, WritesTheList) {
   std::ofstream offered(std::string(output) + ".keywords");
   for (const TConnectionKeyword& keyword : owner.completionRequests.front().keywords)
     offered << keyword.keyword << "\n";
+}
+
+std::size_t distinctRecordCount(const std::vector<DiagnosticRecord>& records) {
+  std::set<std::tuple<std::string, long long, std::string>> shown;
+  for (const DiagnosticRecord& record : records)
+    shown.emplace(record.state, record.nativeError, record.message);
+  return shown.size();
 }
 
 std::string lower(std::string text) {

@@ -3,6 +3,7 @@
 // back.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -22,6 +23,10 @@ namespace kalvar {
 inline void PrintTo(const TConnectionKeyword& keyword, std::ostream* out) {
   *out << keyword.keyword << (keyword.file ? " (file)" : "")
        << (keyword.required ? " (required)" : "");
+}
+
+inline void PrintTo(const DiagnosticRecord& record, std::ostream* out) {
+  *out << "[" << record.state << "] " << record.message << " (native " << record.nativeError << ")";
 }
 
 }  // namespace kalvar
@@ -44,17 +49,40 @@ class RecordingObserver : public TProgressObserver {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
 };
 
+// A record whose SQLSTATE matches state (a matcher or a text) and whose message matches message.
+template <typename State, typename Message = decltype(::testing::_)>
+auto Record(State state, Message message = ::testing::_) {
+  return ::testing::AllOf(::testing::Field("state", &DiagnosticRecord::state, state),
+                          ::testing::Field("message", &DiagnosticRecord::message, message));
+}
+// A record read from a handle of this kind.
+inline auto Handle(HandleKind kind) {
+  return ::testing::Field("handle", &DiagnosticRecord::handle, kind);
+}
+// Any record the driver could have made: a five-character SQLSTATE and a message.
+inline auto WellFormedRecord() {
+  return Record(::testing::MatchesRegex("[0-9A-Z]{5}"), ::testing::Not(::testing::IsEmpty()));
+}
+// How many of the records differ in what a box shows of them.
+std::size_t distinctRecordCount(const std::vector<DiagnosticRecord>& records);
+
 // Records the boxes the communicator would show and answers completion requests from a queue.
 class TestOwnerWindow : public TOwnerWindow {
  public:
-  void showOdbcError(const std::string& text) override { odbcErrors.push_back(text); }
+  void showDiagnostic(const DiagnosticRecord& record) override { odbcErrors.push_back(record); }
+  void showOdbcError(const std::string& text) override {
+    ownMessages.emplace_back(odbcErrors.size(), text);
+  }
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
                                                       const TRefusedConnect& refusal) override;
   std::optional<std::string> completeConnectionString(
       const std::string& connectionString,
       const std::vector<TConnectionKeyword>& keywords) override;
 
-  std::vector<std::string> odbcErrors;
+  // The driver's records, in the order shown.
+  std::vector<DiagnosticRecord> odbcErrors;
+  // The program's own texts, each with the number of records shown before it.
+  std::vector<std::pair<std::size_t, std::string>> ownMessages;
   // Each request, before the first attempt or after a refusal, takes the front answer; an empty
   // queue cancels.
   std::deque<std::optional<std::string>> completionAnswers;

@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTest>
+#include <QTranslator>
 #include <QWidget>
 #include <functional>
 #include <stdexcept>
 
 #include "core/communicator.h"
+#include "core/messages.h"
 #include "tests/ui/windowtest.h"
 #include "ui/application.h"
 #include "ui/messagedialogs.h"
@@ -115,7 +117,7 @@ TEST_F(ExceptionDisplay, BoxesAskedForDuringAPaintOpenAfterIt) {
   for (const Case& c : {
            Case{"database diagnostics",
                 [&] {
-                  owner.showOdbcError("Error:\nSQLSTATE=HY000");
+                  owner.showDiagnostic({"HY000", 1, "first"});
                   owner.showOdbcError("second");
                 },
                 "ODBC Error", QMessageBox::NoIcon, 2},
@@ -142,6 +144,34 @@ TEST_F(ExceptionDisplay, BoxesAskedForDuringAPaintOpenAfterIt) {
   owner.showOdbcError("now");
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "now");
+}
+
+// A record's box shows its SQLSTATE, native error and message in one fixed form, the driver's
+// words as they came whatever the window's language; the program's own texts are translated.
+TEST_F(ExceptionDisplay, DiagnosticBoxesShowTheRecordAndOwnTextsAreTranslated) {
+  EXPECT_EQ(diagnosticText({"42S02", -7, "no such table: x", HandleKind::statement}),
+            "Error:\nSQLSTATE=42S02,Native error=-7,msg='no such table: x'");
+  EXPECT_EQ(diagnosticText({"", 0, "", HandleKind::connection}),
+            "Error:\nSQLSTATE=,Native error=0,msg=''");
+  // Placeholders and non-ASCII text of a driver stay as they came.
+  EXPECT_EQ(diagnosticText({"HY000", 2147483647, "%1 č '%2'", HandleKind::environment}),
+            QString::fromUtf8("Error:\nSQLSTATE=HY000,Native error=2147483647,msg='%1 č '%2''"));
+
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(":/i18n/kalvar_en.qm")));
+  QCoreApplication::installTranslator(&english);
+  QWidget window;
+  TQtOwnerWindow owner(window);
+  dialogs.boxes.clear();
+  owner.showDiagnostic({"08S01", 5, msgDisconnectFailed});
+  owner.showOdbcError(msgDisconnectFailed);
+  QCoreApplication::removeTranslator(&english);
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
+  EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Error:\nSQLSTATE=08S01,Native error=5,msg='") +
+                                       QString::fromUtf8(msgDisconnectFailed) + QLatin1Char('\''));
+  EXPECT_EQ(dialogs.boxes[1].caption, "ODBC Error");
+  EXPECT_EQ(dialogs.boxes[1].text, "The connection to the data source could not be ended.");
 }
 
 }  // namespace

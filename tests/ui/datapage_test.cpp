@@ -631,6 +631,9 @@ TEST_P(DataPage, TablesThatCannotBeReadAreAFailureShownOnceNotNoTables) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
   EXPECT_THAT(dialogs.boxes[0].text.toStdString(), HasSubstr(reason));
+  EXPECT_THAT(
+      dialogs.boxes[0].text.toStdString(),
+      ::testing::MatchesRegex("Error:\nSQLSTATE=[0-9A-Z]{5},Native error=-?[0-9]+,msg='.+'"));
 }
 
 // The info page: a fact the driver could not give says so in its line, and its record is shown.
