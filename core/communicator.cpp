@@ -35,90 +35,110 @@ void TCommunicator::releasePreparedTableOrRaise() {
   if (!releasePreparedTable()) throw ECommunicator(msgUnprepareFailed);
 }
 
-// Base results are ignored by the concrete overrides; false keeps a layer that does not
-// implement an operation from reporting success.
+bool TCommunicator::perform(const OperationCall&, OperationBody course) { return course(); }
+
+bool TCommunicator::measured(OperationBody work) {
+  startMeasure();
+  const bool succeeded = work();
+  stopMeasure(succeeded);
+  return succeeded;
+}
+
+bool TCommunicator::timedOperation(const char* operation, OperationBody work) {
+  return perform({operation}, [&] {
+    operationName_ = operation;
+    requireConnected();
+    return measured(work);
+  });
+}
+
+bool TCommunicator::timedAfterRelease(const char* operation, OperationBody work) {
+  return perform({operation}, [&] {
+    requireConnected();
+    releasePreparedTableOrRaise();
+    operationName_ = operation;
+    return measured(work);
+  });
+}
+
+bool TCommunicator::ask(const char* question, bool (TCommunicator::*answer)()) {
+  return perform({question}, [&] {
+    operationName_ = question;
+    requireConnected();
+    answerKnown_ = true;
+    return (this->*answer)();
+  });
+}
 
 bool TCommunicator::connect() {
-  operationName_ = opConnect;
-  connected_ = false;
-  return false;
+  return perform({opConnect}, [this] {
+    // Connecting again ends the session held: its handles would be replaced under it.
+    if (connected_) disconnect();
+    operationName_ = opConnect;
+    connected_ = false;
+    startMeasure();
+    // A connect that fails is not logged: no session was timed.
+    if (!doConnect()) return false;
+    connected_ = true;
+    stopMeasure(true);
+    return true;
+  });
 }
 
 void TCommunicator::disconnect() {
-  requireConnected();
-  releasePreparedTable();
-  operationName_ = opDisconnect;
+  perform({opDisconnect}, [this] {
+    requireConnected();
+    // Goes on when the release fails: the session ends in any case.
+    releasePreparedTable();
+    operationName_ = opDisconnect;
+    startMeasure();
+    const bool ended = doDisconnect();
+    connected_ = false;
+    stopMeasure(ended);
+    return ended;
+  });
 }
 
 bool TCommunicator::canCreateTables() {
-  operationName_ = opCanCreateTables;
-  requireConnected();
-  answerKnown_ = true;
-  return false;
+  return ask(opCanCreateTables, &TCommunicator::doCanCreateTables);
 }
 
 bool TCommunicator::canDropTables() {
-  operationName_ = opCanDropTables;
-  requireConnected();
-  answerKnown_ = true;
-  return false;
+  return ask(opCanDropTables, &TCommunicator::doCanDropTables);
 }
 
-bool TCommunicator::isReadOnly() {
-  operationName_ = opIsReadOnly;
-  requireConnected();
-  answerKnown_ = true;
-  return false;
-}
+bool TCommunicator::isReadOnly() { return ask(opIsReadOnly, &TCommunicator::doIsReadOnly); }
 
 bool TCommunicator::createTables() {
-  operationName_ = opCreateTables;
-  requireConnected();
-  return false;
+  return timedOperation(opCreateTables, [this] { return doCreateTables(); });
 }
 
 bool TCommunicator::dropTables() {
-  requireConnected();
-  releasePreparedTableOrRaise();
-  operationName_ = opDropTables;
-  return false;
+  return timedAfterRelease(opDropTables, [this] { return doDropTables(); });
 }
 
-bool TCommunicator::tablesExist() {
-  operationName_ = opTablesExist;
-  requireConnected();
-  answerKnown_ = true;
-  return false;
-}
+bool TCommunicator::tablesExist() { return ask(opTablesExist, &TCommunicator::doTablesExist); }
 
 bool TCommunicator::generateData() {
-  operationName_ = opGenerateData;
-  requireConnected();
-  return false;
+  return timedOperation(opGenerateData, [this] { return doGenerateData(); });
 }
 
 bool TCommunicator::clearData() {
-  requireConnected();
-  releasePreparedTableOrRaise();
-  operationName_ = opClearData;
-  return false;
+  return timedAfterRelease(opClearData, [this] { return doClearData(); });
 }
 
-bool TCommunicator::dataExist() {
-  operationName_ = opDataExist;
-  requireConnected();
-  answerKnown_ = true;
-  return false;
-}
+bool TCommunicator::dataExist() { return ask(opDataExist, &TCommunicator::doDataExist); }
 
 bool TCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) {
-  releasePreparedTableOrRaise();
-  operationName_ = opPrepareTableForBrowsing;
-  requireConnected();
-  columnCount = 0;
-  rowCount = 0;
-  preparedTable_ = table;
-  return true;
+  return perform({opPrepareTableForBrowsing, table}, [&] {
+    releasePreparedTableOrRaise();
+    operationName_ = opPrepareTableForBrowsing;
+    requireConnected();
+    columnCount = 0;
+    rowCount = 0;
+    preparedTable_ = table;
+    return measured([&] { return doPrepareTableForBrowsing(table, columnCount, rowCount); });
+  });
 }
 
 std::string TCommunicator::getCellData(int column, int row) {
@@ -131,28 +151,37 @@ std::string TCommunicator::getCellData(int column, int row) {
   return header ? header : "Unknown";
 }
 
-bool TCommunicator::unprepareTableForBrowsing(std::uint8_t) {
-  operationName_ = opUnprepareTableForBrowsing;
-  requireConnected();
-  preparedTable_ = noPreparedTable;
-  return true;
+bool TCommunicator::unprepareTableForBrowsing(std::uint8_t table) {
+  return perform({opUnprepareTableForBrowsing, table}, [&] {
+    operationName_ = opUnprepareTableForBrowsing;
+    requireConnected();
+    preparedTable_ = noPreparedTable;
+    return doUnprepareTableForBrowsing(table);
+  });
 }
 
-bool TCommunicator::getInfo(TMemo&) {
-  operationName_ = opGetInfo;
-  requireConnected();
-  return false;
+bool TCommunicator::getInfo(TMemo& memo) {
+  return timedOperation(opGetInfo, [&] { return doGetInfo(memo); });
 }
 
-bool TCommunicator::recordLockTest(std::uint8_t, TMemo&) {
-  operationName_ = opRecordLockTest;
-  requireConnected();
-  return false;
+bool TCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
+  return perform({opRecordLockTest}, [&] {
+    operationName_ = opRecordLockTest;
+    requireConnected();
+    // Refused before any call: an unknown type has no statements to run.
+    if (testType > 1) throw ECommunicator(msgUnknownLockTestType);
+    progress.clearLines();
+    return measured([&] { return doRecordLockTest(testType, progress); });
+  });
 }
 
 void TCommunicator::reportErrors() {
-  operationName_ = opReportErrors;
-  requireConnected();
+  perform({opReportErrors}, [this] {
+    operationName_ = opReportErrors;
+    requireConnected();
+    doReportErrors();
+    return true;
+  });
 }
 
 void TCommunicator::startMeasure() {

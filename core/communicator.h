@@ -124,45 +124,33 @@ class TCommunicator {
   // A concrete communicator disconnects itself in its own destructor: a base destructor can no
   // longer reach the concrete disconnect.
   virtual ~TCommunicator();
-  virtual bool connect();
-  virtual void disconnect();
-  virtual bool canCreateTables();
-  virtual bool canDropTables();
-  virtual bool isReadOnly();
-  virtual bool createTables();
-  virtual bool dropTables();
-  virtual bool tablesExist();
-  virtual bool generateData();
-  virtual bool clearData();
-  virtual bool dataExist();
+
+  // The operations. Each names itself (operationName()), checks the connection, times itself
+  // into the duration log where it is timed and leaves the driver's work to its protected
+  // virtual below (doConnect for connect). Timed: connect (logged only when it succeeds),
+  // disconnect, createTables, dropTables, generateData, clearData, prepareTableForBrowsing,
+  // getInfo, recordLockTest; the questions, unprepareTableForBrowsing and reportErrors are not.
+  bool connect();
+  void disconnect();
+  bool canCreateTables();
+  bool canDropTables();
+  bool isReadOnly();
+  bool createTables();
+  bool dropTables();
+  bool tablesExist();
+  bool generateData();
+  bool clearData();
+  bool dataExist();
   // columnCount and rowCount are grid dimensions: they count the row-number column and the
   // header row.
-  virtual bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount);
+  bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount);
   // Grid coordinates: column 0 is the row-number column, row 0 the header row.
-  virtual std::string getCellData(int column, int row) final;
-  virtual bool unprepareTableForBrowsing(std::uint8_t table);
-  virtual bool getInfo(TMemo& memo);
-  virtual bool recordLockTest(std::uint8_t testType, TMemo& progress);
-  virtual void reportErrors();
-
-  // Around the database work of a timed operation. stopMeasure appends the operation's line to
-  // the duration log, marked when the operation failed.
-  void startMeasure();
-  void stopMeasure(bool succeeded);
-
-  // While one lives, the operation's clock stands: the time a user spends in a dialog the
-  // operation opens is not the driver's.
-  class MeasurePause {
-   public:
-    explicit MeasurePause(TCommunicator& communicator);
-    ~MeasurePause();
-    MeasurePause(const MeasurePause&) = delete;
-    MeasurePause& operator=(const MeasurePause&) = delete;
-
-   private:
-    TCommunicator& communicator_;
-    std::chrono::steady_clock::time_point pausedAt_;
-  };
+  std::string getCellData(int column, int row);
+  bool unprepareTableForBrowsing(std::uint8_t table);
+  bool getInfo(TMemo& memo);
+  // testType 0 or 1; any other is refused before any call, and nothing is logged.
+  bool recordLockTest(std::uint8_t testType, TMemo& progress);
+  void reportErrors();
 
   // Where durations are read from; the system's clocks unless a test puts its own (not owned).
   void setClock(const TClock& clock) noexcept { clock_ = &clock; }
@@ -186,30 +174,111 @@ class TCommunicator {
  protected:
   static constexpr std::uint8_t noPreparedTable = 4;
 
+  // The driver's work of each operation, called once the operation is named, checked and, when
+  // timed, its clock started; true when it succeeded. The timed ones' result marks the log line.
+  // A connect's work leaves the session connected when it returns true; a disconnect's ends the
+  // session whatever it returns, false meaning the driver refused part of it. The questions set
+  // answerKnown_ false when the data source did not answer.
+  virtual bool doConnect() = 0;
+  virtual bool doDisconnect() = 0;
+  virtual bool doCanCreateTables() = 0;
+  virtual bool doCanDropTables() = 0;
+  virtual bool doIsReadOnly() = 0;
+  virtual bool doCreateTables() = 0;
+  virtual bool doDropTables() = 0;
+  virtual bool doTablesExist() = 0;
+  virtual bool doGenerateData() = 0;
+  virtual bool doClearData() = 0;
+  virtual bool doDataExist() = 0;
+  // The table is already the prepared one, and the grid's dimensions are zero.
+  virtual bool doPrepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) = 0;
+  // The table is no longer the prepared one.
+  virtual bool doUnprepareTableForBrowsing(std::uint8_t table) = 0;
+  virtual bool doGetInfo(TMemo& memo) = 0;
+  // The progress memo is empty already.
+  virtual bool doRecordLockTest(std::uint8_t testType, TMemo& progress) = 0;
+  virtual void doReportErrors() = 0;
+
+  // An operation's course, borrowed for the length of one call: nothing is allocated.
+  class OperationBody {
+   public:
+    // Implicit: an operation hands its lambda as it stands. An OperationBody is copied, not
+    // wrapped: the copy constructor is the better match.
+    template <typename Body>
+    OperationBody(const Body& body) noexcept
+        : body_(&body), run_([](const void* b) { return (*static_cast<const Body*>(b))(); }) {}
+    bool operator()() const { return run_(body_); }
+
+   private:
+    const void* body_;
+    bool (*run_)(const void*);
+  };
+
+  // One operation as its caller called it: its name and the table it names.
+  struct OperationCall {
+    const char* operation;
+    std::uint8_t table = noPreparedTable;
+  };
+
+  // Every operation but getCellData runs whole inside this: its checks, its timing and the
+  // operations it calls on the communicator itself (a prepare releasing the table before, a
+  // connect ending the session held). The base only runs it; a subclass that watches what its
+  // caller calls wraps it.
+  virtual bool perform(const OperationCall& call, OperationBody course);
+
+  // For a concrete communicator's operations of its own: named, checked and timed as the
+  // operations above.
+  bool timedOperation(const char* operation, OperationBody work);
+
+  // While one lives, the operation's clock stands: the time a user spends in a dialog the
+  // operation opens is not the driver's.
+  class MeasurePause {
+   public:
+    explicit MeasurePause(TCommunicator& communicator);
+    ~MeasurePause();
+    MeasurePause(const MeasurePause&) = delete;
+    MeasurePause& operator=(const MeasurePause&) = delete;
+
+   private:
+    TCommunicator& communicator_;
+    std::chrono::steady_clock::time_point pausedAt_;
+  };
+
   // Raises ECommunicator with msgNotConnected when not connected. Inline: every grid cell asks.
   void requireConnected() const {
     if (!connected_) raiseNotConnected();
   }
   [[noreturn]] static void raiseNotConnected();
 
-  double lastDuration_ = 0;
-  // Always one of the constant operation names: keeps the per-cell path free of allocation.
-  const char* operationName_ = "";
-  std::chrono::steady_clock::time_point startTime_{};
-  const TClock* clock_ = &systemClock();
-  // Set by each question's base step; a concrete question clears it when it got no answer.
+  // Set by each question before its work; the work clears it when it got no answer.
   bool answerKnown_ = true;
   TOwnerWindow& ownerWindow_;
-  TMemo& durationLog_;
-  bool connected_ = false;
   std::uint8_t preparedTable_ = noPreparedTable;
   std::int32_t preparedRowCount_ = 0;
   TProgressObserver* progressObserver_ = nullptr;
 
  private:
-  // Releases the prepared table, if any, through the virtual unprepare; returns its result.
+  // Around the driver's work of a timed operation. stopMeasure appends the operation's line to
+  // the duration log, marked when the operation failed.
+  void startMeasure();
+  void stopMeasure(bool succeeded);
+  bool measured(OperationBody work);
+  // A question: named and checked, not timed.
+  bool ask(const char* question, bool (TCommunicator::*answer)());
+  // An operation that changes the tables: checked, the prepared table released, then named.
+  bool timedAfterRelease(const char* operation, OperationBody work);
+
+  // Releases the prepared table, if any, through unprepareTableForBrowsing; returns its result.
   bool releasePreparedTable();
   void releasePreparedTableOrRaise();
+
+  double lastDuration_ = 0;
+  // Always one of the constant operation names: keeps the per-cell path free of allocation.
+  const char* operationName_ = "";
+  std::chrono::steady_clock::time_point startTime_{};
+  const TClock* clock_ = &systemClock();
+  TMemo& durationLog_;
+  bool connected_ = false;
 };
 
 }  // namespace kalvar

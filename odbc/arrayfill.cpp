@@ -56,11 +56,13 @@ class ParameterArrays {
 }  // namespace
 
 bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
-  operationName_ = opGenerateDataInArrays;
-  requireConnected();
+  return timedOperation(opGenerateDataInArrays,
+                        [&] { return doGenerateDataInArrays(paramsetSize); });
+}
+
+bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
   keptDiagnostics_.clear();
   parameterArraysRefusal_.clear();
-  startMeasure();
   const SQLHSTMT statement = hstmt_.get();
   const SQLULEN capacity = std::max<SQLULEN>(1, paramsetSize);
 
@@ -83,7 +85,6 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
     if (!transaction.begun()) {
       // Refused: every batch would be committed by itself.
       keepConnectionDiagnostics();
-      stopMeasure(false);
       return false;
     }
     std::optional<ParameterArrays> arrays(std::in_place, statement);
@@ -175,7 +176,6 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
       allFilled = false;
     }
   }
-  stopMeasure(allFilled);
   return allFilled;
 }
 

@@ -32,11 +32,9 @@ Slot slotOf(std::uint8_t table, int column) {
 
 }  // namespace
 
-bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnCount,
-                                                int& rowCount) {
-  TCommunicator::prepareTableForBrowsing(table, columnCount, rowCount);
+bool TODBCCommunicator::doPrepareTableForBrowsing(std::uint8_t table, int& columnCount,
+                                                  int& rowCount) {
   keptDiagnostics_.clear();
-  startMeasure();
   columnCount = tableColumnCount(table) + 1;
   const std::string name = tableName(table);
   rowsetStart_ = 0;
@@ -52,7 +50,6 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
   const SQLHSTMT shared = hstmt_.get();
   if (!succeeded(execDirect(shared, "SELECT COUNT(*) FROM " + name))) {
     keepQueryFailure(shared);
-    stopMeasure(false);
     return false;
   }
   SQLUINTEGER count = 0;
@@ -62,10 +59,7 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
   if (!counted) keepStatementDiagnostics(shared);
   SQLCloseCursor(shared);
   SQLFreeStmt(shared, SQL_UNBIND);
-  if (!counted) {
-    stopMeasure(false);
-    return false;
-  }
+  if (!counted) return false;
   preparedRowCount_ = static_cast<std::int32_t>(count);
   rowCount = preparedRowCount_ + 1;
 
@@ -74,7 +68,6 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
   if (!succeeded(allocated)) {
     // The driver manager leaves the reason on the connection; every cell shows "Error".
     keepConnectionDiagnostics();
-    stopMeasure(false);
     return false;
   }
   SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
@@ -111,7 +104,6 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
   const bool selected = succeeded(rc);
   if (!selected) keepQueryFailure(statement);
   rowsetStale_ = true;
-  stopMeasure(selected);
   return selected;
 }
 
@@ -154,8 +146,7 @@ std::string TODBCCommunicator::fetchCellData(int column, int row) {
   }
 }
 
-bool TODBCCommunicator::unprepareTableForBrowsing(std::uint8_t table) {
-  TCommunicator::unprepareTableForBrowsing(table);
+bool TODBCCommunicator::doUnprepareTableForBrowsing(std::uint8_t) {
   if (browseStmt_) SQLCloseCursor(browseStmt_.get());
   browseStmt_.reset();
   rowsetStale_ = true;

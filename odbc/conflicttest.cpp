@@ -94,13 +94,8 @@ std::string completedLine(const std::vector<long long>& rowCounts) {
 
 }  // namespace
 
-bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
-  TCommunicator::recordLockTest(testType, progress);
-  // Refused before any call: an unknown type has no statements to run.
-  if (testType > 1) throw ECommunicator(msgUnknownLockTestType);
-  progress.clearLines();
+bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress) {
   positionedUpdateRowCounts_.clear();
-  startMeasure();
   progress.appendLine(lockCreatingStatements);
 
   // Local to the run: an early end frees them, closing their cursors, rather than leaving them
@@ -111,17 +106,13 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   OdbcHandle update2{SQL_HANDLE_STMT};
   // A failed allocation stops the run with the connection's records: the driver manager leaves
   // them there.
-  // Every way out states the outcome in the memo's last line and logs the operation.
-  const auto finish = [&](const std::string& outcome, bool completed) {
-    progress.appendLine(outcome);
-    stopMeasure(completed);
-  };
+  // Every way out states the outcome in the memo's last line.
   const auto allocate = [&](OdbcHandle& statement, bool cursor) {
     const SQLRETURN rc = statement.allocate(hdbc_.get());
     if (!succeeded(rc)) {
       const auto record = firstDiagnosticRecord(SQL_HANDLE_DBC, hdbc_.get());
       reportConnectionErrors();
-      finish(stoppedLine(lockCreatingStatements, rc, record), false);
+      progress.appendLine(stoppedLine(lockCreatingStatements, rc, record));
       return false;
     }
     if (cursor)
@@ -163,7 +154,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   auto stop = [&](const OdbcHandle& statement, const std::string& step, SQLRETURN rc) {
     const auto record = firstDiagnosticRecord(SQL_HANDLE_STMT, statement.get());
     reportStatementErrors(statement.get());
-    finish(stoppedLine(step, rc, record), false);
+    progress.appendLine(stoppedLine(step, rc, record));
     return false;
   };
 
@@ -212,7 +203,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
     if (!succeeded(updated)) {
       positionedUpdateRowCounts_.push_back(-1);
       progress.appendLine(prefix + lockUpdateFailed + message);
-      finish(stoppedLine(step, updated, record), false);
+      progress.appendLine(stoppedLine(step, updated, record));
       return false;
     }
     const long long rows = changedRows(statement.get());
@@ -247,7 +238,7 @@ bool TODBCCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   cursor2.reset();
   update1.reset();
   update2.reset();
-  finish(completedLine(positionedUpdateRowCounts_), true);
+  progress.appendLine(completedLine(positionedUpdateRowCounts_));
   return true;
 }
 

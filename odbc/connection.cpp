@@ -137,7 +137,7 @@ TODBCCommunicator::TODBCCommunicator(TOwnerWindow& ownerWindow, TMemo& durationL
     : TCommunicator(ownerWindow, durationLog), connectionString_(std::move(connectionString)) {}
 
 TODBCCommunicator::~TODBCCommunicator() {
-  if (!connected_) return;
+  if (!isConnected()) return;
   try {
     disconnect();
   } catch (...) {
@@ -174,11 +174,7 @@ bool TODBCCommunicator::listDataSources(std::vector<std::string>& drivers,
   return fail();
 }
 
-bool TODBCCommunicator::connect() {
-  // Connecting again ends the session held: its handles would be replaced under it.
-  if (connected_) disconnect();
-  TCommunicator::connect();
-  startMeasure();
+bool TODBCCommunicator::doConnect() {
   // A string that names only the driver is completed before the first attempt, as a driver's
   // prompt would under SQL_DRIVER_COMPLETE: SQLite3 ODBC would name a new database file after it.
   // An installed driver whose library cannot be loaded is not asked to complete first: the
@@ -262,8 +258,6 @@ bool TODBCCommunicator::connect() {
   connectRefusal_.reset();
   connectionStringChanged_ = connected != connectionString_;
   if (connectionStringChanged_) connectionString_ = std::move(connected);
-  connected_ = true;
-  stopMeasure(true);
   return true;
 }
 
@@ -302,9 +296,7 @@ void TODBCCommunicator::readConnectionDiagnostics(std::string& firstState, std::
   }
 }
 
-void TODBCCommunicator::disconnect() {
-  TCommunicator::disconnect();
-  startMeasure();
+bool TODBCCommunicator::doDisconnect() {
   bool refused = false;
   const auto report = [this](const OdbcHandle& handle) {
     for (const DiagnosticRecord& record : diagnosticRecords(handle.type(), handle.get()))
@@ -335,8 +327,7 @@ void TODBCCommunicator::disconnect() {
       refused = true;
     }
   }
-  connected_ = false;
-  stopMeasure(!refused);
+  return !refused;
 }
 
 bool TODBCCommunicator::infoAnswered(SQLRETURN rc) {
@@ -346,24 +337,21 @@ bool TODBCCommunicator::infoAnswered(SQLRETURN rc) {
   return false;
 }
 
-bool TODBCCommunicator::canCreateTables() {
-  TCommunicator::canCreateTables();
+bool TODBCCommunicator::doCanCreateTables() {
   keptDiagnostics_.clear();
   SQLUINTEGER mask = 0;
   return infoAnswered(SQLGetInfo(hdbc_.get(), SQL_CREATE_TABLE, &mask, sizeof mask, nullptr)) &&
          mask != 0;
 }
 
-bool TODBCCommunicator::canDropTables() {
-  TCommunicator::canDropTables();
+bool TODBCCommunicator::doCanDropTables() {
   keptDiagnostics_.clear();
   SQLUINTEGER mask = 0;
   return infoAnswered(SQLGetInfo(hdbc_.get(), SQL_DROP_TABLE, &mask, sizeof mask, nullptr)) &&
          mask != 0;
 }
 
-bool TODBCCommunicator::isReadOnly() {
-  TCommunicator::isReadOnly();
+bool TODBCCommunicator::doIsReadOnly() {
   keptDiagnostics_.clear();
   char answer[2] = {};
   return infoAnswered(
@@ -371,9 +359,7 @@ bool TODBCCommunicator::isReadOnly() {
          answer[0] == 'Y' && answer[1] == 0;
 }
 
-bool TODBCCommunicator::getInfo(TMemo& memo) {
-  TCommunicator::getInfo(memo);
-  startMeasure();
+bool TODBCCommunicator::doGetInfo(TMemo& memo) {
   keptDiagnostics_.clear();
   memo.clearLines();
   bool allRead = true;
@@ -387,12 +373,10 @@ bool TODBCCommunicator::getInfo(TMemo& memo) {
                     (read ? textFromBuffer(value, sizeof value) : std::string(msgInfoFailed)));
     allRead = read && allRead;
   }
-  stopMeasure(allRead);
   return allRead;
 }
 
-void TODBCCommunicator::reportErrors() {
-  TCommunicator::reportErrors();
+void TODBCCommunicator::doReportErrors() {
   // Read in any case: SQLError hands each record over once, so a later report does not show
   // them again.
   std::vector<DiagnosticRecord> pending = takeStatementDiagnostics(hstmt_.get());

@@ -33,22 +33,6 @@ class TODBCCommunicator : public TCommunicator {
                               std::vector<DiagnosticRecord>& failures);
 
   std::string fetchCellData(int column, int row) override;
-  bool connect() override;
-  void disconnect() override;
-  bool canCreateTables() override;
-  bool canDropTables() override;
-  bool isReadOnly() override;
-  bool createTables() override;
-  bool dropTables() override;
-  bool tablesExist() override;
-  bool generateData() override;
-  bool clearData() override;
-  bool dataExist() override;
-  bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) override;
-  bool unprepareTableForBrowsing(std::uint8_t table) override;
-  bool getInfo(TMemo& memo) override;
-  bool recordLockTest(std::uint8_t testType, TMemo& progress) override;
-  void reportErrors() override;
 
   // The sample rows of generateData, paramsetSize rows per SQLExecute through column-wise
   // parameter arrays, one commit per table. A driver that refuses the array size gets one row
@@ -90,7 +74,27 @@ class TODBCCommunicator : public TCommunicator {
     return positionedUpdateRowCounts_;
   }
 
+ protected:
+  bool doConnect() override;
+  bool doDisconnect() override;
+  bool doCanCreateTables() override;
+  bool doCanDropTables() override;
+  bool doIsReadOnly() override;
+  bool doCreateTables() override;
+  bool doDropTables() override;
+  bool doTablesExist() override;
+  bool doGenerateData() override;
+  bool doClearData() override;
+  bool doDataExist() override;
+  bool doPrepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) override;
+  bool doUnprepareTableForBrowsing(std::uint8_t table) override;
+  bool doGetInfo(TMemo& memo) override;
+  bool doRecordLockTest(std::uint8_t testType, TMemo& progress) override;
+  void doReportErrors() override;
+
  private:
+  // generateDataInArrays' work, once named, checked and timed.
+  bool doGenerateDataInArrays(std::uint32_t paramsetSize);
   // One attempt of connect on henv_ and hdbc_, the owner window told while it waits; nullopt
   // when the user gave up (the handles then stay with the attempt).
   std::optional<ConnectAttemptResult> attemptWithWindow(const std::string& connectionString,

@@ -143,28 +143,22 @@ bool TODBCCommunicator::executeKeepingDiagnostics(const std::string& sql) {
   return executed;
 }
 
-bool TODBCCommunicator::createTables() {
-  TCommunicator::createTables();
+bool TODBCCommunicator::doCreateTables() {
   keptDiagnostics_.clear();
-  startMeasure();
   std::array<std::string, typeKindCount> typeNames;
   for (int kind = 0; kind < typeKindCount; ++kind)
     typeNames[kind] = discoverTypeName(hstmt_.get(), typeQueries[kind]);
   bool allCreated = true;
   for (const TableDef& table : schema)
     allCreated = executeKeepingDiagnostics(createStatement(table, typeNames)) && allCreated;
-  stopMeasure(allCreated);
   return allCreated;
 }
 
-bool TODBCCommunicator::dropTables() {
-  TCommunicator::dropTables();
+bool TODBCCommunicator::doDropTables() {
   keptDiagnostics_.clear();
-  startMeasure();
   bool allDropped = true;
   for (const char* table : tablesInRemovalOrder)
     allDropped = executeKeepingDiagnostics(std::string("DROP TABLE ") + table + ";") && allDropped;
-  stopMeasure(allDropped);
   return allDropped;
 }
 
@@ -175,8 +169,7 @@ bool TODBCCommunicator::keepQueryFailure(SQLHSTMT statement) {
   return std::any_of(records.begin(), records.end(), meansTableNotFound);
 }
 
-bool TODBCCommunicator::tablesExist() {
-  TCommunicator::tablesExist();
+bool TODBCCommunicator::doTablesExist() {
   keptDiagnostics_.clear();
   const SQLRETURN rc = execDirect(hstmt_.get(), countStatement());
   // A failed query opens no cursor, and closing none would replace the driver's reason with
@@ -190,10 +183,8 @@ bool TODBCCommunicator::tablesExist() {
   return false;
 }
 
-bool TODBCCommunicator::generateData() {
-  TCommunicator::generateData();
+bool TODBCCommunicator::doGenerateData() {
   keptDiagnostics_.clear();
-  startMeasure();
   std::array<std::string, std::size(fills)> inserts;
   for (std::size_t table = 0; table < std::size(fills); ++table)
     inserts[table] = insertStatement(fills[table]);
@@ -213,7 +204,6 @@ bool TODBCCommunicator::generateData() {
     if (!transaction.begun()) {
       // Refused: every row would be committed by itself.
       keepConnectionDiagnostics();
-      stopMeasure(false);
       return false;
     }
     for (std::size_t table = 0; table < std::size(fills); ++table) {
@@ -267,14 +257,11 @@ bool TODBCCommunicator::generateData() {
       allFilled = false;
     }
   }
-  stopMeasure(allFilled);
   return allFilled;
 }
 
-bool TODBCCommunicator::clearData() {
-  TCommunicator::clearData();
+bool TODBCCommunicator::doClearData() {
   keptDiagnostics_.clear();
-  startMeasure();
   bool allCleared = true;
   for (const char* table : tablesInRemovalOrder) {
     const SQLRETURN rc = execDirect(hstmt_.get(), std::string("DELETE FROM ") + table);
@@ -285,12 +272,10 @@ bool TODBCCommunicator::clearData() {
     if (!cleared) keepStatementDiagnostics(hstmt_.get());
     allCleared = cleared && allCleared;
   }
-  stopMeasure(allCleared);
   return allCleared;
 }
 
-bool TODBCCommunicator::dataExist() {
-  TCommunicator::dataExist();
+bool TODBCCommunicator::doDataExist() {
   keptDiagnostics_.clear();
   const SQLHSTMT statement = hstmt_.get();
   if (!succeeded(execDirect(statement, countStatement()))) {

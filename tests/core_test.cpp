@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "core/communicator.h"
 #include "core/connectionstring.h"
@@ -291,7 +293,8 @@ TEST(ConnectionString, StringNamingNoDriverNorDataSourceGetsTheDriver) {
   EXPECT_EQ(withDriverAttribute("DSN=;UID=u", "a}b"), "Driver={a}}b};DSN=;UID=u");
 }
 
-// A layer whose release can be made to fail: no real driver's release ever does.
+// A layer whose release can be made to fail: no real driver's release ever does. Every other
+// work succeeds as scripted and does nothing but run the test's own step.
 class ScriptedCommunicator : public TCommunicator {
  public:
   using TCommunicator::TCommunicator;
@@ -299,25 +302,49 @@ class ScriptedCommunicator : public TCommunicator {
     ++fetches;
     return "cell " + std::to_string(column) + "," + std::to_string(row);
   }
-  bool connect() override {
-    TCommunicator::connect();
-    connected_ = true;
-    return true;
+  // Runs dialog as an operation's dialog: its time is not the operation's.
+  void inDialog(const std::function<void()>& dialog) {
+    const MeasurePause pause(*this);
+    dialog();
   }
-  bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) override {
-    TCommunicator::prepareTableForBrowsing(table, columnCount, rowCount);
-    preparedRowCount_ = records;
-    return true;
-  }
-  bool unprepareTableForBrowsing(std::uint8_t table) override {
-    TCommunicator::unprepareTableForBrowsing(table);
-    released.push_back(table);
-    return releaseSucceeds;
-  }
+
   std::int32_t records = 10;
   bool releaseSucceeds = true;
   int fetches = 0;
   std::vector<int> released;
+  // What each work but the release answers, and what it does meanwhile.
+  bool succeeds = true;
+  std::function<void()> during = [] {};
+
+ protected:
+  bool doConnect() override { return work(); }
+  bool doDisconnect() override { return work(); }
+  bool doCanCreateTables() override { return work(); }
+  bool doCanDropTables() override { return work(); }
+  bool doIsReadOnly() override { return work(); }
+  bool doCreateTables() override { return work(); }
+  bool doDropTables() override { return work(); }
+  bool doTablesExist() override { return work(); }
+  bool doGenerateData() override { return work(); }
+  bool doClearData() override { return work(); }
+  bool doDataExist() override { return work(); }
+  bool doPrepareTableForBrowsing(std::uint8_t, int&, int&) override {
+    preparedRowCount_ = records;
+    return work();
+  }
+  bool doUnprepareTableForBrowsing(std::uint8_t table) override {
+    released.push_back(table);
+    return releaseSucceeds;
+  }
+  bool doGetInfo(TMemo&) override { return work(); }
+  bool doRecordLockTest(std::uint8_t, TMemo&) override { return work(); }
+  void doReportErrors() override { work(); }
+
+ private:
+  bool work() {
+    during();
+    return succeeds;
+  }
 };
 
 class BaseCommunicator : public ::testing::Test {
@@ -424,20 +451,99 @@ class SteppedClock : public TClock {
   double wall = 46'000.5;
 };
 
-TEST_F(BaseCommunicator, StopMeasureAppendsNameAndDurationMarkingFailure) {
+TEST_F(BaseCommunicator, TimedOperationAppendsNameAndDurationMarkingFailure) {
   SteppedClock clock;
   clock.step = std::chrono::milliseconds(1250);
   communicator.setClock(clock);
   communicator.connect();
-  communicator.startMeasure();
-  EXPECT_EQ(communicator.lastDuration(), 0.0);
-  communicator.stopMeasure(true);
-  communicator.startMeasure();
-  communicator.stopMeasure(false);
-  EXPECT_THAT(log.lines,
-              ::testing::ElementsAre(std::string(opConnect) + ": 0:00:01:250",
-                                     std::string(opConnect) + ": 0:00:01:250" + logFailedMark));
+  // The clock starts anew with each operation.
+  communicator.during = [this] { EXPECT_EQ(communicator.lastDuration(), 0.0); };
+  communicator.createTables();
+  communicator.succeeds = false;
+  communicator.createTables();
+  EXPECT_THAT(log.lines, ::testing::ElementsAre(
+                             std::string(opConnect) + ": 0:00:01:250",
+                             std::string(opCreateTables) + ": 0:00:01:250",
+                             std::string(opCreateTables) + ": 0:00:01:250" + logFailedMark));
   EXPECT_DOUBLE_EQ(communicator.lastDuration(), 1250.0 / 86'400'000);
+}
+
+// What each operation names itself and whether it is timed, when its work succeeds and when it
+// fails. A connect is logged only when it succeeded; a question is never timed.
+TEST_F(BaseCommunicator, EveryOperationNamesItselfAndLogsWhenTimed) {
+  SteppedClock clock;
+  communicator.setClock(clock);
+  TestMemo memo;
+  struct Case {
+    const char* name;
+    std::function<bool(TCommunicator&)> run;
+    bool timed;
+    bool failureTimed;
+    // The operation answers what its work answered.
+    bool answers = true;
+  };
+  const auto table = [](bool (TCommunicator::*operation)()) {
+    return [operation](TCommunicator& c) { return (c.*operation)(); };
+  };
+  for (const Case& c : {
+           Case{opConnect, table(&TCommunicator::connect), true, false},
+           Case{opDisconnect,
+                [](TCommunicator& c) {
+                  c.disconnect();
+                  return true;
+                },
+                true, true, false},
+           Case{opCanCreateTables, table(&TCommunicator::canCreateTables), false, false},
+           Case{opCanDropTables, table(&TCommunicator::canDropTables), false, false},
+           Case{opIsReadOnly, table(&TCommunicator::isReadOnly), false, false},
+           Case{opCreateTables, table(&TCommunicator::createTables), true, true},
+           Case{opDropTables, table(&TCommunicator::dropTables), true, true},
+           Case{opTablesExist, table(&TCommunicator::tablesExist), false, false},
+           Case{opGenerateData, table(&TCommunicator::generateData), true, true},
+           Case{opClearData, table(&TCommunicator::clearData), true, true},
+           Case{opDataExist, table(&TCommunicator::dataExist), false, false},
+           Case{opPrepareTableForBrowsing,
+                [](TCommunicator& c) {
+                  int columns, rows;
+                  return c.prepareTableForBrowsing(tableTellers, columns, rows);
+                },
+                true, true},
+           Case{opUnprepareTableForBrowsing,
+                [](TCommunicator& c) { return c.unprepareTableForBrowsing(tableTellers); }, false,
+                false, false},
+           Case{opGetInfo, [&memo](TCommunicator& c) { return c.getInfo(memo); }, true, true},
+           Case{opRecordLockTest, [&memo](TCommunicator& c) { return c.recordLockTest(1, memo); },
+                true, true},
+           Case{opReportErrors,
+                [](TCommunicator& c) {
+                  c.reportErrors();
+                  return true;
+                },
+                false, false, false},
+       }) {
+    for (const bool succeeds : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (succeeds ? ", succeeding" : ", failing"));
+      communicator.succeeds = true;
+      // A connect while connected would end the session first, with a line of its own.
+      const bool connecting = std::string_view(c.name) == opConnect;
+      if (connecting && communicator.isConnected()) communicator.disconnect();
+      if (!connecting && !communicator.isConnected()) communicator.connect();
+      log.lines.clear();
+      communicator.succeeds = succeeds;
+      const bool answer = c.run(communicator);
+      if (c.answers) {
+        EXPECT_EQ(answer, succeeds);
+      }
+      EXPECT_STREQ(communicator.operationName(), c.name);
+      if (succeeds ? c.timed : c.failureTimed) {
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0],
+                  std::string(c.name) + ": 0:00:00:000" + (succeeds ? "" : logFailedMark));
+      } else {
+        EXPECT_THAT(log.lines, ::testing::IsEmpty());
+      }
+    }
+  }
 }
 
 // The wall clock set back an hour (the end of daylight-saving time) or on by a day during an
@@ -447,10 +553,11 @@ TEST_F(BaseCommunicator, DurationIgnoresAClockStep) {
   communicator.setClock(clock);
   communicator.connect();
   for (const double wallStep : {-1.0 / 24, 1.0}) {
-    communicator.startMeasure();
-    clock.wall += wallStep;
-    clock.monotonic += std::chrono::milliseconds(2'007);
-    communicator.stopMeasure(true);
+    communicator.during = [&clock, wallStep] {
+      clock.wall += wallStep;
+      clock.monotonic += std::chrono::milliseconds(2'007);
+    };
+    communicator.connect();
     EXPECT_EQ(log.lines.back(), std::string(opConnect) + ": 0:00:02:007") << wallStep;
   }
 }
@@ -459,15 +566,12 @@ TEST_F(BaseCommunicator, DurationIgnoresAClockStep) {
 TEST_F(BaseCommunicator, MeasurePauseLeavesTheDialogsTimeOut) {
   SteppedClock clock;
   communicator.setClock(clock);
+  communicator.during = [&] {
+    clock.monotonic += std::chrono::milliseconds(30);
+    communicator.inDialog([&] { clock.monotonic += std::chrono::seconds(41); });
+    clock.monotonic += std::chrono::milliseconds(12);
+  };
   communicator.connect();
-  communicator.startMeasure();
-  clock.monotonic += std::chrono::milliseconds(30);
-  {
-    const TCommunicator::MeasurePause inDialog(communicator);
-    clock.monotonic += std::chrono::seconds(41);
-  }
-  clock.monotonic += std::chrono::milliseconds(12);
-  communicator.stopMeasure(true);
   EXPECT_EQ(log.lines.back(), std::string(opConnect) + ": 0:00:00:042");
 }
 

@@ -29,6 +29,7 @@
 #include "tests/support/fetchcounter.h"
 #include "tests/support/refusals.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/watchedcommunicator.h"
 #include "tests/ui/windowtest.h"
 #include "ui/tablegrid.h"
 
@@ -41,91 +42,28 @@ using ::testing::HasSubstr;
 
 using Trace = std::vector<std::string>;
 
-// The real ODBC communicator, writing down the operations the window calls on it, in order.
-// Calls the communicator makes on itself (a prepare releasing the table before) are not the
-// window's and are left out.
-class TracingCommunicator : public TODBCCommunicator {
- public:
-  TracingCommunicator(TOwnerWindow& owner, TMemo& log, std::string connection, Trace& trace)
-      : TODBCCommunicator(owner, log, std::move(connection)), trace_(trace) {}
-
-  bool canCreateTables() override {
-    return traced("canCreateTables", [&] { return TODBCCommunicator::canCreateTables(); });
-  }
-  bool canDropTables() override {
-    return traced("canDropTables", [&] { return TODBCCommunicator::canDropTables(); });
-  }
-  bool isReadOnly() override {
-    return traced("isReadOnly", [&] { return TODBCCommunicator::isReadOnly(); });
-  }
-  bool createTables() override {
-    return traced("createTables", [&] { return TODBCCommunicator::createTables(); });
-  }
-  bool dropTables() override {
-    return traced("dropTables", [&] { return TODBCCommunicator::dropTables(); });
-  }
-  bool tablesExist() override {
-    return traced("tablesExist", [&] { return TODBCCommunicator::tablesExist(); });
-  }
-  bool generateData() override {
-    return traced("generateData", [&] { return TODBCCommunicator::generateData(); });
-  }
-  bool clearData() override {
-    return traced("clearData", [&] { return TODBCCommunicator::clearData(); });
-  }
-  bool dataExist() override {
-    return traced("dataExist", [&] { return TODBCCommunicator::dataExist(); });
-  }
-  bool prepareTableForBrowsing(std::uint8_t table, int& columns, int& rows) override {
-    return traced("prepare " + std::to_string(table),
-                  [&] { return TODBCCommunicator::prepareTableForBrowsing(table, columns, rows); });
-  }
-  bool unprepareTableForBrowsing(std::uint8_t table) override {
-    return traced("unprepare " + std::to_string(table),
-                  [&] { return TODBCCommunicator::unprepareTableForBrowsing(table); });
-  }
-  bool recordLockTest(std::uint8_t type, TMemo& progress) override {
-    const bool completed =
-        traced("recordLockTest", [&] { return TODBCCommunicator::recordLockTest(type, progress); });
-    trace_.back() += completed ? " true" : " false";
-    return completed;
-  }
-  void reportErrors() override {
-    traced("reportErrors", [&] {
-      TODBCCommunicator::reportErrors();
-      return true;
-    });
-  }
-
- private:
-  template <typename Call>
-  bool traced(const std::string& name, Call call) {
-    if (depth_ == 0) trace_.push_back(name);
-    ++depth_;
-    struct Leave {
-      int& depth;
-      ~Leave() { --depth; }
-    } leave{depth_};
-    return call();
-  }
-
-  Trace& trace_;
-  int depth_ = 0;
-};
-
-class TracingWindow : public TFoMain {
- public:
-  explicit TracingWindow(Trace& trace) : trace_(trace) {}
-
- protected:
-  std::unique_ptr<TCommunicator> createCommunicator() override {
-    return std::make_unique<TracingCommunicator>(ownerWindow_, *durationLog_,
-                                                 EdConnStr->text().toStdString(), trace_);
-  }
-
- private:
-  Trace& trace_;
-};
+// Writes down the operations the window calls on its communicator, in order, but the
+// connection's own (connect, disconnect, getInfo): a prepare or unprepare with its table's
+// number, the conflict test with its answer. Calls the communicator makes on itself (a prepare
+// releasing the table before) are not the window's and are left out.
+Watch tracingWatch(Trace& trace) {
+  return {
+      [&trace](const WatchedCall& call, const std::function<bool()>& course) {
+        const std::string method = call.method;
+        if (call.depth > 0 || method == "connect" || method == "disconnect" || method == "getInfo")
+          return course();
+        if (method == "prepareTableForBrowsing")
+          trace.push_back("prepare " + std::to_string(call.table));
+        else if (method == "unprepareTableForBrowsing")
+          trace.push_back("unprepare " + std::to_string(call.table));
+        else
+          trace.push_back(method);
+        const bool answer = course();
+        if (method == "recordLockTest") trace.back() += answer ? " true" : " false";
+        return answer;
+      },
+      {}};
+}
 
 // Create, fill, empty, drop: which buttons are enabled.
 using ButtonStates = std::array<bool, 4>;
@@ -150,7 +88,7 @@ class DataPageTest : public WindowTest {
  protected:
   void openTracingWindow(const std::string& driver, const std::string& connection) {
     writeSettings("[General]\nDriver=" + driver + "\nConnectionString=" + connection + "\n");
-    openWindow(std::make_unique<TracingWindow>(trace));
+    openWindow(std::make_unique<WatchedWindow>(tracingWatch(trace)));
   }
   void enterDataPage() {
     clickItem(1);

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "core/messages.h"
-#include "odbc/odbccommunicator.h"
+#include "tests/ui/watchedcommunicator.h"
 #include "tests/ui/windowtest.h"
 #include "ui/navigationbar.h"
 
@@ -204,100 +204,21 @@ TEST_F(KeyboardTest, ReadOnlyMemosAreSelectedAndCopiedByKeys) {
   }
 }
 
-// The real ODBC communicator, writing down each operation the window calls and whether the
-// hourglass was up.
-class CursorCommunicator : public TODBCCommunicator {
- public:
-  CursorCommunicator(TOwnerWindow& owner, TMemo& log, std::string connection,
-                     std::vector<std::pair<std::string, bool>>& calls)
-      : TODBCCommunicator(owner, log, std::move(connection)), calls_(calls) {}
-
-  bool connect() override {
-    return seen("connect", [&] { return TODBCCommunicator::connect(); });
-  }
-  void disconnect() override {
-    seen("disconnect", [&] {
-      TODBCCommunicator::disconnect();
-      return true;
-    });
-  }
-  bool canCreateTables() override {
-    return seen("canCreateTables", [&] { return TODBCCommunicator::canCreateTables(); });
-  }
-  bool canDropTables() override {
-    return seen("canDropTables", [&] { return TODBCCommunicator::canDropTables(); });
-  }
-  bool isReadOnly() override {
-    return seen("isReadOnly", [&] { return TODBCCommunicator::isReadOnly(); });
-  }
-  bool createTables() override {
-    return seen("createTables", [&] { return TODBCCommunicator::createTables(); });
-  }
-  bool dropTables() override {
-    return seen("dropTables", [&] { return TODBCCommunicator::dropTables(); });
-  }
-  bool tablesExist() override {
-    return seen("tablesExist", [&] { return TODBCCommunicator::tablesExist(); });
-  }
-  bool generateData() override {
-    return seen("generateData", [&] { return TODBCCommunicator::generateData(); });
-  }
-  bool clearData() override {
-    return seen("clearData", [&] { return TODBCCommunicator::clearData(); });
-  }
-  bool dataExist() override {
-    return seen("dataExist", [&] { return TODBCCommunicator::dataExist(); });
-  }
-  bool prepareTableForBrowsing(std::uint8_t table, int& columns, int& rows) override {
-    return seen("prepare",
-                [&] { return TODBCCommunicator::prepareTableForBrowsing(table, columns, rows); });
-  }
-  bool unprepareTableForBrowsing(std::uint8_t table) override {
-    return seen("unprepare", [&] { return TODBCCommunicator::unprepareTableForBrowsing(table); });
-  }
-  bool getInfo(TMemo& memo) override {
-    return seen("getInfo", [&] { return TODBCCommunicator::getInfo(memo); });
-  }
-  bool recordLockTest(std::uint8_t type, TMemo& progress) override {
-    return seen("recordLockTest",
-                [&] { return TODBCCommunicator::recordLockTest(type, progress); });
-  }
-  void reportErrors() override {
-    seen("reportErrors", [&] {
-      TODBCCommunicator::reportErrors();
-      return true;
-    });
-  }
-
- private:
-  template <typename Call>
-  bool seen(const char* name, Call call) {
-    const QCursor* cursor = QApplication::overrideCursor();
-    calls_.emplace_back(name, cursor && cursor->shape() == Qt::WaitCursor);
-    return call();
-  }
-
-  std::vector<std::pair<std::string, bool>>& calls_;
-};
-
-class CursorWindow : public TFoMain {
- public:
-  explicit CursorWindow(std::vector<std::pair<std::string, bool>>& calls) : calls_(calls) {}
-
- protected:
-  std::unique_ptr<TCommunicator> createCommunicator() override {
-    return std::make_unique<CursorCommunicator>(ownerWindow_, *durationLog_,
-                                                EdConnStr->text().toStdString(), calls_);
-  }
-
- private:
-  std::vector<std::pair<std::string, bool>>& calls_;
-};
+// Each operation the window calls on its communicator, the communicator's calls on itself
+// included, and whether the hourglass was up.
+Watch hourglassWatch(std::vector<std::pair<std::string, bool>>& calls) {
+  return {[&calls](const WatchedCall& call, const std::function<bool()>& course) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            calls.emplace_back(call.method, cursor && cursor->shape() == Qt::WaitCursor);
+            return course();
+          },
+          {}};
+}
 
 TEST_F(WindowTest, EveryHandlerThatReachesTheDatabaseShowsTheHourglass) {
   useSqlite();
   std::vector<std::pair<std::string, bool>> calls;
-  openWindow(std::make_unique<CursorWindow>(calls));
+  openWindow(std::make_unique<WatchedWindow>(hourglassWatch(calls)));
   const auto button = [this](const char* name) {
     return [this, name] { control<QPushButton>(name)->click(); };
   };
@@ -310,21 +231,21 @@ TEST_F(WindowTest, EveryHandlerThatReachesTheDatabaseShowsTheHourglass) {
                                                    "canDropTables"};
   for (const Step& step : {
            Step{"connectivity test", button("BtnTestConnectivity"), {"connect", "disconnect"}},
-           Step{
-               "entering the data page",
-               [this] { clickItem(1); },
-               {"connect", "tablesExist", "dataExist", "isReadOnly", "canCreateTables", "prepare"}},
+           Step{"entering the data page",
+                [this] { clickItem(1); },
+                {"connect", "tablesExist", "dataExist", "isReadOnly", "canCreateTables",
+                 "prepareTableForBrowsing"}},
            Step{"creating the tables",
                 button("BtnCreateTables"),
                 {"createTables", "tablesExist", "dataExist", "isReadOnly", "canDropTables",
-                 "prepare", "unprepare"}},
-           Step{
-               "entering the data page again",
-               [this] { clickItem(1); },
-               {"tablesExist", "dataExist", "isReadOnly", "canDropTables", "prepare", "unprepare"}},
+                 "prepareTableForBrowsing", "unprepareTableForBrowsing"}},
+           Step{"entering the data page again",
+                [this] { clickItem(1); },
+                {"tablesExist", "dataExist", "isReadOnly", "canDropTables",
+                 "prepareTableForBrowsing", "unprepareTableForBrowsing"}},
            Step{"changing the tab",
                 [this] { control<QTabBar>("TCTables")->setCurrentIndex(1); },
-                {"unprepare", "prepare"}},
+                {"unprepareTableForBrowsing", "prepareTableForBrowsing"}},
            Step{"starting the conflict test",
                 [this, button] {
                   clickItem(2);
@@ -332,7 +253,9 @@ TEST_F(WindowTest, EveryHandlerThatReachesTheDatabaseShowsTheHourglass) {
                 },
                 {"dataExist"}},
            Step{"entering the info page", [this] { clickItem(3); }, {"getInfo"}},
-           Step{"back on page 0", [this] { clickItem(0); }, {"disconnect", "unprepare"}},
+           Step{"back on page 0",
+                [this] { clickItem(0); },
+                {"disconnect", "unprepareTableForBrowsing"}},
        }) {
     SCOPED_TRACE(step.name);
     calls.clear();

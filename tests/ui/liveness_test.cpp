@@ -32,9 +32,9 @@
 
 #include "core/messages.h"
 #include "odbc/connectattempt.h"
-#include "odbc/odbccommunicator.h"
 #include "tests/support/drivertest.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/watchedcommunicator.h"
 #include "tests/ui/windowtest.h"
 #include "ui/guithread.h"
 #include "ui/navigationbar.h"
@@ -77,126 +77,39 @@ struct Observations {
   }
 };
 
-// The real ODBC communicator, noting for each operation the window calls on which thread it ran
-// and whether the GUI thread handled an event meanwhile.
-class ProbingCommunicator : public TODBCCommunicator {
- public:
-  ProbingCommunicator(TOwnerWindow& owner, TMemo& log, std::string connection,
-                      Observations& observations)
-      : TODBCCommunicator(owner, log, std::move(connection)), observations_(observations) {}
-
-  std::string fetchCellData(int column, int row) override {
-    {
-      const std::lock_guard lock(observations_.mutex);
-      ++observations_.cellsFetched;
-      observations_.cellsFetchedDuringAnOperation += observations_.current.load() != nullptr;
-    }
-    return TODBCCommunicator::fetchCellData(column, row);
-  }
-  bool connect() override {
-    return probed("connect", [&] { return TODBCCommunicator::connect(); });
-  }
-  void disconnect() override {
-    probed("disconnect", [&] {
-      TODBCCommunicator::disconnect();
-      return true;
-    });
-  }
-  bool canCreateTables() override {
-    return probed("canCreateTables", [&] { return TODBCCommunicator::canCreateTables(); });
-  }
-  bool canDropTables() override {
-    return probed("canDropTables", [&] { return TODBCCommunicator::canDropTables(); });
-  }
-  bool isReadOnly() override {
-    return probed("isReadOnly", [&] { return TODBCCommunicator::isReadOnly(); });
-  }
-  bool createTables() override {
-    return probed("createTables", [&] { return TODBCCommunicator::createTables(); });
-  }
-  bool dropTables() override {
-    return probed("dropTables", [&] { return TODBCCommunicator::dropTables(); });
-  }
-  bool tablesExist() override {
-    return probed("tablesExist", [&] { return TODBCCommunicator::tablesExist(); });
-  }
-  bool generateData() override {
-    return probed("generateData", [&] { return TODBCCommunicator::generateData(); });
-  }
-  bool clearData() override {
-    return probed("clearData", [&] { return TODBCCommunicator::clearData(); });
-  }
-  bool dataExist() override {
-    return probed("dataExist", [&] { return TODBCCommunicator::dataExist(); });
-  }
-  bool prepareTableForBrowsing(std::uint8_t table, int& columns, int& rows) override {
-    return probed("prepareTableForBrowsing",
-                  [&] { return TODBCCommunicator::prepareTableForBrowsing(table, columns, rows); });
-  }
-  bool unprepareTableForBrowsing(std::uint8_t table) override {
-    return probed("unprepareTableForBrowsing",
-                  [&] { return TODBCCommunicator::unprepareTableForBrowsing(table); });
-  }
-  bool getInfo(TMemo& memo) override {
-    return probed("getInfo", [&] { return TODBCCommunicator::getInfo(memo); });
-  }
-  bool recordLockTest(std::uint8_t type, TMemo& progress) override {
-    return probed("recordLockTest",
-                  [&] { return TODBCCommunicator::recordLockTest(type, progress); });
-  }
-  void reportErrors() override {
-    probed("reportErrors", [&] {
-      TODBCCommunicator::reportErrors();
-      return true;
-    });
-  }
-
- private:
-  template <typename Call>
-  bool probed(const char* operation, Call call) {
+// Notes for each operation the window calls on which thread it ran and whether the GUI thread
+// handled an event meanwhile, and each cell fetched.
+Watch probingWatch(Observations& observations) {
+  Watch watch;
+  watch.cellFetched = [&observations] {
+    const std::lock_guard lock(observations.mutex);
+    ++observations.cellsFetched;
+    observations.cellsFetchedDuringAnOperation += observations.current.load() != nullptr;
+  };
+  watch.operation = [&observations](const WatchedCall& call, const std::function<bool()>& course) {
     // Calls the communicator makes on itself are part of the window's call.
-    if (depth_ > 0) return call();
-    Seen seen{operation, isGuiThread(), false};
+    if (call.depth > 0) return course();
+    Seen seen{call.method, isGuiThread(), false};
     if (!seen.onGuiThread) {
       auto handled = std::make_shared<std::promise<void>>();
       std::future<void> done = handled->get_future();
       QMetaObject::invokeMethod(
-          &observations_.receiver, [handled] { handled->set_value(); }, Qt::QueuedConnection);
+          &observations.receiver, [handled] { handled->set_value(); }, Qt::QueuedConnection);
       seen.eventHandled = done.wait_for(longestResponse) == std::future_status::ready;
     }
     {
-      const std::lock_guard lock(observations_.mutex);
-      observations_.seen.push_back(seen);
+      const std::lock_guard lock(observations.mutex);
+      observations.seen.push_back(seen);
     }
-    ++depth_;
-    observations_.current = operation;
+    observations.current = call.method;
     struct Leave {
-      ProbingCommunicator& self;
-      ~Leave() {
-        self.observations_.current = nullptr;
-        --self.depth_;
-      }
-    } leave{*this};
-    return call();
-  }
-
-  Observations& observations_;
-  int depth_ = 0;
-};
-
-class ProbingWindow : public TFoMain {
- public:
-  explicit ProbingWindow(Observations& observations) : observations_(observations) {}
-
- protected:
-  std::unique_ptr<TCommunicator> createCommunicator() override {
-    return std::make_unique<ProbingCommunicator>(ownerWindow_, *durationLog_,
-                                                 EdConnStr->text().toStdString(), observations_);
-  }
-
- private:
-  Observations& observations_;
-};
+      Observations& observations;
+      ~Leave() { observations.current = nullptr; }
+    } leave{observations};
+    return course();
+  };
+  return watch;
+}
 
 // From a thread of its own, posts an event to the GUI thread every few milliseconds and notes
 // how long each waited to be handled, by the operation that was running when it was posted.
@@ -285,7 +198,7 @@ class Liveness : public WindowTest, public ::testing::WithParamInterface<DriverC
   void openProbingWindow() {
     writeSettings("[General]\nDriver=" + std::string(GetParam().driver) +
                   "\nConnectionString=" + connection + "\n");
-    openWindow(std::make_unique<ProbingWindow>(observations));
+    openWindow(std::make_unique<WatchedWindow>(probingWatch(observations)));
   }
   void click(const char* button) {
     dialogs.boxes.clear();
