@@ -17,6 +17,8 @@ class ECommunicator : public Exception {
   using Exception::Exception;
 };
 
+struct LockTestEvent;
+
 // A multi-line text control as a communicator writes it: the duration log, the conflict test's
 // progress memo, the info memo.
 class TMemo {
@@ -24,6 +26,9 @@ class TMemo {
   virtual ~TMemo() = default;
   virtual void clearLines() = 0;
   virtual void appendLine(const std::string& line) = 0;
+  // A line of the conflict test, told as data (core/locktest.h); by default worded in the
+  // program's own language (defined in core/locktest.cpp).
+  virtual void appendLockTestLine(const LockTestEvent& event);
 };
 
 // A keyword that a driver needs in its connection string, offered empty for the user to fill.

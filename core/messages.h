@@ -41,7 +41,10 @@ inline constexpr const char* msgNotConnected =
 inline constexpr const char* msgUnprepareFailed =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Chyba funkce unprepareTableForBrowsing.");
 
-// The conflict test's progress line for a positioned update that changed other than one row,
+// The conflict test's progress line for a positioned update the driver says changed one row,
+// after the editor's "1: " or "2: ".
+inline constexpr const char* msgRowChanged = KALVAR_TRANSLATE_NOOP("Kalvar", "Řádek změněn");
+// The same for a positioned update that changed other than one row,
 // after the editor's "1: " or "2: ": "Ovladač změnil 10 řádků místo jednoho".
 inline constexpr const char* msgRowsChangedBefore =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Ovladač změnil ");
@@ -150,34 +153,6 @@ inline constexpr const char* msgUnknownLockTestType =
 
 // After the duration of a failed operation's line in the duration log.
 inline constexpr const char* logFailedMark = KALVAR_TRANSLATE_NOOP("Kalvar", " (neúspěšně)");
-
-// The fixed parts of the lines built around names and numbers, which the window translates
-// where they stand.
-inline constexpr const char* lineFragments[] = {
-    msgRowsChangedBefore,
-    msgRowsChangedAfter,
-    rowNoun,
-    rowsNounFew,
-    rowsNounMany,
-    lockSingleRowSelection,
-    lockAllRowsSelection,
-    lockWhere,
-    lockPositioning,
-    lockUpdateFailed,
-    lockResetting,
-    lockStoppedAt,
-    lockNoReason,
-    lockCompletedDeviating,
-    lockCountUnknown,
-    lockUpdateNumber,
-    lockAnd,
-    logFailedMark,
-    lockCreatingStatements,
-    lockCursorNames,
-    lockChangingRow,
-    lockClosing,
-    lockStoppedAfter,
-};
 
 // Text of a grid cell whose data cannot be had.
 inline constexpr const char* cellErrorText = "Error";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/dbconst.h"
+#include "core/locktest.h"
 #include "core/messages.h"
 #include "core/text.h"
 #include "odbc/odbccommunicator.h"
@@ -67,36 +68,24 @@ std::string returnCodeName(SQLRETURN rc) {
 
 // The memo's last line for a run that stopped at step: the driver's first record, or the return
 // code where the driver left none.
-std::string stoppedLine(const std::string& step, SQLRETURN rc,
-                        const std::optional<DiagnosticRecord>& record) {
-  std::string line = lockStoppedAt + step + lockStoppedAfter;
-  if (record)
-    line += "[" + record->state + "] " + record->message + " (native " +
-            std::to_string(record->nativeError) + ")";
-  else
-    line += returnCodeName(rc) + lockNoReason;
-  return line;
-}
-
-// The memo's last line for a run that completed every step.
-std::string completedLine(const std::vector<long long>& rowCounts) {
-  std::string deviations;
-  for (std::size_t i = 0; i < rowCounts.size(); ++i) {
-    if (rowCounts[i] == 1) continue;
-    if (!deviations.empty()) deviations += lockAnd;
-    deviations += rowCounts[i] < 0 ? std::string(lockCountUnknown)
-                                   : std::to_string(rowCounts[i]) + " " + rowsNoun(rowCounts[i]);
-    deviations += lockUpdateNumber + std::to_string(i + 1);
-  }
-  if (deviations.empty()) return lockCompleted;
-  return lockCompletedDeviating + deviations + ").";
+LockTestEvent stopped(const LockTestStep& step, SQLRETURN rc,
+                      const std::optional<DiagnosticRecord>& record) {
+  return {LockTestStopped{step, record, record ? std::string() : returnCodeName(rc)}};
 }
 
 }  // namespace
 
 bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress) {
   positionedUpdateRowCounts_.clear();
-  progress.appendLine(lockCreatingStatements);
+  const std::string table = tellersTableName;
+  const std::string key = tellersTid;
+  const std::string column = tellersRemark;
+  const auto step = [&](LockTestStep::Kind kind, int editor = 0) {
+    return LockTestStep{kind, editor, table, key};
+  };
+  const auto tell = [&](const LockTestStep& started) { progress.appendLockTestLine({started}); };
+  const LockTestStep creating = step(LockTestStep::creatingStatements);
+  tell(creating);
 
   // Local to the run: an early end frees them, closing their cursors, rather than leaving them
   // allocated until the connection closes.
@@ -107,12 +96,13 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
   // A failed allocation stops the run with the connection's records: the driver manager leaves
   // them there.
   // Every way out states the outcome in the memo's last line.
+  const auto finish = [&](const LockTestEvent& outcome) { progress.appendLockTestLine(outcome); };
   const auto allocate = [&](OdbcHandle& statement, bool cursor) {
     const SQLRETURN rc = statement.allocate(hdbc_.get());
     if (!succeeded(rc)) {
       const auto record = firstDiagnosticRecord(SQL_HANDLE_DBC, hdbc_.get());
       reportConnectionErrors();
-      progress.appendLine(stoppedLine(lockCreatingStatements, rc, record));
+      finish(stopped(creating, rc, record));
       return false;
     }
     if (cursor)
@@ -124,37 +114,25 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
       !allocate(update2, false))
     return false;
 
-  const std::string table = tellersTableName;
-  const std::string key = tellersTid;
-  const std::string column = tellersRemark;
   const std::string singleRowSelection =
       "SELECT " + column + " FROM " + table + " WHERE " + key + "=1";
-  const std::string singleRowLine = lockSingleRowSelection + table + lockWhere + key + "=1";
-  std::string text1;
-  std::string text2;
-  // The steps' names, as their progress lines give them.
-  std::string selection1;
-  std::string selection2;
-  if (testType == 0) {
-    selection1 = "1" + singleRowLine;
-    selection2 = "2" + singleRowLine;
-    text1 = singleRowSelection;
-    text2 = singleRowSelection;
-  } else {
-    selection1 = "1" + (lockAllRowsSelection + table);
-    selection2 = "2" + singleRowLine;
+  std::string text1 = singleRowSelection;
+  const std::string text2 = singleRowSelection;
+  LockTestStep selection1 = step(LockTestStep::selectingRow, 1);
+  const LockTestStep selection2 = step(LockTestStep::selectingRow, 2);
+  if (testType == 1) {
+    selection1 = step(LockTestStep::selectingAllRows, 1);
     text1 = "SELECT " + column + " FROM " + table + " ORDER BY " + key;
-    text2 = singleRowSelection;
   }
-  progress.appendLine(selection1);
-  progress.appendLine(selection2);
+  tell(selection1);
+  tell(selection2);
 
-  // Stops the run at step with the statement's diagnostics shown; the memo's last line names the
-  // step and the first of them.
-  auto stop = [&](const OdbcHandle& statement, const std::string& step, SQLRETURN rc) {
+  // Stops the run at the step with the statement's diagnostics shown; the memo's last line names
+  // the step and the first of them.
+  auto stop = [&](const OdbcHandle& statement, const LockTestStep& at, SQLRETURN rc) {
     const auto record = firstDiagnosticRecord(SQL_HANDLE_STMT, statement.get());
     reportStatementErrors(statement.get());
-    progress.appendLine(stoppedLine(step, rc, record));
+    finish(stopped(at, rc, record));
     return false;
   };
 
@@ -162,83 +140,70 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
   if (!succeeded(rc)) return stop(cursor1, selection1, rc);
   if (!succeeded(rc = execDirect(cursor2.get(), text2))) return stop(cursor2, selection2, rc);
 
-  if (testType == 0 || testType == 1) {
-    const std::string positioningLine = lockPositioning + key + "=1";
-    progress.appendLine("1" + positioningLine);
-    progress.appendLine("2" + positioningLine);
-    // Type 1 passes the row with the smallest key, which in the sample data is Tid 0.
-    if (testType == 1) SQLFetch(cursor1.get());
-    if (!succeeded(rc = SQLFetch(cursor1.get()))) return stop(cursor1, "1" + positioningLine, rc);
-    if (!succeeded(rc = SQLFetch(cursor2.get()))) return stop(cursor2, "2" + positioningLine, rc);
-  }
+  const LockTestStep positioning1 = step(LockTestStep::positioning, 1);
+  const LockTestStep positioning2 = step(LockTestStep::positioning, 2);
+  tell(positioning1);
+  tell(positioning2);
+  // Type 1 passes the row with the smallest key, which in the sample data is Tid 0.
+  if (testType == 1) SQLFetch(cursor1.get());
+  if (!succeeded(rc = SQLFetch(cursor1.get()))) return stop(cursor1, positioning1, rc);
+  if (!succeeded(rc = SQLFetch(cursor2.get()))) return stop(cursor2, positioning2, rc);
 
-  const std::string cursorNamesLine = lockCursorNames;
-  progress.appendLine(cursorNamesLine);
+  const LockTestStep cursorNames = step(LockTestStep::readingCursorNames);
+  tell(cursorNames);
   std::string cursorName1;
   std::string cursorName2;
   if (!succeeded(rc = readCursorName(hdbc_.get(), cursor1.get(), cursorName1)))
-    return stop(cursor1, cursorNamesLine, rc);
+    return stop(cursor1, cursorNames, rc);
   if (!succeeded(rc = readCursorName(hdbc_.get(), cursor2.get(), cursorName2)))
-    return stop(cursor2, cursorNamesLine, rc);
+    return stop(cursor2, cursorNames, rc);
 
   const std::string positionedUpdate =
       "UPDATE " + table + " SET " + column + "=11111111 WHERE CURRENT OF ";
-  text1 = positionedUpdate + cursorName1;
-  text2 = positionedUpdate + cursorName2;
 
-  // The outcome of a positioned update is the test's finding: it goes to the memo only.
-  // KALVAR_TRANSLATE_NOOP("Kalvar", "Řádek změněn") only when the driver says it changed one row:
-  // MariaDB Connector/ODBC 3.1.15 sends the update without its WHERE CURRENT OF and changes every
-  // row of tellers.
-  auto changeRow = [&](const char* editor, const OdbcHandle& statement, const std::string& text) {
-    const std::string prefix = std::string(editor) + ": ";
-    const std::string step = prefix + lockChangingRow;
-    progress.appendLine(step);
+  // The outcome of a positioned update is the test's finding: it goes to the memo only. The row
+  // counts as the driver gives them: MariaDB Connector/ODBC 3.1.15 sends the update without its
+  // WHERE CURRENT OF and changes every row of tellers.
+  auto changeRow = [&](int editor, const OdbcHandle& statement, const std::string& text) {
+    const LockTestStep changing = step(LockTestStep::changingRow, editor);
+    tell(changing);
     const SQLRETURN updated = execDirect(statement.get(), text);
     // Read before SQLRowCount, which clears the statement's records.
     const auto record = updated == SQL_SUCCESS
                             ? std::nullopt
                             : firstDiagnosticRecord(SQL_HANDLE_STMT, statement.get());
-    const std::string message = record ? record->message : std::string();
-    if (!succeeded(updated)) {
+    LockTestUpdate update{editor, !succeeded(updated), -1, updated == SQL_SUCCESS_WITH_INFO,
+                          record ? record->message : std::string()};
+    if (update.failed) {
       positionedUpdateRowCounts_.push_back(-1);
-      progress.appendLine(prefix + lockUpdateFailed + message);
-      progress.appendLine(stoppedLine(step, updated, record));
+      progress.appendLockTestLine({update});
+      finish(stopped(changing, updated, record));
       return false;
     }
-    const long long rows = changedRows(statement.get());
-    positionedUpdateRowCounts_.push_back(rows);
-    std::string line = prefix;
-    if (rows == 1)
-      line += KALVAR_TRANSLATE_NOOP("Kalvar", "Řádek změněn");
-    else if (rows < 0)
-      line += msgRowsChangedUnknown;
-    else
-      line +=
-          msgRowsChangedBefore + std::to_string(rows) + " " + rowsNoun(rows) + msgRowsChangedAfter;
-    if (updated == SQL_SUCCESS_WITH_INFO) line += " - " + message;
-    progress.appendLine(line);
+    update.rows = changedRows(statement.get());
+    positionedUpdateRowCounts_.push_back(update.rows);
+    progress.appendLockTestLine({update});
     return true;
   };
-  if (!changeRow("1", update1, text1)) return false;
-  if (!changeRow("2", update2, text2)) return false;
+  if (!changeRow(1, update1, positionedUpdate + cursorName1)) return false;
+  if (!changeRow(2, update2, positionedUpdate + cursorName2)) return false;
 
-  const std::string closingLine = lockClosing;
-  progress.appendLine(closingLine);
-  if (!succeeded(rc = SQLCloseCursor(cursor1.get()))) return stop(cursor1, closingLine, rc);
-  if (!succeeded(rc = SQLCloseCursor(cursor2.get()))) return stop(cursor2, closingLine, rc);
+  const LockTestStep closing = step(LockTestStep::closing);
+  tell(closing);
+  if (!succeeded(rc = SQLCloseCursor(cursor1.get()))) return stop(cursor1, closing, rc);
+  if (!succeeded(rc = SQLCloseCursor(cursor2.get()))) return stop(cursor2, closing, rc);
 
   // Every row back to the sample value, not only the conflict row: an update may have changed
   // others (see changeRow). Only a clean SQL_SUCCESS counts for the reset.
   text1 = "UPDATE " + table + " SET " + column + "='filler'";
   if ((rc = execDirect(cursor1.get(), text1)) != SQL_SUCCESS)
-    return stop(cursor1, lockResetting + table, rc);
+    return stop(cursor1, step(LockTestStep::resetting), rc);
 
   cursor1.reset();
   cursor2.reset();
   update1.reset();
   update2.reset();
-  progress.appendLine(completedLine(positionedUpdateRowCounts_));
+  finish({LockTestCompleted{positionedUpdateRowCounts_}});
   return true;
 }
 

@@ -32,7 +32,7 @@ using ::testing::StartsWith;
 
 TEST(DriverList, ListsTheInstalledDrivers) {
   std::vector<std::string> drivers{"left over"};
-  std::vector<DiagnosticRecord> failures{{"left over"}};
+  std::vector<DiagnosticRecord> failures{{"left over", 0, "", HandleKind::environment}};
   EXPECT_TRUE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_TRUE(failures.empty());
   for (const DriverCase& driverCase : driverCases())
@@ -106,7 +106,7 @@ TEST(DriverList, HundredsOfDriversInTheirOrder) {
 
 TEST(DriverList, FailedEnvironmentAllocationFailsTheList) {
   std::vector<std::string> drivers{"left over"};
-  std::vector<DiagnosticRecord> failures{{"left over"}};
+  std::vector<DiagnosticRecord> failures{{"left over", 0, "", HandleKind::environment}};
   failNextAllocation(SQL_HANDLE_ENV);
   EXPECT_FALSE(TODBCCommunicator::listDataSources(drivers, failures));
   EXPECT_TRUE(drivers.empty());

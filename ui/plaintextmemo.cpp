@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 
+#include "core/locktest.h"
 #include "ui/guithread.h"
 #include "ui/translation.h"
 
@@ -14,6 +15,11 @@ void TPlainTextMemo::clearLines() {
 
 void TPlainTextMemo::appendLine(const std::string& line) {
   onGuiThread([&] { edit_.appendPlainText(translatedLine(line)); });
+}
+
+void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {
+  const std::string line = lockTestLine(event, windowWords);
+  onGuiThread([&] { edit_.appendPlainText(QString::fromStdString(line)); });
 }
 
 }  // namespace kalvar

@@ -15,6 +15,8 @@ class TPlainTextMemo : public TMemo {
   explicit TPlainTextMemo(QPlainTextEdit& edit) noexcept : edit_(edit) {}
   void clearLines() override;
   void appendLine(const std::string& line) override;
+  // Worded in the window's language.
+  void appendLockTestLine(const LockTestEvent& event) override;
 
  private:
   QPlainTextEdit& edit_;

@@ -30,40 +30,7 @@ QString translated(const char* text) {
   return QCoreApplication::translate(translationContext, text);
 }
 
-namespace {
-
-// The line with the fixed parts of core's composed lines translated where they stand, read once
-// from the left, the longest part first: a translation is not read again, nor the driver's answer
-// a line ends with.
-QString withFragmentsTranslated(const std::string& line) {
-  QString result;
-  std::size_t plainFrom = 0;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const char* found = nullptr;
-    std::size_t foundLength = 0;
-    for (const char* fragment : lineFragments) {
-      const std::size_t length = std::strlen(fragment);
-      if (length > foundLength && line.compare(at, length, fragment) == 0) {
-        found = fragment;
-        foundLength = length;
-      }
-    }
-    if (!found) {
-      ++at;
-      continue;
-    }
-    result += QString::fromStdString(line.substr(plainFrom, at - plainFrom)) + translated(found);
-    at += foundLength;
-    plainFrom = at;
-    // What follows is the driver's answer: as it came.
-    if (found == lockUpdateFailed || (found == lockStoppedAfter && line.compare(at, 1, "[") == 0))
-      break;
-  }
-  return result + QString::fromStdString(line.substr(plainFrom));
-}
-
-}  // namespace
+std::string windowWords(const char* text) { return translated(text).toStdString(); }
 
 QString translatedLine(const std::string& line) {
   const auto known = [](const std::string& text, QString& translation) {
@@ -73,17 +40,18 @@ QString translatedLine(const std::string& line) {
   QString translation;
   if (known(line, translation)) return translation;
   const std::size_t colon = line.find(": ");
-  if (colon != std::string::npos) {
-    if (known(line.substr(0, colon), translation)) {
-      const std::string tail = line.substr(colon + 2);
-      QString tailTranslation;
-      return translation + QStringLiteral(": ") +
-             (known(tail, tailTranslation) ? tailTranslation : withFragmentsTranslated(tail));
-    }
-    if (known(line.substr(colon + 2), translation))
-      return QString::fromStdString(line.substr(0, colon + 2)) + translation;
+  if (colon == std::string::npos || !known(line.substr(0, colon), translation))
+    return QString::fromStdString(line);
+  std::string tail = line.substr(colon + 2);
+  QString tailTranslation;
+  if (known(tail, tailTranslation)) return translation + QStringLiteral(": ") + tailTranslation;
+  // A duration, marked when the operation failed.
+  QString mark;
+  if (tail.ends_with(logFailedMark)) {
+    tail.resize(tail.size() - std::strlen(logFailedMark));
+    mark = translated(logFailedMark);
   }
-  return withFragmentsTranslated(line);
+  return translation + QStringLiteral(": ") + QString::fromStdString(tail) + mark;
 }
 
 }  // namespace kalvar

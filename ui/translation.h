@@ -25,11 +25,13 @@ bool installTranslation(QCoreApplication& application);
 // shows it.
 QString translated(const char* text);
 
+// The same as UTF-8, for the Qt-free layers' wording of a line (core's lockTestLine).
+std::string windowWords(const char* text);
+
 // A line a communicator writes into a memo, as the window shows it: the whole line when it is a
 // known text; else, of "head: tail", the head when it is one (an operation's name before its
-// duration, a driver fact's before its value) with the tail's known text or fixed parts, or else
-// the tail (a step of the conflict test after its editor's number). Of a line built around names,
-// numbers and the driver's answers, the fixed parts (core's lineFragments) where they stand.
+// duration, a driver fact's before its value) with the tail's known text, or the tail as it is
+// with a failed operation's mark after it translated.
 QString translatedLine(const std::string& line);
 
 }  // namespace kalvar

@@ -17,9 +17,11 @@
 #include <QXmlStreamReader>
 #include <cstdlib>
 
+#include "core/locktest.h"
 #include "core/messages.h"
 #include "tests/ui/windowtest.h"
 #include "ui/navigationbar.h"
+#include "ui/plaintextmemo.h"
 #include "ui/translation.h"
 
 namespace kalvar::test {
@@ -149,8 +151,8 @@ class English {
   QTranslator translator_;
 };
 
-// The lines the communicators build around names, numbers and the driver's answers: their fixed
-// parts in English where they stand, the rest as written.
+// The memo lines built around an operation's or a driver fact's name: the known parts in
+// English, the rest as written.
 TEST(Translation, ComposedMemoLinesShowTheirFixedPartsInEnglish) {
   English translation;
   const std::string op = opConnect;
@@ -158,36 +160,105 @@ TEST(Translation, ComposedMemoLinesShowTheirFixedPartsInEnglish) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {op + ": 0:00:01:234 (neúspěšně)",
        translated(opConnect).toStdString() + ": 0:00:01:234 (failed)"},
+      {op + ": 0:00:01:234", translated(opConnect).toStdString() + ": 0:00:01:234"},
       {fact + ": nepodařilo se zjistit", "Name of the database: could not be found out"},
       {fact + ": main", "Name of the database: main"},
-      {"1: Vybrání všech řádků tabulky tellers", "1: Selecting all rows of table tellers"},
-      {"2: Vybrání řádku tabulky tellers kde Tid=1",
-       "2: Selecting the row of table tellers where Tid=1"},
-      {"1: Ovladač změnil 10 řádků místo jednoho", "1: The driver changed 10 rows instead of one"},
-      {"1: Měním řádek ...", "1: Changing the row ..."},
-      {"Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [HY000] a table (native 1)",
-       "Outcome: the test stopped at the step “1: Changing the row ...”: [HY000] a table (native "
-       "1)"},
-      {"Výsledek: test se zastavil v kroku „Zjištění jmen kurzorů“: SQL_ERROR, ovladač neuvedl "
-       "důvod",
-       "Outcome: the test stopped at the step “Getting the cursor names”: SQL_ERROR, the driver "
-       "gave no reason"},
-      {"Výsledek: test proběhl celý, každá změna změnila jeden řádek.",
-       "Outcome: the test ran whole, every update changed one row."},
-      {"Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil 10 řádků (změna 1) a "
-       "neuvedl kolik (změna 2).",
-       "Outcome: the test ran whole, but instead of one row the driver changed 10 rows (update 1) "
-       "and it did not say how many (update 2)."},
-      // The driver's answer stays as it came, whatever it holds.
-      {"2: Při změně řádku došlo k chybě - řádek (a) a kde",
-       "2: An error occurred while changing the row - řádek (a) a kde"},
-      {"Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [HY000] řádek (a) a kde (native "
-       "1)",
-       "Outcome: the test stopped at the step “1: Changing the row ...”: [HY000] řádek (a) a kde "
-       "(native 1)"},
+      // A driver's answer stays as it came, whatever it holds.
+      {fact + ": řádek (a) kde", "Name of the database: řádek (a) kde"},
   };
   for (const auto& [czech, english] : cases)
     EXPECT_EQ(translatedLine(czech).toStdString(), english) << czech;
+}
+
+// The conflict test's lines, told as data: worded in Czech by the Qt-free layers, in English by
+// an English window's memo; the names, numbers and the driver's answers as they came.
+TEST(Translation, ConflictTestLinesAreWordedInTheWindowsLanguage) {
+  const auto step = [](LockTestStep::Kind kind, int editor = 0) {
+    return LockTestEvent{LockTestStep{kind, editor, "tellers", "Tid"}};
+  };
+  const auto update = [](int editor, bool failed, long long rows, bool withInfo,
+                         const std::string& message) {
+    return LockTestEvent{LockTestUpdate{editor, failed, rows, withInfo, message}};
+  };
+  const auto stopped = [](LockTestStep::Kind kind, int editor,
+                          std::optional<DiagnosticRecord> record, const std::string& code = {}) {
+    return LockTestEvent{
+        LockTestStopped{LockTestStep{kind, editor, "tellers", "Tid"}, std::move(record), code}};
+  };
+  struct Case {
+    LockTestEvent event;
+    std::string czech;
+    std::string english;
+  };
+  const std::vector<Case> cases{
+      {step(LockTestStep::creatingStatements), "Vytváření příkazů", "Creating the statements"},
+      {step(LockTestStep::selectingAllRows, 1), "1: Vybrání všech řádků tabulky tellers",
+       "1: Selecting all rows of table tellers"},
+      {step(LockTestStep::selectingRow, 2), "2: Vybrání řádku tabulky tellers kde Tid=1",
+       "2: Selecting the row of table tellers where Tid=1"},
+      {step(LockTestStep::positioning, 1), "1: Přemístění kurzoru na řádek s Tid=1",
+       "1: Moving the cursor to the row with Tid=1"},
+      {step(LockTestStep::changingRow, 1), "1: Měním řádek ...", "1: Changing the row ..."},
+      {update(1, false, 10, false, ""), "1: Ovladač změnil 10 řádků místo jednoho",
+       "1: The driver changed 10 rows instead of one"},
+      {update(2, false, 3, false, ""), "2: Ovladač změnil 3 řádky místo jednoho",
+       "2: The driver changed 3 rows instead of one"},
+      {update(1, false, 1, true, "řádek (a) a kde"), "1: Řádek změněn - řádek (a) a kde",
+       "1: Row changed - řádek (a) a kde"},
+      {update(2, false, -1, false, ""), "2: Ovladač neuvedl, kolik řádků změnil",
+       "2: The driver did not say how many rows it changed"},
+      {update(2, true, -1, false, "řádek (a) a kde"),
+       "2: Při změně řádku došlo k chybě - řádek (a) a kde",
+       "2: An error occurred while changing the row - řádek (a) a kde"},
+      {stopped(LockTestStep::changingRow, 1, DiagnosticRecord{"HY000", 1, "a table"}),
+       "Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [HY000] a table (native 1)",
+       "Outcome: the test stopped at the step “1: Changing the row ...”: [HY000] a table (native "
+       "1)"},
+      {stopped(LockTestStep::changingRow, 1, DiagnosticRecord{"HY000", 1, "řádek (a) a kde"}),
+       "Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [HY000] řádek (a) a kde (native "
+       "1)",
+       "Outcome: the test stopped at the step “1: Changing the row ...”: [HY000] řádek (a) a kde "
+       "(native 1)"},
+      {stopped(LockTestStep::readingCursorNames, 0, std::nullopt, "SQL_ERROR"),
+       "Výsledek: test se zastavil v kroku „Zjištění jmen kurzorů“: SQL_ERROR, ovladač neuvedl "
+       "důvod",
+       "Outcome: the test stopped at the step “Getting the cursor names”: SQL_ERROR, the driver "
+       "gave no reason"},
+      {stopped(LockTestStep::resetting, 0, std::nullopt, "SQL_SUCCESS_WITH_INFO"),
+       "Výsledek: test se zastavil v kroku „Vrácení hodnoty 'filler' do tabulky tellers“: "
+       "SQL_SUCCESS_WITH_INFO, ovladač neuvedl důvod",
+       "Outcome: the test stopped at the step “Putting the value 'filler' back into table "
+       "tellers”: "
+       "SQL_SUCCESS_WITH_INFO, the driver gave no reason"},
+      {LockTestEvent{LockTestCompleted{{1, 1}}},
+       "Výsledek: test proběhl celý, každá změna změnila jeden řádek.",
+       "Outcome: the test ran whole, every update changed one row."},
+      {LockTestEvent{LockTestCompleted{{10, -1}}},
+       "Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil 10 řádků (změna 1) a "
+       "neuvedl kolik (změna 2).",
+       "Outcome: the test ran whole, but instead of one row the driver changed 10 rows (update 1) "
+       "and it did not say how many (update 2)."},
+  };
+  QPlainTextEdit czechEdit;
+  QPlainTextEdit englishEdit;
+  TPlainTextMemo czechMemo(czechEdit);
+  TPlainTextMemo englishMemo(englishEdit);
+  for (const Case& c : cases) czechMemo.appendLockTestLine(c.event);
+  {
+    English translation;
+    for (const Case& c : cases) englishMemo.appendLockTestLine(c.event);
+  }
+  const QStringList czech = czechEdit.toPlainText().split(QLatin1Char('\n'));
+  const QStringList english = englishEdit.toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(czech.size(), static_cast<qsizetype>(cases.size()));
+  ASSERT_EQ(english.size(), static_cast<qsizetype>(cases.size()));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].czech);
+    // The Qt-free layers' memos (the report's) word it as the Czech window does.
+    EXPECT_EQ(lockTestLine(cases[i].event), cases[i].czech);
+    EXPECT_EQ(czech[static_cast<qsizetype>(i)].toStdString(), cases[i].czech);
+    EXPECT_EQ(english[static_cast<qsizetype>(i)].toStdString(), cases[i].english);
+  }
 }
 
 class TranslatedWindow : public WindowTest {
