@@ -13,8 +13,9 @@ using conformance::Verdict;
 const std::map<std::string, Verdicts>& expected() {
   // psqlODBC writes 4 of the 8 bytes of SQLULEN statement attributes and refreshes the wrong
   // row; HYC00 where an unknown info type or attribute needs HY096/HY092 (SQLite3 and psqlODBC).
-  // SQLite3 ODBC claims Core, yet its SQLGetFunctions denies the descriptor functions and
-  // SQLSetCursorName.
+  // SQLite3 ODBC and psqlODBC claim Core, yet their SQLGetFunctions deny Core functions: the
+  // descriptor functions and SQLSetCursorName (SQLite3), SQLGetDescRec and SQLSetDescRec
+  // (psqlODBC).
   // MariaDB Connector/ODBC writes 2 of the 4 bytes of SQL_ODBC_INTERFACE_CONFORMANCE, refuses the
   // deprecated SQL_POSITIONED_STATEMENTS that ODBC 3 drivers must still answer, returns only the
   // last parameter set's rows while claiming SQL_PAS_NO_BATCH.
@@ -27,8 +28,8 @@ const std::map<std::string, Verdicts>& expected() {
       {"paramArrayRowCounts", Verdict::pass},
       {"paramArraySelects", Verdict::pass},
       {"txnCapable", Verdict::pass},
-      {"interfaceConformance", Verdict::pass},  // claims Core
-      {"statementAttributes", Verdict::fault},  // 4 of 8 bytes of ROW_BIND_TYPE, CURSOR_TYPE, ...
+      {"interfaceConformance", Verdict::fault},  // claims Core, denies SQLGetDescRec, ...
+      {"statementAttributes", Verdict::fault},   // 4 of 8 bytes of ROW_BIND_TYPE, CURSOR_TYPE, ...
       {"connectAttributes", Verdict::pass},
       {"unknownInfoType", Verdict::fault},   // HYC00
       {"unknownAttribute", Verdict::fault},  // HYC00 four times
