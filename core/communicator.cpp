@@ -134,7 +134,7 @@ std::string TCommunicator::getCellData(int column, int row) {
 bool TCommunicator::unprepareTableForBrowsing(std::uint8_t) {
   operationName_ = opUnprepareTableForBrowsing;
   requireConnected();
-  preparedTable_ = noPreparedTable;
+  preparedTable_ = noTable;
   return true;
 }
 

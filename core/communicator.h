@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dbconst.h"
 #include "core/duration.h"
 #include "core/exception.h"
 
@@ -156,7 +157,7 @@ class TCommunicator {
   bool lastAnswerKnown() const noexcept { return answerKnown_; }
 
   bool isConnected() const noexcept { return connected_; }
-  bool isTablePrepared() const noexcept { return preparedTable_ != noPreparedTable; }
+  bool isTablePrepared() const noexcept { return preparedTable_ != noTable; }
 
   double lastDuration() const noexcept { return lastDuration_; }
   const char* operationName() const noexcept { return operationName_; }
@@ -167,8 +168,6 @@ class TCommunicator {
   void setProgressObserver(TProgressObserver* observer) noexcept { progressObserver_ = observer; }
 
  protected:
-  static constexpr std::uint8_t noPreparedTable = 4;
-
   // Raises ECommunicator with msgNotConnected when not connected. Inline: every grid cell asks.
   void requireConnected() const {
     if (!connected_) raiseNotConnected();
@@ -185,7 +184,7 @@ class TCommunicator {
   TOwnerWindow& ownerWindow_;
   TMemo& durationLog_;
   bool connected_ = false;
-  std::uint8_t preparedTable_ = noPreparedTable;
+  std::uint8_t preparedTable_ = noTable;
   std::int32_t preparedRowCount_ = 0;
   TProgressObserver* progressObserver_ = nullptr;
 

@@ -22,7 +22,7 @@ using samplerows::ManualCommit;
 using samplerows::progressStep;
 using samplerows::remarkColumnSize;
 using samplerows::remarkValue;
-using samplerows::totalFillRows;
+using samplerows::SampleValue;
 
 // Remark's value, as generateData sends it: "filler" in a 10-byte element.
 constexpr SQLLEN remarkElementSize = 10;
@@ -75,6 +75,7 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
   std::vector<SQLUSMALLINT> rowStatus(capacity);
   SQLULEN processed = 0;
 
+  const SQLUINTEGER totalRows = samplerows::totalFillRows(sampleSizes_);
   SQLUINTEGER written = 0;
   SQLUINTEGER nextReport = progressStep;
   bool allFilled = true;
@@ -114,21 +115,37 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
       SQLRETURN outcome = prepare(statement, insert);
       if (!succeeded(outcome)) keepStatementDiagnostics(statement);
       if (succeeded(outcome)) {
-        SQLUSMALLINT parameter = 0;
-        const auto bindIntegers = [&](std::vector<SQLUINTEGER>& values) {
-          SQLBindParameter(statement, ++parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0, 0,
+        const auto bindIntegers = [&](SQLUSMALLINT parameter, std::vector<SQLUINTEGER>& values) {
+          SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0, 0,
                            values.data(), 0, integerIndicators.data());
         };
-        bindIntegers(ids);
-        if (fill.branch) bindIntegers(branches);
-        bindIntegers(balances);
-        // The element size goes as the buffer length: it is the stride of the column's array.
-        SQLBindParameter(statement, ++parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
-                         remarkColumnSize, 0, remarks.data(), remarkElementSize,
-                         remarkIndicators.data());
+        const int columns = static_cast<int>(fill.def().columns.size());
+        for (int column = 1; column <= columns; ++column) {
+          const auto parameter = static_cast<SQLUSMALLINT>(column);
+          switch (fill.valueOf(column)) {
+            case SampleValue::id:
+              bindIntegers(parameter, ids);
+              break;
+            case SampleValue::branch:
+              bindIntegers(parameter, branches);
+              break;
+            case SampleValue::zero:
+              bindIntegers(parameter, balances);
+              break;
+            case SampleValue::remark:
+              // The element size goes as the buffer length: it is the stride of the column's
+              // array.
+              SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
+                               remarkColumnSize, 0, remarks.data(), remarkElementSize,
+                               remarkIndicators.data());
+              break;
+          }
+        }
 
-        for (SQLUINTEGER first = 0; first < fill.rows;) {
-          const SQLULEN rows = std::min<SQLULEN>(batchSize, fill.rows - first);
+        const SQLUINTEGER tableRows = fill.rows(sampleSizes_);
+        const SQLUINTEGER rowsPerBranch = fill.rowsPerBranch(sampleSizes_);
+        for (SQLUINTEGER first = 0; first < tableRows;) {
+          const SQLULEN rows = std::min<SQLULEN>(batchSize, tableRows - first);
           if (rows != currentSize) {
             SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, attributeValue(rows), 0);
             currentSize = rows;
@@ -136,7 +153,7 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
           for (SQLULEN k = 0; k < rows; ++k) {
             const SQLUINTEGER i = first + static_cast<SQLUINTEGER>(k);
             ids[k] = i;
-            branches[k] = i / fill.rowsPerBranch;
+            branches[k] = i / rowsPerBranch;
           }
           std::fill_n(rowStatus.begin(), rows, static_cast<SQLUSMALLINT>(SQL_PARAM_UNUSED));
           processed = 0;
@@ -153,7 +170,7 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
           first += static_cast<SQLUINTEGER>(rows);
           written += static_cast<SQLUINTEGER>(rows);
           if (written >= nextReport) {
-            if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
+            if (progressObserver_) progressObserver_->rowsWritten(written, totalRows);
             nextReport = (written / progressStep + 1) * progressStep;
           }
         }
@@ -165,7 +182,7 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
           outcome = ended;
         }
       }
-      if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
+      if (progressObserver_) progressObserver_->rowsWritten(written, totalRows);
       allFilled = succeeded(outcome) && allFilled;
     }
     // One row per execution again before the parameters are reset.
