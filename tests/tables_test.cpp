@@ -10,9 +10,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/dbconst.h"
 #include "core/messages.h"
 #include "tests/support/drivertest.h"
 #include "tests/support/refusals.h"
+#include "tests/support/sqlrecorder.h"
 
 namespace kalvar::test {
 namespace {
@@ -488,6 +490,74 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   EXPECT_TRUE(communicator->dropTables());
   EXPECT_TRUE(existingTables().empty());
   EXPECT_FALSE(communicator->tablesExist());
+}
+
+// The statements each operation sends, word for word, in order; the type names are the first
+// ones each driver lists.
+TEST_P(Tables, EveryOperationSendsItsStatementsAsTheyStand) {
+  struct Types {
+    const char* integer;
+    const char* character;
+    const char* timestamp;
+  };
+  const Types types = backend() == Backend::SQLite       ? Types{"integer", "char", "timestamp"}
+                      : backend() == Backend::PostgreSQL ? Types{"int4", "char", "timestamptz"}
+                                                         : Types{"INTEGER", "CHAR", "DATETIME"};
+  const std::string i = types.integer;
+  const std::string c = types.character;
+  const std::string t = types.timestamp;
+  const std::vector<std::string> inserts{
+      "SQLPrepare INSERT INTO branches (Bid, Bbalance, Remark) VALUES (?, ?, ?)",
+      "SQLPrepare INSERT INTO tellers (Tid, Bid, Tbalance, Remark) VALUES (?, ?, ?, ?)",
+      "SQLPrepare INSERT INTO accounts (Aid, Bid, Abalance, Remark) VALUES (?, ?, ?, ?)",
+  };
+  const std::vector<std::string> removals{"history", "accounts", "tellers", "branches"};
+  auto communicator = connected();
+  communicator->setSampleSizes({1, 10, 45});
+  int columns = 0;
+  int rows = 0;
+  SqlRecording recording;
+  ASSERT_TRUE(communicator->createTables());
+  EXPECT_EQ(
+      recording.take(),
+      (std::vector<std::string>{
+          "SQLExecDirect CREATE TABLE branches (Bid " + i + " NOT NULL, Bbalance " + i +
+              " NOT NULL, Remark " + c + "(91), PRIMARY KEY(Bid));",
+          "SQLExecDirect CREATE TABLE tellers (Tid " + i + " NOT NULL, Bid " + i +
+              " NOT NULL, Tbalance " + i + " NOT NULL, Remark " + c + "(87), PRIMARY KEY(Tid));",
+          "SQLExecDirect CREATE TABLE accounts (Aid " + i + " NOT NULL, Bid " + i +
+              " NOT NULL, Abalance " + i + " NOT NULL, Remark " + c + "(87), PRIMARY KEY(Aid));",
+          "SQLExecDirect CREATE TABLE history (Tid " + i + " NOT NULL, Bid " + i +
+              " NOT NULL, Aid " + i + " NOT NULL, Delta " + i + " NOT NULL, Time " + t +
+              ", Remark " + c + "(75));",
+      }));
+  EXPECT_TRUE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->dataExist());
+  EXPECT_EQ(recording.take(),
+            (std::vector<std::string>(2, "SQLExecDirect SELECT COUNT(*) FROM branches")));
+  ASSERT_TRUE(communicator->generateData());
+  EXPECT_EQ(recording.take(), inserts);
+  ASSERT_TRUE(communicator->prepareTableForBrowsing(tableHistory, columns, rows));
+  ASSERT_TRUE(communicator->prepareTableForBrowsing(tableAccounts, columns, rows));
+  EXPECT_EQ(recording.take(), (std::vector<std::string>{
+                                  "SQLExecDirect SELECT COUNT(*) FROM history",
+                                  "SQLExecDirect SELECT * FROM history",
+                                  "SQLExecDirect SELECT COUNT(*) FROM accounts",
+                                  "SQLExecDirect SELECT * FROM accounts",
+                              }));
+  EXPECT_EQ(trimmed(communicator->getCellData(4, 45)), "filler");
+  ASSERT_TRUE(communicator->unprepareTableForBrowsing(tableAccounts));
+  ASSERT_TRUE(communicator->clearData());
+  std::vector<std::string> deletes;
+  for (const std::string& table : removals) deletes.push_back("SQLExecDirect DELETE FROM " + table);
+  EXPECT_EQ(recording.take(), deletes);
+  ASSERT_TRUE(communicator->generateDataInArrays(1000));
+  EXPECT_EQ(recording.take(), inserts);
+  ASSERT_TRUE(communicator->dropTables());
+  std::vector<std::string> drops;
+  for (const std::string& table : removals)
+    drops.push_back("SQLExecDirect DROP TABLE " + table + ";");
+  EXPECT_EQ(recording.take(), drops);
 }
 
 // Rows that break a key stop their table, which is rolled back: written whole or not at all.
