@@ -1,7 +1,6 @@
 // The sample rows sent through column-wise parameter arrays: many rows per SQLExecute.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,11 +20,10 @@ using samplerows::fills;
 using samplerows::ManualCommit;
 using samplerows::progressStep;
 using samplerows::remarkColumnSize;
-using samplerows::remarkValue;
 using samplerows::SampleValue;
 
 // Remark's value, as generateData sends it: "filler" in a 10-byte element.
-constexpr SQLLEN remarkElementSize = 10;
+constexpr auto remarkElementSize = static_cast<SQLLEN>(sizeof(samplerows::RemarkElement));
 
 SQLPOINTER attributeValue(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
 
@@ -69,8 +67,7 @@ bool TODBCCommunicator::generateDataInArrays(std::uint32_t paramsetSize) {
   std::vector<SQLUINTEGER> branches(capacity);
   std::vector<SQLUINTEGER> balances(capacity, 0);
   std::vector<SQLLEN> integerIndicators(capacity, 0);
-  std::vector<std::array<SQLCHAR, remarkElementSize>> remarks(capacity);
-  for (auto& remark : remarks) std::memcpy(remark.data(), remarkValue, sizeof remarkValue);
+  std::vector<samplerows::RemarkElement> remarks(capacity, samplerows::fillerRemark);
   std::vector<SQLLEN> remarkIndicators(capacity, SQL_NTS);
   std::vector<SQLUSMALLINT> rowStatus(capacity);
   SQLULEN processed = 0;

@@ -3,6 +3,8 @@
 
 #include <sql.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -55,9 +57,16 @@ SQLUINTEGER totalFillRows(const SampleSizes& sizes);
 // Rows between two progress reports of a fill.
 inline constexpr SQLUINTEGER progressStep = 1000;
 
-// Remark's value and its column size: "filler" in 10 bytes.
+// Remark's value and its column size: "filler" in 10 bytes, the rest of them zero.
 inline constexpr SQLULEN remarkColumnSize = 10;
 inline constexpr char remarkValue[] = "filler";
+using RemarkElement = std::array<SQLCHAR, remarkColumnSize>;
+inline constexpr RemarkElement fillerRemark = [] {
+  RemarkElement element{};
+  for (std::size_t i = 0; remarkValue[i] != 0; ++i)
+    element[i] = static_cast<SQLCHAR>(remarkValue[i]);
+  return element;
+}();
 
 // The INSERT of one table, a parameter marker per column in column order.
 std::string insertStatement(const FillDef& fill);

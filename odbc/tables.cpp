@@ -40,9 +40,6 @@ using samplerows::progressStep;
 using samplerows::remarkColumnSize;
 using samplerows::SampleValue;
 
-// Remark's value: "filler" and four zero bytes.
-constexpr std::array<SQLCHAR, 10> fillerRemark{'f', 'i', 'l', 'l', 'e', 'r'};
-
 std::string createStatement(const TableDef& table,
                             const std::array<std::string, typeKindCount>& typeNames) {
   std::string sql = "CREATE TABLE ";
@@ -165,7 +162,7 @@ bool TODBCCommunicator::generateData() {
   SQLUINTEGER branch = 0;
   SQLUINTEGER balance = 0;
   std::array<SQLLEN, mostColumns()> integerIndicators{};
-  std::array<SQLCHAR, 10> remark = fillerRemark;
+  samplerows::RemarkElement remark = samplerows::fillerRemark;
   SQLLEN remarkIndicator = SQL_NTS;
   const SQLUINTEGER totalRows = samplerows::totalFillRows(sampleSizes_);
   SQLUINTEGER written = 0;
