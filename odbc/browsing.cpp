@@ -1,6 +1,7 @@
 // Table browsing: a scrollable cursor read in blocks for the grid.
 #include <array>
 #include <cstddef>
+#include <tuple>
 
 #include "core/dbconst.h"
 #include "core/messages.h"
@@ -15,7 +16,7 @@ namespace {
 // Where a column of a test table is bound: the next of the integer buffers in column order, the
 // remark buffer or the time buffer. Indexes the indicator arrays too.
 using Slot = std::size_t;
-constexpr Slot integerSlots = mostColumnsOfKind(ColumnKind::integer);
+constexpr Slot integerSlots = TODBCCommunicator::browseIntegerBuffers;
 constexpr Slot remarkSlot = integerSlots;
 constexpr Slot timeSlot = integerSlots + 1;
 constexpr Slot noSlot = integerSlots + 2;
@@ -118,6 +119,7 @@ bool TODBCCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnC
       reportStatementErrors(statement);
   }
 
+  static_assert(std::tuple_size_v<decltype(indicatorBuffers_)> == noSlot);
   for (int column = 1; column <= tableColumnCount(table); ++column) {
     const Slot slot = slotOf(table, column);
     const auto number = static_cast<SQLUSMALLINT>(column);

@@ -28,6 +28,8 @@ class TODBCCommunicator : public TCommunicator {
   static constexpr int browseRowsetSize = 20;
   // The grid's buffer for one Remark: at most 99 characters and the terminating zero.
   static constexpr std::size_t browseRemarkCapacity = 100;
+  // The grid's integer buffers: one for each integer column of the widest table.
+  static constexpr std::size_t browseIntegerBuffers = mostColumnsOfKind(ColumnKind::integer);
   // How long a connect waits for a server that accepts and never answers.
   static constexpr std::chrono::seconds defaultLoginTimeout{15};
 
@@ -156,14 +158,11 @@ class TODBCCommunicator : public TCommunicator {
   // Browsing state, sized for the widest table and reused for every table. Indicators and the
   // fetched-row count are SQLLEN/SQLULEN: 64-bit with unixODBC on 64-bit Linux.
   OdbcHandle browseStmt_{SQL_HANDLE_STMT};
-  // One integer buffer for each integer column of the widest table; one indicator array for each
-  // integer buffer, the remark buffer and the time buffer.
-  std::array<std::array<SQLUINTEGER, browseRowsetSize>, mostColumnsOfKind(ColumnKind::integer)>
-      intBuffers_{};
+  // One indicator array for each integer buffer, the remark buffer and the time buffer.
+  std::array<std::array<SQLUINTEGER, browseRowsetSize>, browseIntegerBuffers> intBuffers_{};
   std::array<std::array<SQLCHAR, browseRemarkCapacity>, browseRowsetSize> remarkBuffer_{};
   std::array<SQL_TIMESTAMP_STRUCT, browseRowsetSize> timeBuffer_{};
-  std::array<std::array<SQLLEN, browseRowsetSize>, mostColumnsOfKind(ColumnKind::integer) + 2>
-      indicatorBuffers_{};
+  std::array<std::array<SQLLEN, browseRowsetSize>, browseIntegerBuffers + 2> indicatorBuffers_{};
   std::array<SQLUSMALLINT, browseRowsetSize> rowStatus_{};
   std::uint32_t rowsetStart_ = 0;
   SQLULEN rowsFetched_ = 0;

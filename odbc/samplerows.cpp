@@ -5,6 +5,7 @@
 namespace kalvar::samplerows {
 
 SampleValue FillDef::valueOf(int column) const {
+  // The filled tables' other columns are their Remark: history, the one with a time, stays empty.
   if (def().columns[static_cast<std::size_t>(column - 1)].kind != ColumnKind::integer)
     return SampleValue::remark;
   if (column == 1) return SampleValue::id;
