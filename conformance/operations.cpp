@@ -268,7 +268,8 @@ constexpr const char* testTables[] = {branchesTableName, tellersTableName, accou
 // The rows generateData writes into each table.
 std::map<std::string, long long> expectedRows() {
   std::map<std::string, long long> rows{{historyTableName, 0}};
-  for (const samplerows::FillDef& fill : samplerows::fills) rows[fill.table] = fill.rows;
+  for (const samplerows::FillDef& fill : samplerows::fills)
+    rows[fill.name()] = fill.rows(samplerows::SampleSizes{});
   return rows;
 }
 

@@ -155,7 +155,7 @@ bool TCommunicator::unprepareTableForBrowsing(std::uint8_t table) {
   return perform({opUnprepareTableForBrowsing, table}, [&] {
     operationName_ = opUnprepareTableForBrowsing;
     requireConnected();
-    preparedTable_ = noPreparedTable;
+    preparedTable_ = noTable;
     return doUnprepareTableForBrowsing(table);
   });
 }

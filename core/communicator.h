@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dbconst.h"
 #include "core/duration.h"
 #include "core/exception.h"
 
@@ -166,7 +167,7 @@ class TCommunicator {
   bool lastAnswerKnown() const noexcept { return answerKnown_; }
 
   bool isConnected() const noexcept { return connected_; }
-  bool isTablePrepared() const noexcept { return preparedTable_ != noPreparedTable; }
+  bool isTablePrepared() const noexcept { return preparedTable_ != noTable; }
 
   double lastDuration() const noexcept { return lastDuration_; }
   const char* operationName() const noexcept { return operationName_; }
@@ -177,8 +178,6 @@ class TCommunicator {
   void setProgressObserver(TProgressObserver* observer) noexcept { progressObserver_ = observer; }
 
  protected:
-  static constexpr std::uint8_t noPreparedTable = 4;
-
   // The driver's work of each operation, called once the operation is named, checked and, when
   // timed, its clock started; true when it succeeded. The timed ones' result marks the log line.
   // A connect's work leaves the session connected when it returns true; a disconnect's ends the
@@ -222,7 +221,7 @@ class TCommunicator {
   // One operation as its caller called it: its name and the table it names.
   struct OperationCall {
     const char* operation;
-    std::uint8_t table = noPreparedTable;
+    std::uint8_t table = noTable;
   };
 
   // Every operation but getCellData runs whole inside this: its checks, its timing and the
@@ -258,7 +257,7 @@ class TCommunicator {
   // Set by each question before its work; the work clears it when it got no answer.
   bool answerKnown_ = true;
   TOwnerWindow& ownerWindow_;
-  std::uint8_t preparedTable_ = noPreparedTable;
+  std::uint8_t preparedTable_ = noTable;
   std::int32_t preparedRowCount_ = 0;
   TProgressObserver* progressObserver_ = nullptr;
 

@@ -1,7 +1,11 @@
-// The test schema: table numbers, table and column names.
+// The test schema: table numbers, table and column names, and the one description of the four
+// tables that creating, filling and browsing them follow.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <string>
 
 namespace kalvar {
@@ -39,6 +43,75 @@ inline constexpr const char* historyAid = "Aid";
 inline constexpr const char* historyDelta = "Delta";
 inline constexpr const char* historyTime = "Time";
 inline constexpr const char* historyRemark = "Remark";
+
+// What a column holds. The ODBC layer maps each kind to the driver's type name, a C type and a
+// buffer.
+enum class ColumnKind : std::uint8_t { integer, character, timestamp };
+
+struct ColumnDef {
+  const char* name;
+  ColumnKind kind;
+  int width;  // a character column's width; 0 for the others
+  bool notNull;
+};
+
+struct TableDef {
+  const char* name;
+  std::span<const ColumnDef> columns;  // in column order
+  const char* primaryKey;              // nullptr for none
+};
+
+inline constexpr ColumnDef branchesColumns[] = {
+    {branchesBid, ColumnKind::integer, 0, true},
+    {branchesBbalance, ColumnKind::integer, 0, true},
+    {branchesRemark, ColumnKind::character, 91, false},
+};
+inline constexpr ColumnDef tellersColumns[] = {
+    {tellersTid, ColumnKind::integer, 0, true},
+    {tellersBid, ColumnKind::integer, 0, true},
+    {tellersTbalance, ColumnKind::integer, 0, true},
+    {tellersRemark, ColumnKind::character, 87, false},
+};
+inline constexpr ColumnDef accountsColumns[] = {
+    {accountsAid, ColumnKind::integer, 0, true},
+    {accountsBid, ColumnKind::integer, 0, true},
+    {accountsAbalance, ColumnKind::integer, 0, true},
+    {accountsRemark, ColumnKind::character, 87, false},
+};
+inline constexpr ColumnDef historyColumns[] = {
+    {historyTid, ColumnKind::integer, 0, true},
+    {historyBid, ColumnKind::integer, 0, true},
+    {historyAid, ColumnKind::integer, 0, true},
+    {historyDelta, ColumnKind::integer, 0, true},
+    {historyTime, ColumnKind::timestamp, 0, false},
+    {historyRemark, ColumnKind::character, 75, false},
+};
+
+// By table number, which is also the order of creation.
+inline constexpr TableDef testSchema[] = {
+    {branchesTableName, branchesColumns, branchesBid},
+    {tellersTableName, tellersColumns, tellersTid},
+    {accountsTableName, accountsColumns, accountsAid},
+    {historyTableName, historyColumns, nullptr},
+};
+static_assert(std::size(testSchema) == noTable);
+
+// The most columns of one kind in any table, and the most columns of any table: what buffers
+// reused for every table are sized for.
+constexpr std::size_t mostColumnsOfKind(ColumnKind kind) {
+  std::size_t most = 0;
+  for (const TableDef& table : testSchema)
+    most = std::max<std::size_t>(
+        most, static_cast<std::size_t>(
+                  std::count_if(table.columns.begin(), table.columns.end(),
+                                [kind](const ColumnDef& column) { return column.kind == kind; })));
+  return most;
+}
+constexpr std::size_t mostColumns() {
+  std::size_t most = 0;
+  for (const TableDef& table : testSchema) most = std::max(most, table.columns.size());
+  return most;
+}
 
 // "branches", "tellers", "accounts", "history" for 0 to 3; empty for any other number.
 std::string tableName(std::uint8_t table);

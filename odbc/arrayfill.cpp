@@ -1,7 +1,6 @@
 // The sample rows sent through column-wise parameter arrays: many rows per SQLExecute.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,11 +20,10 @@ using samplerows::fills;
 using samplerows::ManualCommit;
 using samplerows::progressStep;
 using samplerows::remarkColumnSize;
-using samplerows::remarkValue;
-using samplerows::totalFillRows;
+using samplerows::SampleValue;
 
 // Remark's value, as generateData sends it: "filler" in a 10-byte element.
-constexpr SQLLEN remarkElementSize = 10;
+constexpr auto remarkElementSize = static_cast<SQLLEN>(sizeof(samplerows::RemarkElement));
 
 SQLPOINTER attributeValue(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
 
@@ -71,12 +69,12 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
   std::vector<SQLUINTEGER> branches(capacity);
   std::vector<SQLUINTEGER> balances(capacity, 0);
   std::vector<SQLLEN> integerIndicators(capacity, 0);
-  std::vector<std::array<SQLCHAR, remarkElementSize>> remarks(capacity);
-  for (auto& remark : remarks) std::memcpy(remark.data(), remarkValue, sizeof remarkValue);
+  std::vector<samplerows::RemarkElement> remarks(capacity, samplerows::fillerRemark);
   std::vector<SQLLEN> remarkIndicators(capacity, SQL_NTS);
   std::vector<SQLUSMALLINT> rowStatus(capacity);
   SQLULEN processed = 0;
 
+  const SQLUINTEGER totalRows = samplerows::totalFillRows(sampleSizes_);
   SQLUINTEGER written = 0;
   SQLUINTEGER nextReport = progressStep;
   bool allFilled = true;
@@ -115,21 +113,37 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
       SQLRETURN outcome = prepare(statement, insert);
       if (!succeeded(outcome)) keepStatementDiagnostics(statement);
       if (succeeded(outcome)) {
-        SQLUSMALLINT parameter = 0;
-        const auto bindIntegers = [&](std::vector<SQLUINTEGER>& values) {
-          SQLBindParameter(statement, ++parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0, 0,
+        const auto bindIntegers = [&](SQLUSMALLINT parameter, std::vector<SQLUINTEGER>& values) {
+          SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0, 0,
                            values.data(), 0, integerIndicators.data());
         };
-        bindIntegers(ids);
-        if (fill.branch) bindIntegers(branches);
-        bindIntegers(balances);
-        // The element size goes as the buffer length: it is the stride of the column's array.
-        SQLBindParameter(statement, ++parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
-                         remarkColumnSize, 0, remarks.data(), remarkElementSize,
-                         remarkIndicators.data());
+        const int columns = static_cast<int>(fill.def().columns.size());
+        for (int column = 1; column <= columns; ++column) {
+          const auto parameter = static_cast<SQLUSMALLINT>(column);
+          switch (fill.valueOf(column)) {
+            case SampleValue::id:
+              bindIntegers(parameter, ids);
+              break;
+            case SampleValue::branch:
+              bindIntegers(parameter, branches);
+              break;
+            case SampleValue::zero:
+              bindIntegers(parameter, balances);
+              break;
+            case SampleValue::remark:
+              // The element size goes as the buffer length: it is the stride of the column's
+              // array.
+              SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
+                               remarkColumnSize, 0, remarks.data(), remarkElementSize,
+                               remarkIndicators.data());
+              break;
+          }
+        }
 
-        for (SQLUINTEGER first = 0; first < fill.rows;) {
-          const SQLULEN rows = std::min<SQLULEN>(batchSize, fill.rows - first);
+        const SQLUINTEGER tableRows = fill.rows(sampleSizes_);
+        const SQLUINTEGER rowsPerBranch = fill.rowsPerBranch(sampleSizes_);
+        for (SQLUINTEGER first = 0; first < tableRows;) {
+          const SQLULEN rows = std::min<SQLULEN>(batchSize, tableRows - first);
           if (rows != currentSize) {
             SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, attributeValue(rows), 0);
             currentSize = rows;
@@ -137,7 +151,7 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
           for (SQLULEN k = 0; k < rows; ++k) {
             const SQLUINTEGER i = first + static_cast<SQLUINTEGER>(k);
             ids[k] = i;
-            branches[k] = i / fill.rowsPerBranch;
+            branches[k] = i / rowsPerBranch;
           }
           std::fill_n(rowStatus.begin(), rows, static_cast<SQLUSMALLINT>(SQL_PARAM_UNUSED));
           processed = 0;
@@ -154,7 +168,7 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
           first += static_cast<SQLUINTEGER>(rows);
           written += static_cast<SQLUINTEGER>(rows);
           if (written >= nextReport) {
-            if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
+            if (progressObserver_) progressObserver_->rowsWritten(written, totalRows);
             nextReport = (written / progressStep + 1) * progressStep;
           }
         }
@@ -166,7 +180,7 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
           outcome = ended;
         }
       }
-      if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
+      if (progressObserver_) progressObserver_->rowsWritten(written, totalRows);
       allFilled = succeeded(outcome) && allFilled;
     }
     // One row per execution again before the parameters are reset.

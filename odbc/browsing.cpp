@@ -1,4 +1,8 @@
 // Table browsing: a scrollable cursor read in blocks for the grid.
+#include <array>
+#include <cstddef>
+#include <tuple>
+
 #include "core/dbconst.h"
 #include "core/messages.h"
 #include "core/text.h"
@@ -9,25 +13,47 @@ namespace kalvar {
 
 namespace {
 
-// Where a column of a test table is bound: one of the four integer buffers, the remark buffer
-// or the time buffer. Indexes the indicator arrays too.
-enum Slot : std::uint8_t { int1, int2, int3, int4, remarkSlot, timeSlot, noSlot };
+// Where a column of a test table is bound: the next of the integer buffers in column order, the
+// remark buffer or the time buffer. Indexes the indicator arrays too.
+using Slot = std::size_t;
+constexpr Slot integerSlots = TODBCCommunicator::browseIntegerBuffers;
+constexpr Slot remarkSlot = integerSlots;
+constexpr Slot timeSlot = integerSlots + 1;
+constexpr Slot noSlot = integerSlots + 2;
+static_assert(mostColumnsOfKind(ColumnKind::character) == 1 &&
+              mostColumnsOfKind(ColumnKind::timestamp) == 1);
 
-constexpr int maxColumns = 6;
+constexpr std::size_t maxColumns = mostColumns();
 
-// By table number and column (from 1), in the tables' column order.
-constexpr Slot columnSlots[4][maxColumns] = {
-    {int1, int2, remarkSlot, noSlot, noSlot, noSlot},  // branches
-    {int1, int2, int3, remarkSlot, noSlot, noSlot},    // tellers
-    {int1, int2, int3, remarkSlot, noSlot, noSlot},    // accounts
-    {int1, int2, int3, int4, timeSlot, remarkSlot},    // history
-};
+// By table number and column (from 1).
+constexpr auto columnSlots = [] {
+  std::array<std::array<Slot, maxColumns>, std::size(testSchema)> slots{};
+  for (std::size_t table = 0; table < std::size(testSchema); ++table) {
+    slots[table].fill(noSlot);
+    Slot nextInteger = 0;
+    const auto& columns = testSchema[table].columns;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      switch (columns[column].kind) {
+        case ColumnKind::integer:
+          slots[table][column] = nextInteger++;
+          break;
+        case ColumnKind::character:
+          slots[table][column] = remarkSlot;
+          break;
+        case ColumnKind::timestamp:
+          slots[table][column] = timeSlot;
+          break;
+      }
+    }
+  }
+  return slots;
+}();
 
-constexpr SQLLEN remarkCapacity = 100;
+constexpr SQLLEN remarkCapacity = TODBCCommunicator::browseRemarkCapacity;
 
 Slot slotOf(std::uint8_t table, int column) {
-  if (table >= noTable || column < 1 || column > maxColumns) return noSlot;
-  return columnSlots[table][column - 1];
+  if (table >= noTable || column < 1 || column > static_cast<int>(maxColumns)) return noSlot;
+  return columnSlots[table][static_cast<std::size_t>(column - 1)];
 }
 
 }  // namespace
@@ -86,6 +112,7 @@ bool TODBCCommunicator::doPrepareTableForBrowsing(std::uint8_t table, int& colum
       reportStatementErrors(statement);
   }
 
+  static_assert(std::tuple_size_v<decltype(indicatorBuffers_)> == noSlot);
   for (int column = 1; column <= tableColumnCount(table); ++column) {
     const Slot slot = slotOf(table, column);
     const auto number = static_cast<SQLUSMALLINT>(column);

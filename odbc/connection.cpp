@@ -41,11 +41,6 @@ constexpr InfoItem infoItems[] = {
 constexpr SQLSMALLINT connectionStringCapacity = 1023;
 constexpr SQLSMALLINT infoCapacity = 50;
 
-// How long a connect may wait for a server that accepts and never answers. psqlODBC 13.02 honours
-// it; MariaDB Connector/ODBC 3.1.15 ignores it (see connectPlan); SQLite3 ODBC 0.9998 has no
-// server to wait for.
-constexpr SQLULEN loginTimeoutSeconds = 15;
-
 bool namesLibrary(const std::string& connectionString, const char* library) {
   const auto driver = connectionAttribute(connectionString, "DRIVER");
   if (!driver) return false;
@@ -97,7 +92,10 @@ struct ConnectPlan {
   std::string addedKeyword;
 };
 
-ConnectPlan connectPlan(const std::string& connectionString) {
+// loginTimeoutSeconds: how long a connect may wait for a server that accepts and never answers.
+// psqlODBC 13.02 honours SQL_ATTR_LOGIN_TIMEOUT; MariaDB Connector/ODBC 3.1.15 ignores it (see
+// below); SQLite3 ODBC 0.9998 has no server to wait for.
+ConnectPlan connectPlan(const std::string& connectionString, SQLULEN loginTimeoutSeconds) {
   if (!namesLibrary(connectionString, "libmaodbc.so"))
     return {connectionString, SQL_DRIVER_COMPLETE, {}};
   // MariaDB Connector/ODBC 3.1.15 ignores SQL_ATTR_LOGIN_TIMEOUT and SQL_ATTR_CONNECTION_TIMEOUT
@@ -201,9 +199,10 @@ bool TODBCCommunicator::doConnect() {
       henv_.reset();
       return false;
     }
+    const auto loginTimeoutSeconds = static_cast<SQLULEN>(loginTimeout_.count());
     SQLSetConnectAttr(hdbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
-    const ConnectPlan plan = connectPlan(attempt);
+    const ConnectPlan plan = connectPlan(attempt, loginTimeoutSeconds);
     result = attemptWithWindow(plan.connectionString, plan.completion);
     if (!result) return false;  // given up: the handles are the attempt's
     std::string state;

@@ -5,16 +5,20 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/communicator.h"
+#include "core/dbconst.h"
 #include "odbc/connectattempt.h"
 #include "odbc/diagnostics.h"
 #include "odbc/odbchandle.h"
+#include "odbc/samplerows.h"
 
 namespace kalvar {
 
@@ -22,6 +26,12 @@ class TODBCCommunicator : public TCommunicator {
  public:
   // Rows per block fetched for the grid.
   static constexpr int browseRowsetSize = 20;
+  // The grid's buffer for one Remark: at most 99 characters and the terminating zero.
+  static constexpr std::size_t browseRemarkCapacity = 100;
+  // The grid's integer buffers: one for each integer column of the widest table.
+  static constexpr std::size_t browseIntegerBuffers = mostColumnsOfKind(ColumnKind::integer);
+  // How long a connect waits for a server that accepts and never answers.
+  static constexpr std::chrono::seconds defaultLoginTimeout{15};
 
   TODBCCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog, std::string connectionString);
   ~TODBCCommunicator() override;
@@ -57,6 +67,16 @@ class TODBCCommunicator : public TCommunicator {
 
   // Shows every pending diagnostic record of statement, one "ODBC Error" box each.
   void reportStatementErrors(SQLHSTMT statement);
+
+  // The rows generateData and generateDataInArrays write; the program's own unless a test needs
+  // fewer.
+  void setSampleSizes(const samplerows::SampleSizes& sizes) noexcept { sampleSizes_ = sizes; }
+  const samplerows::SampleSizes& sampleSizes() const noexcept { return sampleSizes_; }
+  // The login timeout of the next connects (whole seconds, at least 1); defaultLoginTimeout
+  // unless a test waits for less.
+  void setLoginTimeout(std::chrono::seconds timeout) noexcept {
+    loginTimeout_ = std::max(timeout, std::chrono::seconds(1));
+  }
 
   const std::string& connectionString() const noexcept { return connectionString_; }
   bool connectionStringChanged() const noexcept { return connectionStringChanged_; }
@@ -131,14 +151,17 @@ class TODBCCommunicator : public TCommunicator {
   std::optional<DiagnosticRecord> connectRefusal_;
   bool driverLibraryMissing_ = false;
   std::string parameterArraysRefusal_;
+  samplerows::SampleSizes sampleSizes_;
+  std::chrono::seconds loginTimeout_ = defaultLoginTimeout;
 
   // Browsing state, sized for the widest table and reused for every table. Indicators and the
   // fetched-row count are SQLLEN/SQLULEN: 64-bit with unixODBC on 64-bit Linux.
   OdbcHandle browseStmt_{SQL_HANDLE_STMT};
-  std::array<std::array<SQLUINTEGER, browseRowsetSize>, 4> intBuffers_{};
-  std::array<std::array<SQLCHAR, 100>, browseRowsetSize> remarkBuffer_{};
+  // One indicator array for each integer buffer, the remark buffer and the time buffer.
+  std::array<std::array<SQLUINTEGER, browseRowsetSize>, browseIntegerBuffers> intBuffers_{};
+  std::array<std::array<SQLCHAR, browseRemarkCapacity>, browseRowsetSize> remarkBuffer_{};
   std::array<SQL_TIMESTAMP_STRUCT, browseRowsetSize> timeBuffer_{};
-  std::array<std::array<SQLLEN, browseRowsetSize>, 6> indicatorBuffers_{};
+  std::array<std::array<SQLLEN, browseRowsetSize>, browseIntegerBuffers + 2> indicatorBuffers_{};
   std::array<SQLUSMALLINT, browseRowsetSize> rowStatus_{};
   std::uint32_t rowsetStart_ = 0;
   SQLULEN rowsFetched_ = 0;

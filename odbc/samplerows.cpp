@@ -4,20 +4,36 @@
 
 namespace kalvar::samplerows {
 
+SampleValue FillDef::valueOf(int column) const {
+  // The filled tables' other columns are their Remark: history, the one with a time, stays empty.
+  if (def().columns[static_cast<std::size_t>(column - 1)].kind != ColumnKind::integer)
+    return SampleValue::remark;
+  if (column == 1) return SampleValue::id;
+  return column == branchColumn ? SampleValue::branch : SampleValue::zero;
+}
+
+SQLUINTEGER totalFillRows(const SampleSizes& sizes) {
+  SQLUINTEGER total = 0;
+  for (const FillDef& fill : fills) total += fill.rows(sizes);
+  return total;
+}
+
 std::string insertStatement(const FillDef& fill) {
   std::string sql = "INSERT INTO ";
-  sql += fill.table;
+  sql += fill.name();
   sql += " (";
-  sql += fill.id;
-  if (fill.branch) {
-    sql += ", ";
-    sql += fill.branch;
+  std::string markers;
+  const char* separator = "";
+  for (const ColumnDef& column : fill.def().columns) {
+    sql += separator;
+    sql += column.name;
+    markers += separator;
+    markers += '?';
+    separator = ", ";
   }
-  sql += ", ";
-  sql += fill.balance;
-  sql += ", ";
-  sql += fill.remark;
-  sql += fill.branch ? ") VALUES (?, ?, ?, ?)" : ") VALUES (?, ?, ?)";
+  sql += ") VALUES (";
+  sql += markers;
+  sql += ')';
   return sql;
 }
 

@@ -14,8 +14,10 @@ namespace kalvar {
 
 namespace {
 
-// The three type names createTables asks the driver for.
-enum TypeKind { integerType, characterType, timestampType, typeKindCount };
+constexpr std::size_t kindIndex(ColumnKind kind) { return static_cast<std::size_t>(kind); }
+
+// The type names createTables asks the driver for: one for each column kind, by kindIndex.
+constexpr std::size_t typeKindCount = kindIndex(ColumnKind::timestamp) + 1;
 
 struct TypeQuery {
   SQLSMALLINT sqlType;
@@ -30,64 +32,13 @@ constexpr std::array<TypeQuery, typeKindCount> typeQueries{{
     {SQL_TYPE_TIMESTAMP, 20, "TIMESTAMP", "TIMESTAMP"},
 }};
 
-struct ColumnDef {
-  const char* name;
-  TypeKind type;
-  int width;  // written after a character type's name; 0 for none
-  bool notNull;
-};
-
-struct TableDef {
-  const char* name;
-  std::span<const ColumnDef> columns;
-  const char* primaryKey;  // nullptr for none
-};
-
-constexpr ColumnDef branchesColumns[] = {
-    {branchesBid, integerType, 0, true},
-    {branchesBbalance, integerType, 0, true},
-    {branchesRemark, characterType, 91, false},
-};
-constexpr ColumnDef tellersColumns[] = {
-    {tellersTid, integerType, 0, true},
-    {tellersBid, integerType, 0, true},
-    {tellersTbalance, integerType, 0, true},
-    {tellersRemark, characterType, 87, false},
-};
-constexpr ColumnDef accountsColumns[] = {
-    {accountsAid, integerType, 0, true},
-    {accountsBid, integerType, 0, true},
-    {accountsAbalance, integerType, 0, true},
-    {accountsRemark, characterType, 87, false},
-};
-constexpr ColumnDef historyColumns[] = {
-    {historyTid, integerType, 0, true},     {historyBid, integerType, 0, true},
-    {historyAid, integerType, 0, true},     {historyDelta, integerType, 0, true},
-    {historyTime, timestampType, 0, false}, {historyRemark, characterType, 75, false},
-};
-
-// In creation order.
-constexpr TableDef schema[] = {
-    {branchesTableName, branchesColumns, branchesBid},
-    {tellersTableName, tellersColumns, tellersTid},
-    {accountsTableName, accountsColumns, accountsAid},
-    {historyTableName, historyColumns, nullptr},
-};
-
-// Dropping and emptying go from history back to branches; history first.
-constexpr const char* tablesInRemovalOrder[] = {historyTableName, accountsTableName,
-                                                tellersTableName, branchesTableName};
-
 using samplerows::FillDef;
 using samplerows::fills;
 using samplerows::insertStatement;
 using samplerows::ManualCommit;
 using samplerows::progressStep;
 using samplerows::remarkColumnSize;
-using samplerows::totalFillRows;
-
-// Remark's value: "filler" and four zero bytes.
-constexpr std::array<SQLCHAR, 10> fillerRemark{'f', 'i', 'l', 'l', 'e', 'r'};
+using samplerows::SampleValue;
 
 std::string createStatement(const TableDef& table,
                             const std::array<std::string, typeKindCount>& typeNames) {
@@ -99,7 +50,7 @@ std::string createStatement(const TableDef& table,
     sql += separator;
     sql += column.name;
     sql += ' ';
-    sql += typeNames[column.type];
+    sql += typeNames[kindIndex(column.kind)];
     if (column.width != 0) {
       sql += '(';
       sql += std::to_string(column.width);
@@ -119,6 +70,13 @@ std::string createStatement(const TableDef& table,
 }
 
 std::string countStatement() { return std::string("SELECT COUNT(*) FROM ") + branchesTableName; }
+
+// Dropping and emptying go from history back to branches: the reverse of creation.
+template <typename Each>
+void inRemovalOrder(Each each) {
+  for (auto table = std::rbegin(testSchema); table != std::rend(testSchema); ++table)
+    each(table->name);
+}
 
 // The first TYPE_NAME the driver lists for query.sqlType.
 std::string discoverTypeName(SQLHSTMT statement, const TypeQuery& query) {
@@ -146,10 +104,10 @@ bool TODBCCommunicator::executeKeepingDiagnostics(const std::string& sql) {
 bool TODBCCommunicator::doCreateTables() {
   keptDiagnostics_.clear();
   std::array<std::string, typeKindCount> typeNames;
-  for (int kind = 0; kind < typeKindCount; ++kind)
+  for (std::size_t kind = 0; kind < typeKindCount; ++kind)
     typeNames[kind] = discoverTypeName(hstmt_.get(), typeQueries[kind]);
   bool allCreated = true;
-  for (const TableDef& table : schema)
+  for (const TableDef& table : testSchema)
     allCreated = executeKeepingDiagnostics(createStatement(table, typeNames)) && allCreated;
   return allCreated;
 }
@@ -157,8 +115,9 @@ bool TODBCCommunicator::doCreateTables() {
 bool TODBCCommunicator::doDropTables() {
   keptDiagnostics_.clear();
   bool allDropped = true;
-  for (const char* table : tablesInRemovalOrder)
+  inRemovalOrder([&](const char* table) {
     allDropped = executeKeepingDiagnostics(std::string("DROP TABLE ") + table + ";") && allDropped;
+  });
   return allDropped;
 }
 
@@ -193,9 +152,10 @@ bool TODBCCommunicator::doGenerateData() {
   SQLUINTEGER id = 0;
   SQLUINTEGER branch = 0;
   SQLUINTEGER balance = 0;
-  std::array<SQLLEN, 3> integerIndicators{};
-  std::array<SQLCHAR, 10> remark = fillerRemark;
+  std::array<SQLLEN, mostColumns()> integerIndicators{};
+  samplerows::RemarkElement remark = samplerows::fillerRemark;
   SQLLEN remarkIndicator = SQL_NTS;
+  const SQLUINTEGER totalRows = samplerows::totalFillRows(sampleSizes_);
   SQLUINTEGER written = 0;
   SQLUINTEGER nextReport = progressStep;
   bool allFilled = true;
@@ -211,22 +171,36 @@ bool TODBCCommunicator::doGenerateData() {
       SQLRETURN outcome = prepare(hstmt_.get(), inserts[table]);
       if (!succeeded(outcome)) keepStatementDiagnostics(hstmt_.get());
       if (succeeded(outcome)) {
-        SQLUSMALLINT parameter = 0;
-        const auto bindInteger = [&](SQLUINTEGER& variable) {
-          SQLLEN& indicator = integerIndicators[parameter];
-          SQLBindParameter(hstmt_.get(), ++parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0,
-                           0, &variable, 0, &indicator);
+        const auto bindInteger = [&](SQLUSMALLINT parameter, SQLUINTEGER& variable) {
+          SQLBindParameter(hstmt_.get(), parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0, 0,
+                           &variable, 0, &integerIndicators[parameter - 1]);
         };
-        bindInteger(id);
-        if (fill.branch) bindInteger(branch);
-        bindInteger(balance);
         remarkIndicator = SQL_NTS;
-        SQLBindParameter(hstmt_.get(), ++parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
-                         remarkColumnSize, 0, remark.data(), 0, &remarkIndicator);
+        const int columns = static_cast<int>(fill.def().columns.size());
+        for (int column = 1; column <= columns; ++column) {
+          const auto parameter = static_cast<SQLUSMALLINT>(column);
+          switch (fill.valueOf(column)) {
+            case SampleValue::id:
+              bindInteger(parameter, id);
+              break;
+            case SampleValue::branch:
+              bindInteger(parameter, branch);
+              break;
+            case SampleValue::zero:
+              bindInteger(parameter, balance);
+              break;
+            case SampleValue::remark:
+              SQLBindParameter(hstmt_.get(), parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
+                               remarkColumnSize, 0, remark.data(), 0, &remarkIndicator);
+              break;
+          }
+        }
 
-        for (SQLUINTEGER i = 0; i < fill.rows; ++i) {
+        const SQLUINTEGER rows = fill.rows(sampleSizes_);
+        const SQLUINTEGER rowsPerBranch = fill.rowsPerBranch(sampleSizes_);
+        for (SQLUINTEGER i = 0; i < rows; ++i) {
           id = i;
-          branch = i / fill.rowsPerBranch;
+          branch = i / rowsPerBranch;
           balance = 0;
           outcome = SQLExecute(hstmt_.get());
           if (!succeeded(outcome)) {
@@ -234,7 +208,7 @@ bool TODBCCommunicator::doGenerateData() {
             break;
           }
           if (++written == nextReport) {
-            if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
+            if (progressObserver_) progressObserver_->rowsWritten(written, totalRows);
             nextReport += progressStep;
           }
         }
@@ -249,7 +223,7 @@ bool TODBCCommunicator::doGenerateData() {
           outcome = ended;
         }
       }
-      if (progressObserver_) progressObserver_->rowsWritten(written, totalFillRows);
+      if (progressObserver_) progressObserver_->rowsWritten(written, totalRows);
       allFilled = succeeded(outcome) && allFilled;
     }
     if (!succeeded(transaction.finish())) {
@@ -263,7 +237,7 @@ bool TODBCCommunicator::doGenerateData() {
 bool TODBCCommunicator::doClearData() {
   keptDiagnostics_.clear();
   bool allCleared = true;
-  for (const char* table : tablesInRemovalOrder) {
+  inRemovalOrder([&](const char* table) {
     const SQLRETURN rc = execDirect(hstmt_.get(), std::string("DELETE FROM ") + table);
     // An empty table is what the DELETE is for. SQLite3 ODBC 0.9998 and psqlODBC 13.02 answer
     // one that removes no row with SQL_NO_DATA: history after every fill, any table after a
@@ -271,7 +245,7 @@ bool TODBCCommunicator::doClearData() {
     const bool cleared = succeeded(rc) || rc == SQL_NO_DATA;
     if (!cleared) keepStatementDiagnostics(hstmt_.get());
     allCleared = cleared && allCleared;
-  }
+  });
   return allCleared;
 }
 

@@ -15,43 +15,26 @@ namespace {
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-class ArrayFill : public SchemaTest {
- protected:
-  long count(const std::string& table, const std::string& where = "") {
-    const auto value = raw->queryValue("SELECT COUNT(*) FROM " + table + where);
-    return value ? std::stol(*value) : -1;
-  }
-  std::vector<long> counts() {
-    std::vector<long> result;
-    for (const char* table : {"branches", "tellers", "accounts", "history"})
-      result.push_back(count(table));
-    return result;
-  }
-};
+class ArrayFill : public SchemaTest {};
 
-TEST(ArrayFillUnconnected, RaisesBeforeAnythingIsSent) {
-  TestOwnerWindow owner;
-  TestMemo log;
-  TODBCCommunicator communicator(owner, log, "Driver={SQLite3}");
-  try {
-    communicator.generateDataInArrays(1000);
-    ADD_FAILURE() << "raised nothing";
-  } catch (const ECommunicator& e) {
-    EXPECT_EQ(e.message(), msgNotConnected);
-  }
-  EXPECT_TRUE(log.lines.empty());
-}
+// Two branches of a few rows each: every table's rows split between branches, and a short last
+// batch wherever the size divides no table's row count.
+constexpr samplerows::SampleSizes fewRows{2, 10, 45};
 
-// A size that divides no table's row count leaves a short last batch in every table. One row
-// per execution is what a driver refusing arrays gets; it takes seconds on a server, so only
-// SQLite3 runs it.
+// The report fills the program's own rows 1000 at a time. A size that divides no table's row
+// count leaves a short last batch in every table; one row per execution is what a driver
+// refusing arrays gets.
 TEST_P(ArrayFill, WritesTheRowsOfThePerRowFillBatchByBatch) {
-  std::vector<std::uint32_t> sizes{1000, 7};
-  if (backend() == Backend::SQLite) sizes.push_back(1);
-  for (const std::uint32_t size : sizes) {
-    SCOPED_TRACE("paramset size " + std::to_string(size));
+  struct Case {
+    std::uint32_t size;
+    samplerows::SampleSizes sizes;
+  };
+  for (const auto& [size, sizes] : {Case{1000, {}}, Case{7, fewRows}, Case{1, fewRows}}) {
+    SCOPED_TRACE("paramset size " + std::to_string(size) + ", " +
+                 std::to_string(sizes.accountsPerBranch) + " accounts per branch");
     raw->dropTestTables();
     auto communicator = connected();
+    communicator->setSampleSizes(sizes);
     ASSERT_TRUE(communicator->createTables());
     RecordingObserver observer;
     communicator->setProgressObserver(&observer);
@@ -63,37 +46,55 @@ TEST_P(ArrayFill, WritesTheRowsOfThePerRowFillBatchByBatch) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_THAT(log.lines[0], MatchesRegex(std::string(opGenerateDataInArrays) + durationPattern));
 
-    EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
-    EXPECT_EQ(raw->queryValue("SELECT Bid FROM branches"), "0");
-    const auto tellers =
+    const long branches = sizes.branches;
+    const long tellers = branches * sizes.tellersPerBranch;
+    const long accounts = branches * sizes.accountsPerBranch;
+    EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{branches, tellers, accounts, 0}));
+    std::vector<std::vector<std::string>> expectedBranches;
+    for (long bid = 0; bid < branches; ++bid)
+      expectedBranches.push_back({std::to_string(bid), "0", "filler"});
+    auto branchRows = raw->queryRows("SELECT Bid, Bbalance, Remark FROM branches ORDER BY Bid");
+    for (auto& row : branchRows) row.back() = trimmed(row.back());
+    EXPECT_EQ(branchRows, expectedBranches);
+    const auto tellerRows =
         raw->queryRows("SELECT Tid, Bid, Tbalance, Remark FROM tellers ORDER BY Tid");
-    ASSERT_EQ(tellers.size(), 10u);
-    for (int tid = 0; tid < 10; ++tid) {
-      ASSERT_EQ(tellers[tid].size(), 4u);
-      const std::vector<std::string> row{tellers[tid][0], tellers[tid][1], tellers[tid][2],
-                                         trimmedRight(tellers[tid][3])};
-      EXPECT_EQ(row, (std::vector<std::string>{std::to_string(tid), "0", "0", "filler"}));
+    ASSERT_EQ(tellerRows.size(), static_cast<std::size_t>(tellers));
+    for (long tid = 0; tid < tellers; ++tid) {
+      ASSERT_EQ(tellerRows[tid].size(), 4u);
+      const std::vector<std::string> row{tellerRows[tid][0], tellerRows[tid][1], tellerRows[tid][2],
+                                         trimmedRight(tellerRows[tid][3])};
+      EXPECT_EQ(row, (std::vector<std::string>{std::to_string(tid),
+                                               std::to_string(tid / sizes.tellersPerBranch), "0",
+                                               "filler"}));
     }
     EXPECT_EQ(raw->queryValue("SELECT MIN(Aid) FROM accounts"), "0");
-    EXPECT_EQ(raw->queryValue("SELECT MAX(Aid) FROM accounts"), "99999");
-    EXPECT_EQ(count("accounts", " WHERE Bid = 0 AND Abalance = 0 AND RTRIM(Remark) = 'filler'"),
-              100000);
+    EXPECT_EQ(raw->queryValue("SELECT MAX(Aid) FROM accounts"), std::to_string(accounts - 1));
+    for (long bid = 0; bid < branches; ++bid) {
+      const long first = bid * sizes.accountsPerBranch;
+      EXPECT_EQ(raw->rowCount("accounts", " WHERE Aid >= " + std::to_string(first) + " AND Aid < " +
+                                              std::to_string(first + sizes.accountsPerBranch) +
+                                              " AND Bid = " + std::to_string(bid) +
+                                              " AND Abalance = 0 AND RTRIM(Remark) = 'filler'"),
+                static_cast<long>(sizes.accountsPerBranch))
+          << "branch " << bid;
+    }
 
     // About every thousand rows, and at the end of each table.
+    const auto total = static_cast<std::uint32_t>(branches + tellers + accounts);
     ASSERT_FALSE(observer.reports.empty());
     std::uint32_t previous = 0;
-    for (const auto& [written, total] : observer.reports) {
-      EXPECT_EQ(total, 100011u);
+    for (const auto& [written, reportedTotal] : observer.reports) {
+      EXPECT_EQ(reportedTotal, total);
       EXPECT_GE(written, previous);
       EXPECT_LE(written - previous, 1000u + size);
       previous = written;
     }
-    EXPECT_EQ(observer.reports.front().first, 1u);  // branches done
-    EXPECT_EQ(observer.reports.back().first, 100011u);
+    EXPECT_EQ(observer.reports.front().first, sizes.branches);  // branches done
+    EXPECT_EQ(observer.reports.back().first, total);
 
     // Automatic commit is back: a raw connection sees the DELETEs at once.
     EXPECT_TRUE(communicator->clearData());
-    EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+    EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{0, 0, 0, 0}));
   }
 }
 
@@ -101,10 +102,11 @@ TEST_P(ArrayFill, WritesTheRowsOfThePerRowFillBatchByBatch) {
 // each table's failure is kept for reportErrors.
 TEST_P(ArrayFill, OnFilledTablesEveryTableFailsWithTheDriversRecord) {
   auto communicator = connected();
+  communicator->setSampleSizes({1, 10, 45});
   ASSERT_TRUE(communicator->createTables());
   ASSERT_TRUE(communicator->generateDataInArrays(1000));
   EXPECT_FALSE(communicator->generateDataInArrays(1000));
-  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{1, 10, 45, 0}));
   communicator->reportErrors();
   // A record per table, or per refused row; each distinct one once (MariaDB Connector/ODBC
   // 3.1.15 gives the three tables the same record).

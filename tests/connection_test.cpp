@@ -160,6 +160,7 @@ TEST(Connect, EveryOtherOperationRequiresAConnection) {
       {"dropTables", [](auto& c) { c.dropTables(); }},
       {"tablesExist", [](auto& c) { c.tablesExist(); }},
       {"generateData", [](auto& c) { c.generateData(); }},
+      {"generateDataInArrays", [](auto& c) { c.generateDataInArrays(1000); }},
       {"clearData", [](auto& c) { c.clearData(); }},
       {"dataExist", [](auto& c) { c.dataExist(); }},
       {"prepareTableForBrowsing", [&](auto& c) { c.prepareTableForBrowsing(0, columns, rows); }},
@@ -236,23 +237,12 @@ TEST_P(Connection, StoredStringIsAFixedPoint) {
   EXPECT_TRUE(owner.completionRequests.empty());
 }
 
-// The count of the server's sessions of the test user, as the server sees them; nullopt for
-// SQLite3, which has no server.
-std::optional<int> serverSessions(Backend backend, RawConnection& raw) {
-  if (backend == Backend::SQLite) return std::nullopt;
-  const auto count = raw.queryValue(
-      backend == Backend::PostgreSQL
-          ? "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
-          : "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'kalvar'");
-  return count ? std::optional<int>(std::stoi(*count)) : std::nullopt;
-}
-
 // The count once no session of an earlier test is still ending: two reads 100 ms apart agree.
 std::optional<int> settledServerSessions(Backend backend, RawConnection& raw) {
-  std::optional<int> count = serverSessions(backend, raw);
+  std::optional<int> count = raw.serverSessions(backend);
   for (int attempt = 0; count && attempt < 50; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::optional<int> again = serverSessions(backend, raw);
+    const std::optional<int> again = raw.serverSessions(backend);
     if (again == count) break;
     count = again;
   }
@@ -265,7 +255,7 @@ std::optional<int> settledServerSessions(Backend backend, RawConnection& raw) {
 std::optional<int> serverSessionsOnceAt(int expected, Backend backend, RawConnection& raw) {
   std::optional<int> count;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    count = serverSessions(backend, raw);
+    count = raw.serverSessions(backend);
     if (count == expected) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

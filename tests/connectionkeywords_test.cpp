@@ -176,15 +176,11 @@ class CompletionFirst : public DriverTest {
 TEST_P(CompletionFirst, CancelTriesNothingAndOkConnectsAtTheFirstAttempt) {
   const auto& expected = backend() == Backend::SQLite ? sqliteKeywords : serverKeywords;
   std::optional<RawConnection> raw;
-  std::optional<std::string> sessions;
-  std::optional<std::string> before;
+  std::optional<int> before;
   if (backend() != Backend::SQLite) {
     raw.emplace(connectionString);
     ASSERT_TRUE(raw->connected()) << raw->lastError;
-    sessions = backend() == Backend::PostgreSQL
-                   ? "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
-                   : "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'kalvar'";
-    before = raw->queryValue(*sessions);
+    before = raw->serverSessions(backend());
   }
 
   auto cancelled = makeCommunicator(bare);
@@ -197,7 +193,7 @@ TEST_P(CompletionFirst, CancelTriesNothingAndOkConnectsAtTheFirstAttempt) {
   EXPECT_THAT(log.lines, IsEmpty());
   EXPECT_THAT(filesInFolder(), IsEmpty());
   if (raw) {
-    EXPECT_EQ(raw->queryValue(*sessions), before);
+    EXPECT_EQ(raw->serverSessions(backend()), before);
   }
 
   owner.completionRequests.clear();

@@ -55,8 +55,7 @@ class Faults : public SchemaTest {
   }
   long count(const std::string& table) {
     RawConnection fresh(connectionString);
-    const auto value = fresh.queryValue("SELECT COUNT(*) FROM " + table);
-    return value ? std::stol(*value) : -1;
+    return fresh.rowCount(table);
   }
 
   std::string serversFolder;

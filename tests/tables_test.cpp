@@ -10,10 +10,12 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/dbconst.h"
 #include "core/messages.h"
 #include "core/text.h"
 #include "tests/support/drivertest.h"
 #include "tests/support/refusals.h"
+#include "tests/support/sqlrecorder.h"
 
 namespace kalvar::test {
 namespace {
@@ -49,16 +51,6 @@ class Tables : public SchemaTest {
     for (const char* table : testTables)
       if (exists(table)) found.insert(table);
     return found;
-  }
-  // Row count, or -1 when the table cannot be read.
-  long count(const std::string& table, const std::string& where = "") {
-    const auto value = raw->queryValue("SELECT COUNT(*) FROM " + table + where);
-    return value ? std::stol(*value) : -1;
-  }
-  std::vector<long> counts() {
-    std::vector<long> result;
-    for (const char* table : testTables) result.push_back(count(table));
-    return result;
   }
   // Tables of the test's own, unlike the program's, so that a test can tell them apart.
   void createForeignTable(const std::string& table) {
@@ -103,11 +95,11 @@ TEST_P(Tables, SchemaMovesBetweenNoTablesAndEmptyTables) {
   EXPECT_FALSE(communicator->dataExist());
 
   ASSERT_TRUE(communicator->createTables());
-  EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{0, 0, 0, 0}));
   EXPECT_TRUE(communicator->tablesExist());
   EXPECT_FALSE(communicator->dataExist());
   EXPECT_FALSE(communicator->createTables());  // they are there already
-  EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{0, 0, 0, 0}));
 
   // Emptying empty tables succeeds: SQLite3 ODBC 0.9998 and psqlODBC 13.02 answer each DELETE
   // that removes nothing with SQL_NO_DATA, MariaDB Connector/ODBC 3.1.15 with SQL_SUCCESS.
@@ -361,7 +353,7 @@ TEST_P(Tables, RefusedAutocommitSwitchFailsTheFillWithItsRecord) {
     refuseNextAutocommit(SQL_AUTOCOMMIT_OFF);
     EXPECT_FALSE(fill(*communicator));
     EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(operation, false)));
-    EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+    EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{0, 0, 0, 0}));
     communicator->reportErrors();
     EXPECT_THAT(owner.odbcErrors,
                 ::testing::ElementsAre(AllOf(Record("HY024"), Handle(HandleKind::connection))));
@@ -377,7 +369,7 @@ TEST_P(Tables, RefusedAutocommitSwitchFailsTheFillWithItsRecord) {
     EXPECT_THAT(owner.odbcErrors.back(), Record("HY024"));
     // A connection of the test's own sees what was committed: the rolled-back accounts did not
     // come with the autocommit switch.
-    EXPECT_EQ(counts(), (std::vector<long>{1, 10, 1, 0}));
+    EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{1, 10, 1, 0}));
   }
 }
 
@@ -425,7 +417,7 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   ASSERT_TRUE(communicator->generateData());
   ASSERT_EQ(log.lines.size(), linesBefore + 1);
   EXPECT_THAT(log.lines.back(), MatchesRegex(std::string(opGenerateData) + durationPattern));
-  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{1, 10, 100000, 0}));
   const auto branches = raw->queryRows("SELECT Bid, Bbalance, Remark FROM branches");
   ASSERT_EQ(branches.size(), 1u);
   EXPECT_EQ(branches[0].at(0), "0");
@@ -443,8 +435,9 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   // A primary key over 100000 rows from 0 to 99999: every Aid once.
   EXPECT_EQ(raw->queryValue("SELECT MIN(Aid) FROM accounts"), "0");
   EXPECT_EQ(raw->queryValue("SELECT MAX(Aid) FROM accounts"), "99999");
-  EXPECT_EQ(count("accounts", " WHERE Bid = 0 AND Abalance = 0 AND RTRIM(Remark) = 'filler'"),
-            100000);
+  EXPECT_EQ(
+      raw->rowCount("accounts", " WHERE Bid = 0 AND Abalance = 0 AND RTRIM(Remark) = 'filler'"),
+      100000);
   for (const char* aid : {"0", "1", "54321", "99999"}) {
     const auto row = raw->queryRows(
         std::string("SELECT Bid, Abalance, Remark FROM accounts WHERE Aid = ") + aid);
@@ -473,7 +466,7 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   // statement replaced them there.
   observer.reports.clear();
   EXPECT_FALSE(communicator->generateData());
-  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 100000, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{1, 10, 100000, 0}));
   communicator->reportErrors();
   // One failed insert per table, each distinct record once: MariaDB Connector/ODBC 3.1.15 gives
   // the three tables the same record ("Duplicate entry '0' for key 'PRIMARY'"), the others name
@@ -488,7 +481,7 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
 
   // History is empty: its DELETE answers SQL_NO_DATA where the driver says so.
   EXPECT_TRUE(communicator->clearData());
-  EXPECT_EQ(counts(), (std::vector<long>{0, 0, 0, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{0, 0, 0, 0}));
   EXPECT_TRUE(communicator->tablesExist());
   EXPECT_FALSE(communicator->dataExist());
 
@@ -498,6 +491,74 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   EXPECT_TRUE(communicator->dropTables());
   EXPECT_TRUE(existingTables().empty());
   EXPECT_FALSE(communicator->tablesExist());
+}
+
+// The statements each operation sends, word for word, in order; the type names are the first
+// ones each driver lists.
+TEST_P(Tables, EveryOperationSendsItsStatementsAsTheyStand) {
+  struct Types {
+    const char* integer;
+    const char* character;
+    const char* timestamp;
+  };
+  const Types types = backend() == Backend::SQLite       ? Types{"integer", "char", "timestamp"}
+                      : backend() == Backend::PostgreSQL ? Types{"int4", "char", "timestamptz"}
+                                                         : Types{"INTEGER", "CHAR", "DATETIME"};
+  const std::string i = types.integer;
+  const std::string c = types.character;
+  const std::string t = types.timestamp;
+  const std::vector<std::string> inserts{
+      "SQLPrepare INSERT INTO branches (Bid, Bbalance, Remark) VALUES (?, ?, ?)",
+      "SQLPrepare INSERT INTO tellers (Tid, Bid, Tbalance, Remark) VALUES (?, ?, ?, ?)",
+      "SQLPrepare INSERT INTO accounts (Aid, Bid, Abalance, Remark) VALUES (?, ?, ?, ?)",
+  };
+  const std::vector<std::string> removals{"history", "accounts", "tellers", "branches"};
+  auto communicator = connected();
+  communicator->setSampleSizes({1, 10, 45});
+  int columns = 0;
+  int rows = 0;
+  SqlRecording recording;
+  ASSERT_TRUE(communicator->createTables());
+  EXPECT_EQ(
+      recording.take(),
+      (std::vector<std::string>{
+          "SQLExecDirect CREATE TABLE branches (Bid " + i + " NOT NULL, Bbalance " + i +
+              " NOT NULL, Remark " + c + "(91), PRIMARY KEY(Bid));",
+          "SQLExecDirect CREATE TABLE tellers (Tid " + i + " NOT NULL, Bid " + i +
+              " NOT NULL, Tbalance " + i + " NOT NULL, Remark " + c + "(87), PRIMARY KEY(Tid));",
+          "SQLExecDirect CREATE TABLE accounts (Aid " + i + " NOT NULL, Bid " + i +
+              " NOT NULL, Abalance " + i + " NOT NULL, Remark " + c + "(87), PRIMARY KEY(Aid));",
+          "SQLExecDirect CREATE TABLE history (Tid " + i + " NOT NULL, Bid " + i +
+              " NOT NULL, Aid " + i + " NOT NULL, Delta " + i + " NOT NULL, Time " + t +
+              ", Remark " + c + "(75));",
+      }));
+  EXPECT_TRUE(communicator->tablesExist());
+  EXPECT_FALSE(communicator->dataExist());
+  EXPECT_EQ(recording.take(),
+            (std::vector<std::string>(2, "SQLExecDirect SELECT COUNT(*) FROM branches")));
+  ASSERT_TRUE(communicator->generateData());
+  EXPECT_EQ(recording.take(), inserts);
+  ASSERT_TRUE(communicator->prepareTableForBrowsing(tableHistory, columns, rows));
+  ASSERT_TRUE(communicator->prepareTableForBrowsing(tableAccounts, columns, rows));
+  EXPECT_EQ(recording.take(), (std::vector<std::string>{
+                                  "SQLExecDirect SELECT COUNT(*) FROM history",
+                                  "SQLExecDirect SELECT * FROM history",
+                                  "SQLExecDirect SELECT COUNT(*) FROM accounts",
+                                  "SQLExecDirect SELECT * FROM accounts",
+                              }));
+  EXPECT_EQ(trimmed(communicator->getCellData(4, 45)), "filler");
+  ASSERT_TRUE(communicator->unprepareTableForBrowsing(tableAccounts));
+  ASSERT_TRUE(communicator->clearData());
+  std::vector<std::string> deletes;
+  for (const std::string& table : removals) deletes.push_back("SQLExecDirect DELETE FROM " + table);
+  EXPECT_EQ(recording.take(), deletes);
+  ASSERT_TRUE(communicator->generateDataInArrays(1000));
+  EXPECT_EQ(recording.take(), inserts);
+  ASSERT_TRUE(communicator->dropTables());
+  std::vector<std::string> drops;
+  for (const std::string& table : removals)
+    drops.push_back("SQLExecDirect DROP TABLE " + table + ";");
+  EXPECT_EQ(recording.take(), drops);
 }
 
 // Rows that break a key stop their table, which is rolled back: written whole or not at all.
@@ -527,15 +588,15 @@ TEST_P(Tables, FailedTableIsRolledBackAndTheNextIsStillFilled) {
     for (const char* sql : c.setUp) seed(sql);
 
     EXPECT_FALSE(communicator->generateData());
-    EXPECT_EQ(counts(), c.counts);
+    EXPECT_EQ(raw->testTableRowCounts(), c.counts);
     EXPECT_EQ(raw->queryValue("SELECT MAX(Aid) FROM accounts"), "3");
     communicator->reportErrors();
     EXPECT_EQ(owner.odbcErrors.size(), 2u);  // the tellers and accounts failures
 
     // Automatic commit is back: a raw connection sees the DELETEs at once.
     communicator->clearData();
-    EXPECT_EQ(count("branches"), 0);
-    EXPECT_EQ(count("accounts"), 0);
+    EXPECT_EQ(raw->rowCount("branches"), 0);
+    EXPECT_EQ(raw->rowCount("accounts"), 0);
   }
 }
 
@@ -549,13 +610,14 @@ TEST_P(Tables, EachTableIsCommittedBeforeTheNextIsFilled) {
   std::optional<std::vector<long>> seenDuringAccounts;
   CallingObserver observer([&](std::uint32_t written) {
     if (!seenDuringAccounts && written > 11)  // past branches' 1 and tellers' 10
-      seenDuringAccounts = {count("branches"), count("tellers"), count("accounts")};
+      seenDuringAccounts = {raw->rowCount("branches"), raw->rowCount("tellers"),
+                            raw->rowCount("accounts")};
   });
   communicator->setProgressObserver(&observer);
   EXPECT_FALSE(communicator->generateData());
   ASSERT_TRUE(seenDuringAccounts) << "no report came while accounts was written";
   EXPECT_EQ(*seenDuringAccounts, (std::vector<long>{1, 10, 1}));
-  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 1, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{1, 10, 1, 0}));
 }
 
 // A fill left by an exception from its progress report (the window's, when the program ends)
@@ -570,9 +632,9 @@ TEST_P(Tables, AFillCutShortByAnExceptionRollsBackTheTableBeingWritten) {
   communicator->setProgressObserver(&observer);
   EXPECT_THROW(communicator->generateData(), std::runtime_error);
   communicator->setProgressObserver(nullptr);
-  EXPECT_EQ(counts(), (std::vector<long>{1, 10, 0, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{1, 10, 0, 0}));
   ASSERT_TRUE(communicator->clearData());
-  EXPECT_EQ(count("branches"), 0);
+  EXPECT_EQ(raw->rowCount("branches"), 0);
 }
 
 // A COMMIT the server refuses loses that table's rows: the fill fails, and reportErrors shows
@@ -592,7 +654,7 @@ TEST_P(Tables, RefusedCommitFailsItsTableAndSaysWhy) {
   seed("INSERT INTO accounts (Aid, Bid, Abalance) VALUES (3, 0, 0)");
 
   EXPECT_FALSE(communicator->generateData());
-  EXPECT_EQ(counts(), (std::vector<long>{1, 0, 1, 0}));
+  EXPECT_EQ(raw->testTableRowCounts(), (std::vector<long>{1, 0, 1, 0}));
   communicator->reportErrors();
   EXPECT_THAT(owner.odbcErrors,
               ::testing::ElementsAre(

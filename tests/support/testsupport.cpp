@@ -301,6 +301,27 @@ std::optional<std::string> RawConnection::queryValue(const std::string& sql) {
   return rows.front().front();
 }
 
+long RawConnection::rowCount(const std::string& table, const std::string& where) {
+  const auto value = queryValue("SELECT COUNT(*) FROM " + table + where);
+  return value ? std::stol(*value) : -1;
+}
+
+std::vector<long> RawConnection::testTableRowCounts() {
+  std::vector<long> counts;
+  for (const char* table : {"branches", "tellers", "accounts", "history"})
+    counts.push_back(rowCount(table));
+  return counts;
+}
+
+std::optional<int> RawConnection::serverSessions(Backend backend) {
+  if (backend == Backend::SQLite) return std::nullopt;
+  const auto count =
+      queryValue(backend == Backend::PostgreSQL
+                     ? "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
+                     : "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'kalvar'");
+  return count ? std::optional<int>(std::stoi(*count)) : std::nullopt;
+}
+
 SQLHSTMT RawConnection::failedStatement(const std::string& sql) {
   SQLHSTMT statement = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &statement);

@@ -170,6 +170,15 @@ class RawConnection {
   std::optional<std::string> queryValue(const std::string& sql);
   // Every row's columns as text ("NULL" for a null).
   std::vector<std::vector<std::string>> queryRows(const std::string& sql);
+  // The rows of table, those matching where (" WHERE ...") when given; -1 when the table cannot
+  // be read.
+  long rowCount(const std::string& table, const std::string& where = "");
+  // rowCount of branches, tellers, accounts and history, in that order.
+  std::vector<long> testTableRowCounts();
+  // The sessions of the test user (PostgreSQL: on this database) as the server lists them, this
+  // connection's own counted; nullopt for SQLite3, which has no server, or when the query fails.
+  // A server lists a session for a moment after its client has gone.
+  std::optional<int> serverSessions(Backend backend);
   // A statement left with pending diagnostics: executes sql, which is expected to fail.
   SQLHSTMT failedStatement(const std::string& sql);
   // Drops the four test tables, ignoring which of them exist.

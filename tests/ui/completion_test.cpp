@@ -299,10 +299,9 @@ class PostgreSQLUnicodeCompletion : public WindowTest {
 
   // The sessions on the test's database, the test's own one counted; opened once, since the
   // server lists a closed session for a moment after it has gone.
-  std::optional<std::string> sessions() {
+  std::optional<int> sessions() {
     if (!raw) raw = std::make_unique<RawConnection>(server);
-    return raw->queryValue(
-        "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()");
+    return raw->serverSessions(Backend::PostgreSQL);
   }
   std::unique_ptr<RawConnection> raw;
 

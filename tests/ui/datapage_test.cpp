@@ -86,9 +86,10 @@ Trace concatenated(std::initializer_list<std::vector<std::string>> parts) {
 // The page as the tests look at it; also the base of the fixtures of every driver.
 class DataPageTest : public WindowTest {
  protected:
-  void openTracingWindow(const std::string& driver, const std::string& connection) {
+  void openTracingWindow(const std::string& driver, const std::string& connection,
+                         const samplerows::SampleSizes& sizes = {}) {
     writeSettings("[General]\nDriver=" + driver + "\nConnectionString=" + connection + "\n");
-    openWindow(std::make_unique<WatchedWindow>(tracingWatch(trace)));
+    openWindow(std::make_unique<WatchedWindow>(tracingWatch(trace), sizes));
   }
   void enterDataPage() {
     clickItem(1);
@@ -174,8 +175,14 @@ class DataPage : public DataPageTest, public ::testing::WithParamInterface<Drive
     if (raw) raw->dropTestTables();
   }
   void openAndEnter() {
-    openTracingWindow(GetParam().driver, connection);
+    openTracingWindow(GetParam().driver, connection, sizes());
     enterDataPage();
+  }
+  // The program's own rows on SQLite3, where they take a second; a tenth of the accounts on a
+  // server, where a fill of them all takes ten seconds or more.
+  samplerows::SampleSizes sizes() const {
+    return backend() == Backend::SQLite ? samplerows::SampleSizes{}
+                                        : samplerows::SampleSizes{1, 10, 10000};
   }
   void run(const std::string& sql) {
     ASSERT_TRUE(raw->execute(sql)) << sql << "\n" << raw->lastError;
@@ -239,13 +246,16 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
   EXPECT_LE(seen.size(), static_cast<std::size_t>(fillMilliseconds / 100 + 2)) << fillMilliseconds;
   for (std::size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(seen[i].maximum, 100011);
+    EXPECT_EQ(seen[i].maximum, static_cast<int>(samplerows::totalFillRows(sizes())));
     EXPECT_TRUE(seen[i].visible);
     if (i > 0) {
       EXPECT_GT(seen[i].value, seen[i - 1].value);
     }
   }
-  EXPECT_EQ(seen.back().value, 100011);
+  EXPECT_EQ(seen.back().value, static_cast<int>(samplerows::totalFillRows(sizes())));
+  if (backend() == Backend::SQLite) {
+    EXPECT_EQ(seen.back().value, 100011);  // the program's own fill
+  }
   EXPECT_TRUE(seen.back().loopRan);
   EXPECT_TRUE(bar->isHidden());
   EXPECT_EQ(communicator().preparedTable(), tableTellers);

@@ -198,8 +198,16 @@ class Liveness : public WindowTest, public ::testing::WithParamInterface<DriverC
   void openProbingWindow() {
     writeSettings("[General]\nDriver=" + std::string(GetParam().driver) +
                   "\nConnectionString=" + connection + "\n");
-    openWindow(std::make_unique<WatchedWindow>(probingWatch(observations)));
+    openWindow(std::make_unique<WatchedWindow>(probingWatch(observations), sizes()));
   }
+  // The program's own rows on SQLite3, where they take a second or two; a tenth of the accounts
+  // on a server, where a fill of them all takes ten seconds or more: still long enough for many
+  // of the GUI thread's events.
+  samplerows::SampleSizes sizes() const {
+    return GetParam().backend == Backend::SQLite ? samplerows::SampleSizes{}
+                                                 : samplerows::SampleSizes{1, 10, 10000};
+  }
+  std::string accounts() const { return std::to_string(sizes().accountsPerBranch); }
   void click(const char* button) {
     dialogs.boxes.clear();
     control<QPushButton>(button)->click();
@@ -262,8 +270,8 @@ TEST_P(Liveness, EveryOperationRunsOffTheGuiThreadWhichGoesOnDeliveringEvents) {
   EXPECT_TRUE(barShown);
   EXPECT_EQ(headersDuringTheFill, (QStringList{"Bid", "Bbalance", "Remark"}));
 
-  clickTab(2);  // accounts: 100000 rows prepared
-  EXPECT_EQ(control<QLabel>("LblCount")->text(), "# 100000");
+  clickTab(2);  // accounts prepared
+  EXPECT_EQ(control<QLabel>("LblCount")->text(), QString::fromStdString("# " + accounts()));
   auto* grid = control<QTableView>("SGData");
   EXPECT_EQ(grid->model()->data(grid->model()->index(0, 2), Qt::DisplayRole).toString(), "0");
   clickItem(2);
@@ -334,7 +342,7 @@ TEST_P(Liveness, InputDuringTheFillReachesNoHandler) {
   ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.boxes.front().caption.toStdString() << ": "
                                       << dialogs.boxes.front().text.toStdString();
   EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgTablesFilled));
-  EXPECT_EQ(raw->queryValue("SELECT COUNT(*) FROM accounts"), "100000");
+  EXPECT_EQ(raw->rowCount("accounts"), static_cast<long>(sizes().accountsPerBranch));
 
   // Once it has ended, input counts again.
   clickItem(0);
@@ -414,6 +422,20 @@ struct SilentCase {
 
 void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
 
+// Waits loginTimeout for a silent server instead of the program's 15 s.
+class ShortTimeoutWindow : public TFoMain {
+ public:
+  static constexpr std::chrono::seconds loginTimeout{3};
+
+ protected:
+  std::unique_ptr<TCommunicator> createCommunicator() override {
+    auto communicator = std::make_unique<TODBCCommunicator>(ownerWindow_, *durationLog_,
+                                                            EdConnStr->text().toStdString());
+    communicator->setLoginTimeout(loginTimeout);
+    return communicator;
+  }
+};
+
 class SilentServerConnect : public WindowTest, public ::testing::WithParamInterface<SilentCase> {
  protected:
   void SetUp() override {
@@ -444,7 +466,7 @@ class SilentServerConnect : public WindowTest, public ::testing::WithParamInterf
 // window shows the seconds waited, and the completion dialog names the cause.
 TEST_P(SilentServerConnect, EndsByItselfShowingTheWaitAndTheCause) {
   const SilentCase& c = GetParam();
-  openWindow();
+  openWindow(std::make_unique<ShortTimeoutWindow>());
   // While the driver waits: the GUI thread's timer fires with the hourglass up, the wait dialog
   // counts the seconds, and the user's clicks and keys on the window do nothing.
   int ticks = 0;
@@ -474,10 +496,12 @@ TEST_P(SilentServerConnect, EndsByItselfShowingTheWaitAndTheCause) {
   EXPECT_LT(longest, longestResponse.count());
 
   EXPECT_GE(ticks, 2);
-  // "Čekání na odpověď ovladače: 0 s" and on, second by second.
-  ASSERT_GE(waited.size(), 10) << waited.join(" | ").toStdString();
+  // "Čekání na odpověď ovladače: 0 s" and on, second by second, until the login timeout.
+  const auto last = static_cast<int>(ShortTimeoutWindow::loginTimeout.count()) - 1;
+  ASSERT_GE(waited.size(), last + 1) << waited.join(" | ").toStdString();
   EXPECT_EQ(waited[0], QString::fromUtf8("Čekání na odpověď ovladače: 0 s"));
-  EXPECT_EQ(waited[9], QString::fromUtf8("Čekání na odpověď ovladače: 9 s"));
+  EXPECT_EQ(waited[last],
+            QString::fromUtf8("Čekání na odpověď ovladače: ") + QString::number(last) + " s");
   EXPECT_EQ(waitDialog(), nullptr);        // gone with the attempt
   ASSERT_EQ(dialogs.requests.size(), 1u);  // the completion offered once, and cancelled
   EXPECT_THAT(dialogs.requests[0].driverMessage, HasSubstr(c.message));
@@ -498,7 +522,7 @@ TEST_P(SilentServerConnect, EndsByItselfShowingTheWaitAndTheCause) {
 // and its handles are freed then, while the window goes on.
 TEST_P(SilentServerConnect, GivingUpEndsTheConnectAtOnce) {
   const SilentCase& c = GetParam();
-  openWindow();
+  openWindow(std::make_unique<ShortTimeoutWindow>());
   Clock::time_point givenUp{};
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {

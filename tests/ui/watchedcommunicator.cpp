@@ -61,8 +61,10 @@ bool WatchedCommunicator::perform(const OperationCall& call, OperationBody cours
 }
 
 std::unique_ptr<TCommunicator> WatchedWindow::createCommunicator() {
-  return std::make_unique<WatchedCommunicator>(ownerWindow_, *durationLog_,
-                                               EdConnStr->text().toStdString(), watch_);
+  auto communicator = std::make_unique<WatchedCommunicator>(
+      ownerWindow_, *durationLog_, EdConnStr->text().toStdString(), watch_);
+  communicator->setSampleSizes(sizes_);
+  return communicator;
 }
 
 }  // namespace kalvar::test

@@ -44,16 +44,18 @@ class WatchedCommunicator : public TODBCCommunicator {
   int depth_ = 0;
 };
 
-// The main window, each communicator it makes watched by watch.
+// The main window, each communicator it makes watched by watch and filling sizes' rows.
 class WatchedWindow : public TFoMain {
  public:
-  explicit WatchedWindow(Watch watch) : watch_(std::move(watch)) {}
+  explicit WatchedWindow(Watch watch, const samplerows::SampleSizes& sizes = {})
+      : watch_(std::move(watch)), sizes_(sizes) {}
 
  protected:
   std::unique_ptr<TCommunicator> createCommunicator() override;
 
  private:
   Watch watch_;
+  samplerows::SampleSizes sizes_;
 };
 
 }  // namespace kalvar::test
