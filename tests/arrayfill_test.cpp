@@ -71,7 +71,7 @@ TEST_P(ArrayFill, WritesTheRowsOfThePerRowFillBatchByBatch) {
     for (int tid = 0; tid < 10; ++tid) {
       ASSERT_EQ(tellers[tid].size(), 4u);
       const std::vector<std::string> row{tellers[tid][0], tellers[tid][1], tellers[tid][2],
-                                         trimmedRight(tellers[tid][3])};
+                                         unpadded(tellers[tid][3])};
       EXPECT_EQ(row, (std::vector<std::string>{std::to_string(tid), "0", "0", "filler"}));
     }
     EXPECT_EQ(raw->queryValue("SELECT MIN(Aid) FROM accounts"), "0");
