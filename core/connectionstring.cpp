@@ -21,7 +21,7 @@ std::string braced(const std::string& value) {
 }  // namespace
 
 bool isPasswordKeyword(std::string_view keyword) {
-  const std::string_view name = trimmed(keyword);
+  const std::string_view name = blanksTrimmed(keyword);
   return equalsIgnoringCase(name, "PWD") || equalsIgnoringCase(name, "PASSWORD");
 }
 
@@ -46,8 +46,8 @@ std::vector<ConnectionAttribute> parseConnectionString(const std::string& text) 
       position = semicolon + 1;
       continue;
     }
-    ConnectionAttribute attribute{
-        std::string(trimmed(std::string_view(text).substr(begin, equals - begin))), {}, begin, 0};
+    const std::string_view keyword = std::string_view(text).substr(begin, equals - begin);
+    ConnectionAttribute attribute{std::string(blanksTrimmed(keyword)), {}, begin, 0};
     std::size_t valueStart = equals + 1;
     while (valueStart < text.size() && text[valueStart] == ' ') ++valueStart;
     if (valueStart < text.size() && text[valueStart] == '{') {
@@ -120,7 +120,8 @@ std::string maskPasswords(const std::string& connectionString) {
 bool namesDataSource(const std::string& connectionString) {
   for (const auto& attribute : parseConnectionString(connectionString)) {
     if (equalsIgnoringCase(attribute.keyword, "DRIVER")) return false;
-    if (equalsIgnoringCase(attribute.keyword, "DSN")) return !trimmed(attribute.value).empty();
+    if (equalsIgnoringCase(attribute.keyword, "DSN"))
+      return !blanksTrimmed(attribute.value).empty();
   }
   return false;
 }

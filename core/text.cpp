@@ -11,13 +11,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
   });
 }
 
-std::string_view trimmed(std::string_view text) noexcept {
+std::string_view blanksTrimmed(std::string_view text) noexcept {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string trimmedRight(std::string_view text) {
+std::string unpadded(std::string_view text) {
   const auto end = text.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }

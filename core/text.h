@@ -12,10 +12,10 @@ namespace kalvar {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept;
 
 // text without the blanks and tabs around it.
-std::string_view trimmed(std::string_view text) noexcept;
+std::string_view blanksTrimmed(std::string_view text) noexcept;
 
 // text without the spaces after it: the padding of a CHAR column's value.
-std::string trimmedRight(std::string_view text);
+std::string unpadded(std::string_view text);
 
 // Length of the longest prefix of text[0, length) that does not end inside a UTF-8 sequence:
 // a value cut by a fixed byte buffer must not show a broken character.

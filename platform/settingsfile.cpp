@@ -41,10 +41,10 @@ std::vector<Line> splitLines(const std::string& content) {
 
 // The section a line opens, or nullopt when it opens none.
 std::optional<std::string_view> sectionName(std::string_view line) {
-  line = trimmed(line);
+  line = blanksTrimmed(line);
   if (line.empty() || line.front() != '[') return std::nullopt;
   line.remove_prefix(1);
-  return trimmed(line.substr(0, line.find(']')));
+  return blanksTrimmed(line.substr(0, line.find(']')));
 }
 
 struct KeyLine {
@@ -53,11 +53,12 @@ struct KeyLine {
 };
 
 std::optional<KeyLine> keyLine(std::string_view line) {
-  const std::string_view content = trimmed(line);
+  const std::string_view content = blanksTrimmed(line);
   if (content.empty() || content.front() == ';') return std::nullopt;
   const auto equals = content.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  return KeyLine{trimmed(content.substr(0, equals)), trimmed(content.substr(equals + 1))};
+  return KeyLine{blanksTrimmed(content.substr(0, equals)),
+                 blanksTrimmed(content.substr(equals + 1))};
 }
 
 // Where a key stands in the file: the first section of that name and, in it, the first line of
@@ -77,7 +78,7 @@ Place find(const std::vector<Line>& lines, std::string_view section, std::string
       continue;
     }
     if (!place.section) continue;
-    if (!trimmed(lines[i].text).empty()) place.lastContent = i;
+    if (!blanksTrimmed(lines[i].text).empty()) place.lastContent = i;
     if (!place.key)
       if (const auto entry = keyLine(lines[i].text); entry && equalsIgnoringCase(entry->key, key))
         place.key = i;

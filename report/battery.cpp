@@ -285,7 +285,7 @@ class Battery {
         for (int column = 0; column < columns; ++column) {
           const std::string cell = communicator_.getCellData(column, row);
           if (column == 1) std::from_chars(cell.data(), cell.data() + cell.size(), aid);
-          if (column == 4) sampleRemarkRead = trimmedRight(cell) == sampleRemark;
+          if (column == 4) sampleRemarkRead = unpadded(cell) == sampleRemark;
         }
         const auto index = static_cast<std::size_t>(aid);
         if (aid < 0 || index >= records || seen[index] || !sampleRemarkRead)

@@ -54,7 +54,7 @@ TEST_P(ArrayFill, WritesTheRowsOfThePerRowFillBatchByBatch) {
     for (long bid = 0; bid < branches; ++bid)
       expectedBranches.push_back({std::to_string(bid), "0", "filler"});
     auto branchRows = raw->queryRows("SELECT Bid, Bbalance, Remark FROM branches ORDER BY Bid");
-    for (auto& row : branchRows) row.back() = trimmed(row.back());
+    for (auto& row : branchRows) row.back() = unpadded(row.back());
     EXPECT_EQ(branchRows, expectedBranches);
     const auto tellerRows =
         raw->queryRows("SELECT Tid, Bid, Tbalance, Remark FROM tellers ORDER BY Tid");
@@ -62,7 +62,7 @@ TEST_P(ArrayFill, WritesTheRowsOfThePerRowFillBatchByBatch) {
     for (long tid = 0; tid < tellers; ++tid) {
       ASSERT_EQ(tellerRows[tid].size(), 4u);
       const std::vector<std::string> row{tellerRows[tid][0], tellerRows[tid][1], tellerRows[tid][2],
-                                         trimmedRight(tellerRows[tid][3])};
+                                         unpadded(tellerRows[tid][3])};
       EXPECT_EQ(row, (std::vector<std::string>{std::to_string(tid),
                                                std::to_string(tid / sizes.tellersPerBranch), "0",
                                                "filler"}));

@@ -46,7 +46,7 @@ class ConflictTest : public SchemaTest {
   std::vector<std::string> remarks() {
     std::vector<std::string> result;
     for (const auto& row : raw->queryRows("SELECT Remark FROM tellers ORDER BY Tid"))
-      result.push_back(trimmedRight(row.at(0)));
+      result.push_back(unpadded(row.at(0)));
     return result;
   }
 

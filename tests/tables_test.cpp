@@ -422,7 +422,7 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
   ASSERT_EQ(branches.size(), 1u);
   EXPECT_EQ(branches[0].at(0), "0");
   EXPECT_EQ(branches[0].at(1), "0");
-  EXPECT_EQ(trimmedRight(branches[0].at(2)), "filler");  // a CHAR column may come back padded
+  EXPECT_EQ(unpadded(branches[0].at(2)), "filler");  // a CHAR column may come back padded
   const auto tellers =
       raw->queryRows("SELECT Tid, Bid, Tbalance, Remark FROM tellers ORDER BY Tid");
   ASSERT_EQ(tellers.size(), 10u);
@@ -430,7 +430,7 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
     EXPECT_EQ(tellers[tid].at(0), std::to_string(tid));
     EXPECT_EQ(tellers[tid].at(1), "0");
     EXPECT_EQ(tellers[tid].at(2), "0");
-    EXPECT_EQ(trimmedRight(tellers[tid].at(3)), "filler");
+    EXPECT_EQ(unpadded(tellers[tid].at(3)), "filler");
   }
   // A primary key over 100000 rows from 0 to 99999: every Aid once.
   EXPECT_EQ(raw->queryValue("SELECT MIN(Aid) FROM accounts"), "0");
@@ -444,7 +444,7 @@ TEST_P(Tables, FillWritesTheSampleRowsThenEmptiesAgain) {
     ASSERT_EQ(row.size(), 1u) << aid;
     EXPECT_EQ(row[0].at(0), "0");
     EXPECT_EQ(row[0].at(1), "0");
-    EXPECT_EQ(trimmedRight(row[0].at(2)), "filler");
+    EXPECT_EQ(unpadded(row[0].at(2)), "filler");
   }
   EXPECT_TRUE(communicator->tablesExist());
   EXPECT_TRUE(communicator->dataExist());
@@ -546,7 +546,7 @@ TEST_P(Tables, EveryOperationSendsItsStatementsAsTheyStand) {
                                   "SQLExecDirect SELECT COUNT(*) FROM accounts",
                                   "SQLExecDirect SELECT * FROM accounts",
                               }));
-  EXPECT_EQ(trimmed(communicator->getCellData(4, 45)), "filler");
+  EXPECT_EQ(unpadded(communicator->getCellData(4, 45)), "filler");
   ASSERT_TRUE(communicator->unprepareTableForBrowsing(tableAccounts));
   ASSERT_TRUE(communicator->clearData());
   std::vector<std::string> deletes;

@@ -1,4 +1,4 @@
-// A widget given its object name where it is made: the tests and the style find it by that name.
+// A new widget with its object name, by which the tests find it.
 #pragma once
 
 #include <QString>
