@@ -1,5 +1,6 @@
 #include "ui/plaintextmemo.h"
 
+#include <QMetaObject>
 #include <QPlainTextEdit>
 
 #include "ui/guithread.h"
@@ -8,12 +9,25 @@
 namespace kalvar {
 
 // Communicators write from the thread of their operation; the edit belongs to the GUI thread.
+// A line is posted, not waited for: the operation goes on at once, and the lines arrive in the
+// order written, before the operation's end, which is posted after them. The edit drops what is
+// still posted when it goes.
 void TPlainTextMemo::clearLines() {
-  onGuiThread([this] { edit_.clear(); });
+  if (isGuiThread()) {
+    edit_.clear();
+    return;
+  }
+  QMetaObject::invokeMethod(&edit_, &QPlainTextEdit::clear, Qt::QueuedConnection);
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
-  onGuiThread([&] { edit_.appendPlainText(translatedLine(line)); });
+  if (isGuiThread()) {
+    edit_.appendPlainText(translatedLine(line));
+    return;
+  }
+  QPlainTextEdit* edit = &edit_;
+  QMetaObject::invokeMethod(
+      edit, [edit, line] { edit->appendPlainText(translatedLine(line)); }, Qt::QueuedConnection);
 }
 
 }  // namespace kalvar
