@@ -32,9 +32,7 @@ TConnectWaitDialog::TConnectWaitDialog(QWidget* parent) : QDialog(parent) {
   setMinimumWidth(360);
 }
 
-TConnectWaitDialog::~TConnectWaitDialog() {
-  if (arrow_) QApplication::restoreOverrideCursor();
-}
+TConnectWaitDialog::~TConnectWaitDialog() = default;
 
 bool TConnectWaitDialog::waiting(double seconds) {
   if (givenUp_) return false;
@@ -42,9 +40,7 @@ bool TConnectWaitDialog::waiting(double seconds) {
   seconds_->setText(QCoreApplication::translate("Kalvar", "Čekání na odpověď ovladače: %1 s")
                         .arg(static_cast<int>(std::floor(seconds))));
   if (!isVisible()) {
-    // The handler that connects shows the hourglass; the button still wants a click.
-    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
-    arrow_ = true;
+    arrow_.emplace(Qt::ArrowCursor);
     show();
     activateWindow();
   }
@@ -53,10 +49,7 @@ bool TConnectWaitDialog::waiting(double seconds) {
 
 void TConnectWaitDialog::ended() {
   givenUp_ = false;
-  if (arrow_) {
-    QApplication::restoreOverrideCursor();
-    arrow_ = false;
-  }
+  arrow_.reset();
   hide();
 }
 

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+
+#include "ui/hourglass.h"
 
 class QLabel;
 
@@ -30,7 +33,8 @@ class TConnectWaitDialog : public QDialog {
  private:
   QLabel* seconds_;
   bool givenUp_ = false;
-  bool arrow_ = false;
+  // The handler that connects shows the hourglass; the button still wants a click.
+  std::optional<TOverrideCursor> arrow_;
 };
 
 }  // namespace kalvar

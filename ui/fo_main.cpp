@@ -194,7 +194,7 @@ void TFoMain::BtnEditConnStrClick() {
   const std::string current = EdConnStr->text().toStdString();
   std::vector<TConnectionKeyword> keywords;
   if (const auto driver = connectionAttribute(current, "DRIVER")) {
-    THourglass hourglass;
+    const TOverrideCursor hourglass;
     keywords = driverConnectionKeywords(*driver);
   }
   const auto edited = messageDialogs().completeConnectionString(this, current, {}, keywords,
@@ -205,7 +205,7 @@ void TFoMain::BtnEditConnStrClick() {
 }
 
 void TFoMain::BtnStartCRClick() {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   const TQtOwnerWindow::OneAction action;
   // The page stays shown only with a connected working communicator.
   if (!communicator_) return;

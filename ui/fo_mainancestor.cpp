@@ -397,7 +397,7 @@ void TFoMainAncestor::focusMoved(QWidget* from, QWidget* to) {
 
 void TFoMainAncestor::TSMainEnter() {
   if (!communicator_) return;
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   // Destroyed on the way out, whatever disconnect does.
   const auto communicator = std::move(communicator_);
   if (communicator->isConnected()) operations_.run([&] { communicator->disconnect(); });
@@ -405,7 +405,7 @@ void TFoMainAncestor::TSMainEnter() {
 
 void TFoMainAncestor::TSCommunicatorEnter() {
   if (communicator_) return;
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   communicator_ = createCommunicator();
   qtOwnerWindow_.connectStarting();
   if (operations_.run([this] { return communicator_->connect(); })) {
@@ -431,7 +431,7 @@ void TFoMainAncestor::BtnTestConnectivityClick() {
 }
 
 bool TFoMainAncestor::testConnection(std::unique_ptr<TCommunicator> temporary) {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   qtOwnerWindow_.connectStarting();
   if (operations_.run([&] { return temporary->connect(); })) {
     updateConnectionSettings(temporary.get());
@@ -464,7 +464,7 @@ void TFoMainAncestor::CBTypeChange() {
 void TFoMainAncestor::TSInfoEnter() {
   TSCommunicatorEnter();
   if (!communicator_ || !communicator_->isConnected()) return;
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   // A fact the driver could not give is marked in the memo; its records are shown.
   if (!operations_.run([this] { return communicator_->getInfo(*infoMemo_); }))
     operations_.run([this] { communicator_->reportErrors(); });

@@ -130,7 +130,7 @@ class TFoMainAncestor : public QWidget {
 
   TQtOwnerWindow qtOwnerWindow_{*this};
   // What communicators are given: callable from the thread of their operation.
-  TGuiThreadOwnerWindow ownerWindow_{qtOwnerWindow_};
+  TGuiThreadOwnerWindow ownerWindow_{qtOwnerWindow_, *this};
   std::unique_ptr<TPlainTextMemo> durationLog_;
   std::unique_ptr<TPlainTextMemo> progressMemo_;
   std::unique_ptr<TPlainTextMemo> infoMemo_;

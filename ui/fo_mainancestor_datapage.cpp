@@ -14,6 +14,7 @@
 #include "ui/application.h"
 #include "ui/designpage.h"
 #include "ui/fo_mainancestor.h"
+#include "ui/guithread.h"
 #include "ui/hourglass.h"
 #include "ui/messagedialogs.h"
 #include "ui/tablegrid.h"
@@ -121,7 +122,7 @@ void TFoMainAncestor::setTablesVisible(bool visible) {
 void TFoMainAncestor::TSDataEnter() {
   TSCommunicatorEnter();
   if (!communicator_ || !communicator_->isConnected()) return;
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   updateDataButtons();
   TCTablesChange();
 }
@@ -166,7 +167,7 @@ void TFoMainAncestor::updateDataButtons() {
 
 void TFoMainAncestor::runTableOperation(bool (TCommunicator::*operation)(), const char* success,
                                         QProgressBar* progressBar) {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   if (!communicator_) return;
   bool done = false;
   {
@@ -199,7 +200,7 @@ void TFoMainAncestor::BtnDropTablesClick() {
 }
 
 void TFoMainAncestor::TCTablesChange() {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   if (!communicator_) return;
   int columns = 0;
   int rows = 0;
@@ -226,7 +227,7 @@ void TFoMainAncestor::TCTablesChange() {
 }
 
 void TFoMainAncestor::TCTablesChanging(int leftTab) {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   if (communicator_ && communicator_->isTablePrepared() && !operations_.run([&] {
         return communicator_->unprepareTableForBrowsing(static_cast<std::uint8_t>(leftTab));
       }))
@@ -234,6 +235,7 @@ void TFoMainAncestor::TCTablesChanging(int leftTab) {
 }
 
 QString TFoMainAncestor::SGDataDrawCell(int column, int row) {
+  assertGuiThread();
   if (operations_.busy()) return gridSnapshot_.text(column, row);
   if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return {};
   return QString::fromStdString(communicator_->getCellData(column, row));

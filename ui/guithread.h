@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QtGlobal>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -17,6 +18,12 @@ class EProgramEnding : public std::exception {
 };
 
 bool isGuiThread() noexcept;
+
+// For state that only the GUI thread touches (the window's widgets, the boxes waiting, the
+// operation runner's): a debug build stops where another thread reaches it.
+inline void assertGuiThread() noexcept {
+  Q_ASSERT_X(isGuiThread(), "kalvar", "GUI-only state used off the GUI thread");
+}
 
 // Runs call on the GUI thread and hands back its result or its exception; from the GUI thread
 // itself, at once. The calling thread waits: the GUI thread serves such calls in the event loop

@@ -20,7 +20,16 @@ void showProgress(QProgressBar& bar, std::uint32_t written, std::uint32_t total)
 }  // namespace
 
 void TGuiThreadOwnerWindow::showOdbcError(const std::string& text) {
-  onGuiThread([&] { window_.showOdbcError(text); });
+  if (isGuiThread()) {
+    window_.showOdbcError(text);
+    return;
+  }
+  // The operation reporting its records stops once the program is ending.
+  if (TApplication::ending()) throw EProgramEnding();
+  TOwnerWindow* window = &window_;
+  QMetaObject::invokeMethod(
+      &context_, [window, text] { showingExceptions([&] { window->showOdbcError(text); }); },
+      Qt::QueuedConnection);
 }
 
 std::optional<std::string> TGuiThreadOwnerWindow::completeConnectionString(

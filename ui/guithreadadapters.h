@@ -12,12 +12,15 @@ class QProgressBar;
 
 namespace kalvar {
 
-// The owner window's diagnostics boxes, completion dialog and connect wait on the GUI thread.
-// Boxes asked for during an operation open once it has ended (TQtMessageDialogs); the completion
-// dialog and the wait dialog are the operation's own and open while it waits.
+// The owner window's diagnostics boxes, completion dialog and connect wait on the GUI thread. A
+// diagnostics box is posted, not waited for: it opens once the operation has ended anyway
+// (showBox). The completion dialog and the wait dialog are the operation's own: it waits for
+// their answer, and they open while it waits. context, the window, drops what is still posted
+// when it goes.
 class TGuiThreadOwnerWindow : public TOwnerWindow {
  public:
-  explicit TGuiThreadOwnerWindow(TOwnerWindow& window) noexcept : window_(window) {}
+  TGuiThreadOwnerWindow(TOwnerWindow& window, QObject& context) noexcept
+      : window_(window), context_(context) {}
   void showOdbcError(const std::string& text) override;
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
                                                       const TRefusedConnect& refusal) override;
@@ -30,6 +33,7 @@ class TGuiThreadOwnerWindow : public TOwnerWindow {
 
  private:
   TOwnerWindow& window_;
+  QObject& context_;
 };
 
 // Shows the rows written on the bar while it lives. The fill reports at fixed row counts, on the

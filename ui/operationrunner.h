@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <vector>
 
 class QWidget;
 
@@ -45,11 +44,9 @@ class TOperationRunner {
   // use the communicator.
   void setStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
 
-  // True while an operation of any runner runs.
+  // True while an operation of any runner runs. Boxes asked for meanwhile open once the
+  // outermost has ended, before its run returns (showBox).
   static bool operationRunning() noexcept { return running_ > 0; }
-  // Calls call on the GUI thread once the running operation has ended, before its run returns;
-  // at once when none runs. Boxes asked for during an operation wait so.
-  static void afterOperation(std::function<void()> call);
 
  private:
   void execute(const std::function<void()>& job);
@@ -61,7 +58,6 @@ class TOperationRunner {
   std::unique_ptr<TWorkerThread> worker_;
 
   static inline int running_ = 0;
-  static inline std::vector<std::function<void()>> afterOperation_;
 };
 
 }  // namespace kalvar

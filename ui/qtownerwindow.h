@@ -22,9 +22,8 @@ class TQtOwnerWindow : public TOwnerWindow {
   TQtOwnerWindow(const TQtOwnerWindow&) = delete;
   TQtOwnerWindow& operator=(const TQtOwnerWindow&) = delete;
 
-  // Opens the "ODBC Error" box, without icon. Asked during a paint (a grid cell whose fetch
-  // failed), the box waits until the paint is over: a modal loop inside a paint would paint
-  // again into the painter in use.
+  // Opens the "ODBC Error" box, without icon (asked during a paint, a grid cell whose fetch
+  // failed, it waits as every box does: showBox).
   void showOdbcError(const std::string& text) override;
   // A completion after a refusal shows the values just used, the password empty.
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
@@ -45,9 +44,6 @@ class TQtOwnerWindow : public TOwnerWindow {
   // A connect with connectionString succeeded: its values need not be offered again.
   void connected(const std::string& connectionString);
 
-  // While one lives, boxes asked for wait as they do during a paint: a view asks its model for
-  // cells outside paints too, and a modal loop inside a model call would let the view call the
-  // model again halfway through.
   // While one lives (one user action: a click, a page or a tab entered), a diagnostic already
   // shown is not shown again: the operations of one action that fail the same way (a lost
   // connection) would each show the same record. Nested ones join the outermost.
@@ -67,24 +63,10 @@ class TQtOwnerWindow : public TOwnerWindow {
     static inline std::vector<QString> shown_;
   };
 
-  class DeferBoxes {
-   public:
-    DeferBoxes() noexcept { ++depth_; }
-    ~DeferBoxes() { --depth_; }
-    DeferBoxes(const DeferBoxes&) = delete;
-    DeferBoxes& operator=(const DeferBoxes&) = delete;
-    static bool active() noexcept { return depth_ > 0; }
-
-   private:
-    static inline int depth_ = 0;
-  };
-
  private:
-  void showPendingErrors();
   void remember(const std::optional<std::string>& answer);
 
   QWidget& window_;
-  std::vector<QString> pending_;
   std::unique_ptr<TConnectWaitDialog> waitDialog_;
   QString endedByUser_;
   // By driver name (folded to lower case): the string last completed by the user.
