@@ -466,8 +466,10 @@ void TFoMainAncestor::TSInfoEnter() {
   if (!communicator_ || !communicator_->isConnected()) return;
   const TOverrideCursor hourglass;
   // A fact the driver could not give is marked in the memo; its records are shown.
-  if (!operations_.run([this] { return communicator_->getInfo(*infoMemo_); }))
-    operations_.run([this] { communicator_->reportErrors(); });
+  TCommunicator& c = *communicator_;
+  operations_.run([&] {
+    if (!c.getInfo(*infoMemo_)) c.reportErrors();
+  });
 }
 
 }  // namespace kalvar
