@@ -235,12 +235,8 @@ void TFoMainAncestor::createRecordLockPage() {
 void TFoMainAncestor::createInfoPage() {
   TSInfo = named(new TDesignPage(PCMain), "TSInfo");
   PCMain->addWidget(TSInfo);
-  Label10 = wrappedLabel(
-      TSInfo, "Label10",
-      QCoreApplication::translate(
-          "Kalvar",
-          "Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném "
-          "ovladači, které by mohly být užitečné při implementaci reálné aplikace."));
+  // The derived window's text, which names where such facts come from.
+  Label10 = wrappedLabel(TSInfo, "Label10", {});
   TSInfo->place(Label10, {8, 8, 593, 49});
   MeInfo = memo(TSInfo, "MeInfo");
   MeInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -262,11 +258,9 @@ void TFoMainAncestor::createAboutPage() {
     TSAbout->place(label, {0, top, TDesignPage::designSize.width(), height}, Qt::RightEdge);
     return label;
   };
+  // The derived window names its database layer in both.
   Label3 = centred("Label3", {}, 82, 23, 16, false);
-  Label1 =
-      centred("Label1",
-              QCoreApplication::translate("Kalvar", "Program pro testování databázové metavrstvy"),
-              110, 27, 19, true);
+  Label1 = centred("Label1", {}, 110, 27, 19, true);
   Label2 =
       centred("Label2", QCoreApplication::translate("Kalvar", "Napsali vývojáři projektu Kalvar"),
               142, 19, 13, false);
