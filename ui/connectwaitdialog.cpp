@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace kalvar {
 
-TConnectWaitDialog::TConnectWaitDialog(QWidget* parent) : QDialog(parent) {
+TConnectWaitDialog::TConnectWaitDialog(QWidget* parent, std::function<void()> givingUp)
+    : QDialog(parent), givingUp_(std::move(givingUp)) {
   setObjectName(QStringLiteral("FoConnecting"));
   setWindowTitle(QCoreApplication::translate("Kalvar", "Připojení k datovému zdroji"));
   // The main window takes no input during the connect anyway; modal, the window manager keeps
@@ -55,6 +57,7 @@ void TConnectWaitDialog::ended() {
 
 void TConnectWaitDialog::reject() {
   givenUp_ = true;
+  if (givingUp_) givingUp_();
   seconds_->setText(QCoreApplication::translate("Kalvar", "Čekání ukončeno."));
 }
 

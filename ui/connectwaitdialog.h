@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 #include "ui/hourglass.h"
@@ -15,7 +16,8 @@ class TConnectWaitDialog : public QDialog {
   // Shown once a connect has waited this long: a quick one shows nothing.
   static constexpr double shownAfterSeconds = 0.5;
 
-  explicit TConnectWaitDialog(QWidget* parent);
+  // givingUp is called the moment the user gives up.
+  explicit TConnectWaitDialog(QWidget* parent, std::function<void()> givingUp = {});
   ~TConnectWaitDialog() override;
   TConnectWaitDialog(const TConnectWaitDialog&) = delete;
   TConnectWaitDialog& operator=(const TConnectWaitDialog&) = delete;
@@ -32,6 +34,7 @@ class TConnectWaitDialog : public QDialog {
 
  private:
   QLabel* seconds_;
+  std::function<void()> givingUp_;
   bool givenUp_ = false;
   // The handler that connects shows the hourglass; the button still wants a click.
   std::optional<TOverrideCursor> arrow_;

@@ -19,6 +19,11 @@ void showProgress(QProgressBar& bar, std::uint32_t written, std::uint32_t total)
 
 }  // namespace
 
+TGuiThreadOwnerWindow::TGuiThreadOwnerWindow(TQtOwnerWindow& window, QObject& context)
+    : window_(window), context_(context) {
+  window.setGivingUpListener([givenUp = givenUp_] { *givenUp = true; });
+}
+
 void TGuiThreadOwnerWindow::showOdbcError(const std::string& text) {
   if (isGuiThread()) {
     window_.showOdbcError(text);
@@ -43,11 +48,36 @@ std::optional<std::string> TGuiThreadOwnerWindow::completeConnectionString(
 }
 
 bool TGuiThreadOwnerWindow::connectWaiting(double secondsWaited) {
-  return onGuiThread([&] { return window_.connectWaiting(secondsWaited); });
+  if (isGuiThread()) return window_.connectWaiting(secondsWaited);
+  if (TApplication::ending()) throw EProgramEnding();
+  if (givenUp_->load()) return false;
+  TOwnerWindow* window = &window_;
+  QMetaObject::invokeMethod(
+      &context_,
+      [window, givenUp = givenUp_, secondsWaited] {
+        showingExceptions([&] {
+          if (!window->connectWaiting(secondsWaited)) *givenUp = true;
+        });
+      },
+      Qt::QueuedConnection);
+  return true;
 }
 
 void TGuiThreadOwnerWindow::connectWaitEnded() {
-  onGuiThread([&] { window_.connectWaitEnded(); });
+  if (isGuiThread()) {
+    window_.connectWaitEnded();
+    *givenUp_ = false;
+    return;
+  }
+  // Handled after every report of the attempt posted before it: the next attempt starts afresh.
+  TOwnerWindow* window = &window_;
+  QMetaObject::invokeMethod(
+      &context_,
+      [window, givenUp = givenUp_] {
+        showingExceptions([&] { window->connectWaitEnded(); });
+        *givenUp = false;
+      },
+      Qt::QueuedConnection);
 }
 
 TProgressRelay::TProgressRelay(QProgressBar& bar, TCommunicator& communicator)

@@ -3,24 +3,27 @@
 #pragma once
 
 #include <QPointer>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "core/communicator.h"
+#include "ui/qtownerwindow.h"
 
 class QProgressBar;
 
 namespace kalvar {
 
-// The owner window's diagnostics boxes, completion dialog and connect wait on the GUI thread. A
-// diagnostics box is posted, not waited for: it opens once the operation has ended anyway
-// (showBox). The completion dialog and the wait dialog are the operation's own: it waits for
-// their answer, and they open while it waits. context, the window, drops what is still posted
-// when it goes.
+// The owner window's diagnostics boxes, completion dialog and connect wait on the GUI thread.
+// Only the completion dialog is waited for, since the operation needs the string the user
+// completes. A diagnostics box is posted: it opens once the operation has ended anyway
+// (showBox). The seconds a connect has waited are posted too, and the user's giving up in the
+// wait dialog is seen at the attempt's next report, a tenth of a second later at most. context, the
+// window, drops what is still posted when it goes.
 class TGuiThreadOwnerWindow : public TOwnerWindow {
  public:
-  TGuiThreadOwnerWindow(TOwnerWindow& window, QObject& context) noexcept
-      : window_(window), context_(context) {}
+  TGuiThreadOwnerWindow(TQtOwnerWindow& window, QObject& context);
   void showOdbcError(const std::string& text) override;
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
                                                       const TRefusedConnect& refusal) override;
@@ -34,6 +37,9 @@ class TGuiThreadOwnerWindow : public TOwnerWindow {
  private:
   TOwnerWindow& window_;
   QObject& context_;
+  // Set on the GUI thread once the user has given up the attempt waiting; read by the
+  // operation. Shared with what is posted, which may be handled after the attempt has ended.
+  std::shared_ptr<std::atomic<bool>> givenUp_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Shows the rows written on the bar while it lives. The fill reports at fixed row counts, on the

@@ -91,11 +91,12 @@ std::optional<std::string> TQtOwnerWindow::completeConnectionString(
 
 bool TQtOwnerWindow::connectWaiting(double secondsWaited) {
   if (TApplication::ending()) return false;
-  if (!waitDialog_) waitDialog_ = std::make_unique<TConnectWaitDialog>(&window_);
-  const bool waiting = waitDialog_->waiting(secondsWaited);
-  if (!waiting)
-    endedByUser_ = QCoreApplication::translate("Kalvar", "Čekání na ovladač bylo ukončeno.");
-  return waiting;
+  if (!waitDialog_)
+    waitDialog_ = std::make_unique<TConnectWaitDialog>(&window_, [this] {
+      endedByUser_ = QCoreApplication::translate("Kalvar", "Čekání na ovladač bylo ukončeno.");
+      if (givingUp_) givingUp_();
+    });
+  return waitDialog_->waiting(secondsWaited);
 }
 
 void TQtOwnerWindow::connectWaitEnded() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,6 +42,8 @@ class TQtOwnerWindow : public TOwnerWindow {
   // of its failure: empty when the user cancelled no completion and did not give up waiting.
   QString connectEndedByUser() const { return endedByUser_; }
   void connectStarting() { endedByUser_.clear(); }
+  // Called the moment the user gives up a connect waiting, before connectWaiting says so.
+  void setGivingUpListener(std::function<void()> listener) { givingUp_ = std::move(listener); }
   // A connect with connectionString succeeded: its values need not be offered again.
   void connected(const std::string& connectionString);
 
@@ -68,6 +71,7 @@ class TQtOwnerWindow : public TOwnerWindow {
 
   QWidget& window_;
   std::unique_ptr<TConnectWaitDialog> waitDialog_;
+  std::function<void()> givingUp_;
   QString endedByUser_;
   // By driver name (folded to lower case): the string last completed by the user.
   std::map<std::string, std::string> lastUsed_;
