@@ -57,6 +57,7 @@ void TQtOwnerWindow::showOdbcError(const std::string& text) {
 }
 
 void TQtOwnerWindow::remember(const std::optional<std::string>& answer) {
+  assertGuiThread();
   if (!answer) {
     endedByUser_ = QCoreApplication::translate("Kalvar", "Připojení bylo zrušeno.");
     return;
@@ -90,6 +91,7 @@ std::optional<std::string> TQtOwnerWindow::completeConnectionString(
 }
 
 bool TQtOwnerWindow::connectWaiting(double secondsWaited) {
+  assertGuiThread();
   if (TApplication::ending()) return false;
   if (!waitDialog_)
     waitDialog_ = std::make_unique<TConnectWaitDialog>(&window_, [this] {
@@ -100,6 +102,7 @@ bool TQtOwnerWindow::connectWaiting(double secondsWaited) {
 }
 
 void TQtOwnerWindow::connectWaitEnded() {
+  assertGuiThread();
   if (waitDialog_) waitDialog_->ended();
 }
 
