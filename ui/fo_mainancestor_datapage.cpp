@@ -186,7 +186,6 @@ void TFoMainAncestor::runTableOperation(bool (TCommunicator::*operation)(), cons
   const auto table = static_cast<std::uint8_t>(TCTables->currentIndex());
   const bool tablesShown = !TCTables->isHidden();
   struct Outcome {
-    bool done = false;
     std::optional<DataButtons> buttons;
     TableShape shape;
   };
@@ -197,14 +196,18 @@ void TFoMainAncestor::runTableOperation(bool (TCommunicator::*operation)(), cons
     if (progressBar) progress.emplace(*progressBar, c);
     outcome = operations_.run([&] {
       Outcome ran;
-      ran.done = (c.*operation)();
-      if (!ran.done) c.reportErrors();
+      const bool done = (c.*operation)();
+      if (progress) progress->fillEnded();
+      // The box in its place among the diagnostics that follow, all shown after the operation.
+      if (done)
+        postToGuiThread(*this, [this, success] { showInformation(this, translated(success)); });
+      else
+        c.reportErrors();
       if (c.isConnected()) ran.buttons = askDataButtons(c);
       ran.shape = prepareTable(c, table, ran.buttons ? ran.buttons->tables : tablesShown);
       return ran;
     });
   }
-  if (outcome.done) showInformation(this, translated(success));
   if (outcome.buttons) showDataButtons(*outcome.buttons);
   showTable(outcome.shape);
 }

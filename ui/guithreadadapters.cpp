@@ -17,6 +17,11 @@ void showProgress(QProgressBar& bar, std::uint32_t written, std::uint32_t total)
   bar.setValue(static_cast<int>(std::min<std::uint32_t>(written, INT32_MAX)));
 }
 
+void hideBar(QProgressBar& bar) {
+  bar.hide();
+  bar.reset();
+}
+
 }  // namespace
 
 TGuiThreadOwnerWindow::TGuiThreadOwnerWindow(TQtOwnerWindow& window, QObject& context)
@@ -31,10 +36,7 @@ void TGuiThreadOwnerWindow::showOdbcError(const std::string& text) {
   }
   // The operation reporting its records stops once the program is ending.
   if (TApplication::ending()) throw EProgramEnding();
-  TOwnerWindow* window = &window_;
-  QMetaObject::invokeMethod(
-      &context_, [window, text] { showingExceptions([&] { window->showOdbcError(text); }); },
-      Qt::QueuedConnection);
+  postToGuiThread(context_, [window = &window_, text] { window->showOdbcError(text); });
 }
 
 std::optional<std::string> TGuiThreadOwnerWindow::completeConnectionString(
@@ -51,15 +53,9 @@ bool TGuiThreadOwnerWindow::connectWaiting(double secondsWaited) {
   if (isGuiThread()) return window_.connectWaiting(secondsWaited);
   if (TApplication::ending()) throw EProgramEnding();
   if (givenUp_->load()) return false;
-  TOwnerWindow* window = &window_;
-  QMetaObject::invokeMethod(
-      &context_,
-      [window, givenUp = givenUp_, secondsWaited] {
-        showingExceptions([&] {
-          if (!window->connectWaiting(secondsWaited)) *givenUp = true;
-        });
-      },
-      Qt::QueuedConnection);
+  postToGuiThread(context_, [window = &window_, givenUp = givenUp_, secondsWaited] {
+    if (!window->connectWaiting(secondsWaited)) *givenUp = true;
+  });
   return true;
 }
 
@@ -70,14 +66,10 @@ void TGuiThreadOwnerWindow::connectWaitEnded() {
     return;
   }
   // Handled after every report of the attempt posted before it: the next attempt starts afresh.
-  TOwnerWindow* window = &window_;
-  QMetaObject::invokeMethod(
-      &context_,
-      [window, givenUp = givenUp_] {
-        showingExceptions([&] { window->connectWaitEnded(); });
-        *givenUp = false;
-      },
-      Qt::QueuedConnection);
+  postToGuiThread(context_, [window = &window_, givenUp = givenUp_] {
+    *givenUp = false;
+    window->connectWaitEnded();
+  });
 }
 
 TProgressRelay::TProgressRelay(QProgressBar& bar, TCommunicator& communicator)
@@ -91,8 +83,12 @@ TProgressRelay::~TProgressRelay() {
   communicator_.setProgressObserver(nullptr);
   if (!bar_) return;
   if (pending_) showProgress(*bar_, written_, total_);
-  bar_->hide();
-  bar_->reset();
+  hideBar(*bar_);
+}
+
+void TProgressRelay::fillEnded() {
+  pending_ = false;
+  if (QProgressBar* bar = bar_.data()) postToGuiThread(*bar, [bar] { hideBar(*bar); });
 }
 
 void TProgressRelay::rowsWritten(std::uint32_t written, std::uint32_t total) {
@@ -114,8 +110,7 @@ void TProgressRelay::rowsWritten(std::uint32_t written, std::uint32_t total) {
   // Not waited for: the bar is set when the GUI thread gets to it, and dropped with the bar.
   QProgressBar* bar = bar_.data();
   if (!bar) return;
-  QMetaObject::invokeMethod(
-      bar, [bar, written, total] { showProgress(*bar, written, total); }, Qt::QueuedConnection);
+  postToGuiThread(*bar, [bar, written, total] { showProgress(*bar, written, total); });
 }
 
 }  // namespace kalvar

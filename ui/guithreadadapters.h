@@ -56,6 +56,9 @@ class TProgressRelay : public TProgressObserver {
 
   // Raises EProgramEnding once the program is ending: the fill stops at its next report.
   void rowsWritten(std::uint32_t written, std::uint32_t total) override;
+  // Inside the operation, once the fill has ended: the bar goes before the boxes that follow
+  // open.
+  void fillEnded();
 
  private:
   QPointer<QProgressBar> bar_;

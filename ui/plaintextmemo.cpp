@@ -1,6 +1,5 @@
 #include "ui/plaintextmemo.h"
 
-#include <QMetaObject>
 #include <QPlainTextEdit>
 
 #include "ui/guithread.h"
@@ -17,7 +16,7 @@ void TPlainTextMemo::clearLines() {
     edit_.clear();
     return;
   }
-  QMetaObject::invokeMethod(&edit_, &QPlainTextEdit::clear, Qt::QueuedConnection);
+  postToGuiThread(edit_, [edit = &edit_] { edit->clear(); });
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
@@ -25,9 +24,7 @@ void TPlainTextMemo::appendLine(const std::string& line) {
     edit_.appendPlainText(translatedLine(line));
     return;
   }
-  QPlainTextEdit* edit = &edit_;
-  QMetaObject::invokeMethod(
-      edit, [edit, line] { edit->appendPlainText(translatedLine(line)); }, Qt::QueuedConnection);
+  postToGuiThread(edit_, [edit = &edit_, line] { edit->appendPlainText(translatedLine(line)); });
 }
 
 }  // namespace kalvar
