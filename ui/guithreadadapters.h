@@ -19,8 +19,8 @@ namespace kalvar {
 // Only the completion dialog is waited for, since the operation needs the string the user
 // completes. A diagnostics box is posted: it opens once the operation has ended anyway
 // (showBox). The seconds a connect has waited are posted too, and the user's giving up in the
-// wait dialog is seen at the attempt's next report, a tenth of a second later at most. context, the
-// window, drops what is still posted when it goes.
+// wait dialog is seen at the attempt's next report, a tenth of a second later at most. context,
+// the window, drops what is still posted when it goes.
 class TGuiThreadOwnerWindow : public TOwnerWindow {
  public:
   TGuiThreadOwnerWindow(TQtOwnerWindow& window, QObject& context);
