@@ -80,7 +80,7 @@ void showWaitingBoxes() {
     if (!waitingBoxes.empty()) postWaitingBoxes();
     return;
   }
-  // Boxes asked for while these are open wait anew.
+  // A box asked for while one of these is open opens over it.
   std::vector<TMessageBox> boxes;
   boxes.swap(waitingBoxes);
   for (const TMessageBox& box : boxes) {
