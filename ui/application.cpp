@@ -54,7 +54,10 @@ QString& applicationTitle() {
 
 }  // namespace
 
-void TApplication::setTitle(const QString& title) { applicationTitle() = title; }
+void TApplication::setTitle(const QString& title) {
+  assertGuiThread();
+  applicationTitle() = title;
+}
 
 QString TApplication::title() { return applicationTitle(); }
 

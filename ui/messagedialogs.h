@@ -10,6 +10,7 @@
 
 #include "core/communicator.h"
 #include "ui/connectiondialog.h"
+#include "ui/guithread.h"
 
 class QWidget;
 
@@ -67,7 +68,10 @@ void showWaitingBoxes();
 // cells outside paints too.
 class TDeferBoxes {
  public:
-  TDeferBoxes() noexcept { ++depth_; }
+  TDeferBoxes() noexcept {
+    assertGuiThread();
+    ++depth_;
+  }
   ~TDeferBoxes() { --depth_; }
   TDeferBoxes(const TDeferBoxes&) = delete;
   TDeferBoxes& operator=(const TDeferBoxes&) = delete;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/communicator.h"
+#include "ui/guithread.h"
 
 class QWidget;
 
@@ -52,7 +53,10 @@ class TQtOwnerWindow : public TOwnerWindow {
   // connection) would each show the same record. Nested ones join the outermost.
   class OneAction {
    public:
-    OneAction() noexcept { ++depth_; }
+    OneAction() noexcept {
+      assertGuiThread();
+      ++depth_;
+    }
     ~OneAction() {
       if (--depth_ == 0) shown_.clear();
     }
