@@ -8,7 +8,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -55,7 +54,10 @@ QString& applicationTitle() {
 
 }  // namespace
 
-void TApplication::setTitle(const QString& title) { applicationTitle() = title; }
+void TApplication::setTitle(const QString& title) {
+  assertGuiThread();
+  applicationTitle() = title;
+}
 
 QString TApplication::title() { return applicationTitle(); }
 
@@ -149,20 +151,10 @@ QString TApplication::displayedMessage(const QString& message) {
 void TApplication::showException(const std::exception_ptr& exception) noexcept {
   if (ending()) return;
   try {
-    const QString text = displayedMessage(messageOf(exception));
-    const auto show = [text]() noexcept {
-      try {
-        messageDialogs().show({nullptr, title(), text, QMessageBox::Critical});
-      } catch (...) {
-        // A box that cannot be shown is not shown again: that would loop.
-      }
-    };
-    if (isPainting())
-      QTimer::singleShot(0, qApp, show);
-    else
-      show();
+    showBox({nullptr, title(), displayedMessage(messageOf(exception)), QMessageBox::Critical});
   } catch (...) {
-    // Not even the box could be made (out of memory): carry on where the program was.
+    // Not even the box could be made (out of memory), or the box raised: it is not shown again,
+    // which would loop; the program carries on where it was.
   }
 }
 

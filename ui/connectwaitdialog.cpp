@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace kalvar {
 
-TConnectWaitDialog::TConnectWaitDialog(QWidget* parent) : QDialog(parent) {
+TConnectWaitDialog::TConnectWaitDialog(QWidget* parent, std::function<void()> givingUp)
+    : QDialog(parent), givingUp_(std::move(givingUp)) {
   setObjectName(QStringLiteral("FoConnecting"));
   setWindowTitle(QCoreApplication::translate("Kalvar", "Připojení k datovému zdroji"));
   // The main window takes no input during the connect anyway; modal, the window manager keeps
@@ -32,9 +34,7 @@ TConnectWaitDialog::TConnectWaitDialog(QWidget* parent) : QDialog(parent) {
   setMinimumWidth(360);
 }
 
-TConnectWaitDialog::~TConnectWaitDialog() {
-  if (arrow_) QApplication::restoreOverrideCursor();
-}
+TConnectWaitDialog::~TConnectWaitDialog() = default;
 
 bool TConnectWaitDialog::waiting(double seconds) {
   if (givenUp_) return false;
@@ -42,9 +42,7 @@ bool TConnectWaitDialog::waiting(double seconds) {
   seconds_->setText(QCoreApplication::translate("Kalvar", "Čekání na odpověď ovladače: %1 s")
                         .arg(static_cast<int>(std::floor(seconds))));
   if (!isVisible()) {
-    // The handler that connects shows the hourglass; the button still wants a click.
-    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
-    arrow_ = true;
+    arrow_.emplace(Qt::ArrowCursor);
     show();
     activateWindow();
   }
@@ -53,15 +51,13 @@ bool TConnectWaitDialog::waiting(double seconds) {
 
 void TConnectWaitDialog::ended() {
   givenUp_ = false;
-  if (arrow_) {
-    QApplication::restoreOverrideCursor();
-    arrow_ = false;
-  }
+  arrow_.reset();
   hide();
 }
 
 void TConnectWaitDialog::reject() {
   givenUp_ = true;
+  if (givingUp_) givingUp_();
   seconds_->setText(QCoreApplication::translate("Kalvar", "Čekání ukončeno."));
 }
 

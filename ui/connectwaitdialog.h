@@ -2,6 +2,10 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <optional>
+
+#include "ui/hourglass.h"
 
 class QLabel;
 
@@ -12,7 +16,8 @@ class TConnectWaitDialog : public QDialog {
   // Shown once a connect has waited this long: a quick one shows nothing.
   static constexpr double shownAfterSeconds = 0.5;
 
-  explicit TConnectWaitDialog(QWidget* parent);
+  // givingUp is called the moment the user gives up.
+  explicit TConnectWaitDialog(QWidget* parent, std::function<void()> givingUp = {});
   ~TConnectWaitDialog() override;
   TConnectWaitDialog(const TConnectWaitDialog&) = delete;
   TConnectWaitDialog& operator=(const TConnectWaitDialog&) = delete;
@@ -29,8 +34,10 @@ class TConnectWaitDialog : public QDialog {
 
  private:
   QLabel* seconds_;
+  std::function<void()> givingUp_;
   bool givenUp_ = false;
-  bool arrow_ = false;
+  // The handler that connects shows the hourglass; the button still wants a click.
+  std::optional<TOverrideCursor> arrow_;
 };
 
 }  // namespace kalvar

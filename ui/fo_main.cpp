@@ -197,7 +197,7 @@ void TFoMain::BtnEditConnStrClick() {
   const std::string current = EdConnStr->text().toStdString();
   std::vector<TConnectionKeyword> keywords;
   if (const auto driver = connectionAttribute(current, "DRIVER")) {
-    THourglass hourglass;
+    const TOverrideCursor hourglass;
     keywords = driverConnectionKeywords(*driver);
   }
   const auto edited = messageDialogs().completeConnectionString(this, current, {}, keywords,
@@ -208,21 +208,35 @@ void TFoMain::BtnEditConnStrClick() {
 }
 
 void TFoMain::BtnStartCRClick() {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   const TQtOwnerWindow::OneAction action;
   // The page stays shown only with a connected working communicator.
   if (!communicator_) return;
-  if (!operations_.run([this] { return communicator_->dataExist(); })) {
-    // A question the data source could not answer is its failure, not "no data".
-    if (communicator_->lastAnswerKnown())
-      showInformation(this, translated(msgNoTestData));
-    else
-      operations_.run([this] { communicator_->reportErrors(); });
+  TCommunicator& c = *communicator_;
+  const auto type = static_cast<std::uint8_t>(CBType->currentIndex());
+  struct Outcome {
+    bool data = false;
+    bool known = true;
+    bool completed = false;
+  };
+  // One operation: the test runs only on data; a question the data source could not answer is
+  // its failure, not "no data".
+  const Outcome outcome = operations_.run([&] {
+    Outcome ran;
+    ran.data = c.dataExist();
+    if (!ran.data) {
+      ran.known = c.lastAnswerKnown();
+      if (!ran.known) c.reportErrors();
+      return ran;
+    }
+    ran.completed = c.recordLockTest(type, *progressMemo_);
+    return ran;
+  });
+  if (!outcome.data) {
+    if (outcome.known) showInformation(this, translated(msgNoTestData));
     return;
   }
-  const auto type = static_cast<std::uint8_t>(CBType->currentIndex());
-  if (operations_.run([&] { return communicator_->recordLockTest(type, *progressMemo_); }))
-    showInformation(this, translated(msgTestFinished));
+  if (outcome.completed) showInformation(this, translated(msgTestFinished));
 }
 
 }  // namespace kalvar

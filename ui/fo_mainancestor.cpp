@@ -230,12 +230,8 @@ void TFoMainAncestor::createRecordLockPage() {
 void TFoMainAncestor::createInfoPage() {
   TSInfo = named(new TDesignPage(PCMain), "TSInfo");
   PCMain->addWidget(TSInfo);
-  Label10 = wrappedLabel(
-      TSInfo, "Label10",
-      QCoreApplication::translate(
-          "Kalvar",
-          "Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném "
-          "ovladači, které by mohly být užitečné při implementaci reálné aplikace."));
+  // The derived window's text, which names where such facts come from.
+  Label10 = wrappedLabel(TSInfo, "Label10", {});
   TSInfo->place(Label10, {8, 8, 593, 49});
   MeInfo = memo(TSInfo, "MeInfo");
   MeInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -257,11 +253,9 @@ void TFoMainAncestor::createAboutPage() {
     TSAbout->place(label, {0, top, TDesignPage::designSize.width(), height}, Qt::RightEdge);
     return label;
   };
+  // The derived window names its database layer in both.
   Label3 = centred("Label3", {}, 82, 23, 16, false);
-  Label1 =
-      centred("Label1",
-              QCoreApplication::translate("Kalvar", "Program pro testování databázové metavrstvy"),
-              110, 27, 19, true);
+  Label1 = centred("Label1", {}, 110, 27, 19, true);
   Label2 =
       centred("Label2", QCoreApplication::translate("Kalvar", "Napsali vývojáři projektu Kalvar"),
               142, 19, 13, false);
@@ -392,7 +386,7 @@ void TFoMainAncestor::focusMoved(QWidget* from, QWidget* to) {
 
 void TFoMainAncestor::TSMainEnter() {
   if (!communicator_) return;
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   // Destroyed on the way out, whatever disconnect does.
   const auto communicator = std::move(communicator_);
   if (communicator->isConnected()) operations_.run([&] { communicator->disconnect(); });
@@ -400,7 +394,7 @@ void TFoMainAncestor::TSMainEnter() {
 
 void TFoMainAncestor::TSCommunicatorEnter() {
   if (communicator_) return;
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   communicator_ = createCommunicator();
   qtOwnerWindow_.connectStarting();
   if (operations_.run([this] { return communicator_->connect(); })) {
@@ -426,7 +420,7 @@ void TFoMainAncestor::BtnTestConnectivityClick() {
 }
 
 bool TFoMainAncestor::testConnection(std::unique_ptr<TCommunicator> temporary) {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   qtOwnerWindow_.connectStarting();
   if (operations_.run([&] { return temporary->connect(); })) {
     updateConnectionSettings(temporary.get());
@@ -459,10 +453,12 @@ void TFoMainAncestor::CBTypeChange() {
 void TFoMainAncestor::TSInfoEnter() {
   TSCommunicatorEnter();
   if (!communicator_ || !communicator_->isConnected()) return;
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   // A fact the driver could not give is marked in the memo; its records are shown.
-  if (!operations_.run([this] { return communicator_->getInfo(*infoMemo_); }))
-    operations_.run([this] { communicator_->reportErrors(); });
+  TCommunicator& c = *communicator_;
+  operations_.run([&] {
+    if (!c.getInfo(*infoMemo_)) c.reportErrors();
+  });
 }
 
 }  // namespace kalvar

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/communicator.h"
 #include "platform/settingsfile.h"
@@ -68,8 +70,6 @@ class TFoMainAncestor : public QWidget {
   void TCTablesChanging(int leftTab);
   // The text the grid draws in a cell (grid coordinates): nothing without a prepared table.
   QString SGDataDrawCell(int column, int row);
-  // Enables the table buttons and shows the tables by what the data source holds and allows.
-  void updateDataButtons();
   void BtnTestConnectivityClick();
   // Connects temporary, takes over what the connect changed and disconnects it again; the boxes
   // tell the user how it went. True when it connected.
@@ -130,7 +130,7 @@ class TFoMainAncestor : public QWidget {
 
   TQtOwnerWindow qtOwnerWindow_{*this};
   // What communicators are given: callable from the thread of their operation.
-  TGuiThreadOwnerWindow ownerWindow_{qtOwnerWindow_};
+  TGuiThreadOwnerWindow ownerWindow_{qtOwnerWindow_, *this};
   std::unique_ptr<TPlainTextMemo> durationLog_;
   std::unique_ptr<TPlainTextMemo> progressMemo_;
   std::unique_ptr<TPlainTextMemo> infoMemo_;
@@ -154,6 +154,33 @@ class TFoMainAncestor : public QWidget {
   void runTableOperation(bool (TCommunicator::*operation)(), const char* success,
                          QProgressBar* progressBar = nullptr);
   void setTablesVisible(bool visible);
+
+  // What the data page shows, as the communicator answered on the operation's thread: the
+  // table buttons enabled, and whether the tables are shown.
+  struct DataButtons {
+    bool create = false;
+    bool generate = false;
+    bool clear = false;
+    bool drop = false;
+    bool tables = false;
+  };
+  // The table of the selected tab as prepared.
+  struct TableShape {
+    bool prepared = false;
+    int columns = 0;
+    int rows = 0;
+    // The prepare failed with the tables shown: the buttons asked anew after it.
+    std::optional<DataButtons> buttons;
+  };
+  // Inside an operation: the questions behind the table buttons, each in its turn.
+  static DataButtons askDataButtons(TCommunicator& c);
+  // Inside an operation: prepares table; a failure with the tables shown is reported and the
+  // buttons are asked anew.
+  static TableShape prepareTable(TCommunicator& c, std::uint8_t table, bool tablesShown);
+  // On the GUI thread: enables the table buttons and shows the tables as answered.
+  void showDataButtons(const DataButtons& buttons);
+  // On the GUI thread: sizes the grid to the table, or shows none.
+  void showTable(const TableShape& shape);
   void createRecordLockPage();
   void createInfoPage();
   void createAboutPage();

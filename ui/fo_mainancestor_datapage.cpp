@@ -9,11 +9,13 @@
 #include <QTabBar>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/messages.h"
 #include "ui/application.h"
 #include "ui/designpage.h"
 #include "ui/fo_mainancestor.h"
+#include "ui/guithread.h"
 #include "ui/hourglass.h"
 #include "ui/messagedialogs.h"
 #include "ui/named.h"
@@ -112,21 +114,26 @@ void TFoMainAncestor::setTablesVisible(bool visible) {
 void TFoMainAncestor::TSDataEnter() {
   TSCommunicatorEnter();
   if (!communicator_ || !communicator_->isConnected()) return;
-  THourglass hourglass;
-  updateDataButtons();
-  TCTablesChange();
+  const TOverrideCursor hourglass;
+  TCommunicator& c = *communicator_;
+  const auto table = static_cast<std::uint8_t>(TCTables->currentIndex());
+  // One operation: the buttons' questions, then the selected table, shown as they answered.
+  const auto [buttons, shape] = operations_.run([&] {
+    const DataButtons asked = askDataButtons(c);
+    return std::pair{asked, prepareTable(c, table, asked.tables)};
+  });
+  showDataButtons(buttons);
+  showTable(shape);
 }
 
-void TFoMainAncestor::updateDataButtons() {
-  if (!communicator_ || !communicator_->isConnected()) return;
-  TCommunicator& c = *communicator_;
+TFoMainAncestor::DataButtons TFoMainAncestor::askDataButtons(TCommunicator& c) {
   // Asked in this order, each of them every time. A question the data source could not answer
   // shows why (right after it: the next question replaces what it kept), and nothing is
   // enabled on an answer not known: tables not known to exist are not known to be missing.
   const auto ask = [&](bool (TCommunicator::*question)(), bool& known) {
-    const bool answer = operations_.run([&] { return (c.*question)(); });
+    const bool answer = (c.*question)();
     known = c.lastAnswerKnown();
-    if (!known) operations_.run([&] { c.reportErrors(); });
+    if (!known) c.reportErrors();
     return answer;
   };
   bool tablesKnown = true;
@@ -137,40 +144,63 @@ void TFoMainAncestor::updateDataButtons() {
   const bool readOnly = ask(&TCommunicator::isReadOnly, readOnlyKnown);
   const bool writable = readOnlyKnown && !readOnly;
   const bool noTables = tablesKnown && !tables;
+  DataButtons buttons;
   // The capability questions only where their answer matters.
-  const bool canCreate =
-      writable && noTables && operations_.run([&] { return c.canCreateTables(); });
-  const bool canDrop = writable && tables && operations_.run([&] { return c.canDropTables(); });
+  buttons.create = writable && noTables && c.canCreateTables();
+  buttons.generate = writable && tables && dataKnown && !hasData;
+  buttons.clear = writable && tables && dataKnown && hasData;
+  buttons.drop = writable && tables && c.canDropTables();
+  buttons.tables = tables;
+  return buttons;
+}
+
+void TFoMainAncestor::showDataButtons(const DataButtons& buttons) {
   // A control that is disabled or hidden while it has the focus hands it on along the tab
   // order, out of the page when the ones after it are still disabled: the focus stays in the
   // page, and that is no new entry.
   const bool focusInPage = TSData->isAncestorOf(focusWidget());
   const QScopedValueRollback keepFocus(choosingItem_, true);
-  BtnCreateTables->setEnabled(canCreate);
-  BtnGenData->setEnabled(writable && tables && dataKnown && !hasData);
-  BtnClearData->setEnabled(writable && tables && dataKnown && hasData);
-  BtnDropTables->setEnabled(canDrop);
-  setTablesVisible(tables);
+  BtnCreateTables->setEnabled(buttons.create);
+  BtnGenData->setEnabled(buttons.generate);
+  BtnClearData->setEnabled(buttons.clear);
+  BtnDropTables->setEnabled(buttons.drop);
+  setTablesVisible(buttons.tables);
   if (focusInPage && PCMain->currentWidget() == TSData && !TSData->isAncestorOf(focusWidget()))
     focusFirstControl();
 }
 
 void TFoMainAncestor::runTableOperation(bool (TCommunicator::*operation)(), const char* success,
                                         QProgressBar* progressBar) {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   if (!communicator_) return;
-  bool done = false;
+  TCommunicator& c = *communicator_;
+  const auto table = static_cast<std::uint8_t>(TCTables->currentIndex());
+  const bool tablesShown = !TCTables->isHidden();
+  struct Outcome {
+    std::optional<DataButtons> buttons;
+    TableShape shape;
+  };
+  // One operation: the button's, its failure reported, then what the page shows after it.
+  Outcome outcome;
   {
     std::optional<TProgressRelay> progress;
-    if (progressBar) progress.emplace(*progressBar, *communicator_);
-    done = operations_.run([&] { return ((*communicator_).*operation)(); });
+    if (progressBar) progress.emplace(*progressBar, c);
+    outcome = operations_.run([&] {
+      Outcome ran;
+      const bool done = (c.*operation)();
+      if (progress) progress->fillEnded();
+      // The box in its place among the diagnostics that follow, all shown after the operation.
+      if (done)
+        postToGuiThread(*this, [this, success] { showInformation(this, translated(success)); });
+      else
+        c.reportErrors();
+      if (c.isConnected()) ran.buttons = askDataButtons(c);
+      ran.shape = prepareTable(c, table, ran.buttons ? ran.buttons->tables : tablesShown);
+      return ran;
+    });
   }
-  if (done)
-    showInformation(this, translated(success));
-  else
-    operations_.run([this] { communicator_->reportErrors(); });
-  updateDataButtons();
-  TCTablesChange();
+  if (outcome.buttons) showDataButtons(*outcome.buttons);
+  showTable(outcome.shape);
 }
 
 void TFoMainAncestor::BtnCreateTablesClick() {
@@ -190,41 +220,55 @@ void TFoMainAncestor::BtnDropTablesClick() {
 }
 
 void TFoMainAncestor::TCTablesChange() {
-  THourglass hourglass;
+  const TOverrideCursor hourglass;
   if (!communicator_) return;
-  int columns = 0;
-  int rows = 0;
+  TCommunicator& c = *communicator_;
   const auto table = static_cast<std::uint8_t>(TCTables->currentIndex());
-  if (!operations_.run(
-          [&] { return communicator_->prepareTableForBrowsing(table, columns, rows); })) {
-    // Tables shown that are gone or cannot be read: the failure is shown and the buttons are
-    // asked anew. With the tables hidden the failure is no news: there are none (and a box
-    // would say so on every visit), or why they are not known has been shown.
-    const bool shown = !TCTables->isHidden();
-    if (shown) operations_.run([this] { communicator_->reportErrors(); });
+  const bool tablesShown = !TCTables->isHidden();
+  showTable(operations_.run([&] { return prepareTable(c, table, tablesShown); }));
+}
+
+TFoMainAncestor::TableShape TFoMainAncestor::prepareTable(TCommunicator& c, std::uint8_t table,
+                                                          bool tablesShown) {
+  TableShape shape;
+  shape.prepared = c.prepareTableForBrowsing(table, shape.columns, shape.rows);
+  // Tables shown that are gone or cannot be read: the failure is shown and the buttons are
+  // asked anew. With the tables hidden the failure is no news: there are none (and a box would
+  // say so on every visit), or why they are not known has been shown.
+  if (!shape.prepared && tablesShown) {
+    c.reportErrors();
+    if (c.isConnected()) shape.buttons = askDataButtons(c);
+  }
+  return shape;
+}
+
+void TFoMainAncestor::showTable(const TableShape& shape) {
+  if (!shape.prepared) {
     // No table shown rather than the one before, and no count.
     gridShowsTable_ = false;
     LblCount->clear();
     SGDataModel->setGridSize(2, 2);
-    if (shown) updateDataButtons();
+    if (shape.buttons) showDataButtons(*shape.buttons);
     return;
   }
   gridShowsTable_ = true;
-  LblCount->setText(QStringLiteral("# %1").arg(rows - 1));
+  LblCount->setText(QStringLiteral("# %1").arg(shape.rows - 1));
   // The fixed column needs one more beside it; a table without records shows its header row
   // alone, with no numbered empty row beside "# 0".
-  SGDataModel->setGridSize(std::max(columns, 2), std::max(rows, 1));
+  SGDataModel->setGridSize(std::max(shape.columns, 2), std::max(shape.rows, 1));
 }
 
 void TFoMainAncestor::TCTablesChanging(int leftTab) {
-  THourglass hourglass;
-  if (communicator_ && communicator_->isTablePrepared() && !operations_.run([&] {
-        return communicator_->unprepareTableForBrowsing(static_cast<std::uint8_t>(leftTab));
-      }))
-    operations_.run([this] { communicator_->reportErrors(); });
+  const TOverrideCursor hourglass;
+  if (!communicator_ || !communicator_->isTablePrepared()) return;
+  TCommunicator& c = *communicator_;
+  operations_.run([&] {
+    if (!c.unprepareTableForBrowsing(static_cast<std::uint8_t>(leftTab))) c.reportErrors();
+  });
 }
 
 QString TFoMainAncestor::SGDataDrawCell(int column, int row) {
+  assertGuiThread();
   if (operations_.busy()) return gridSnapshot_.text(column, row);
   if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return {};
   return QString::fromStdString(communicator_->getCellData(column, row));

@@ -11,6 +11,11 @@ bool isGuiThread() noexcept {
   return application && QThread::currentThread() == application->thread();
 }
 
+void postToGuiThread(QObject& context, std::function<void()> call) {
+  QMetaObject::invokeMethod(
+      &context, [call = std::move(call)] { showingExceptions(call); }, Qt::QueuedConnection);
+}
+
 namespace detail {
 bool programEnding() noexcept { return TApplication::ending(); }
 }  // namespace detail

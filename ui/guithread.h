@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QtGlobal>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -17,6 +19,18 @@ class EProgramEnding : public std::exception {
 };
 
 bool isGuiThread() noexcept;
+
+// For state that only the GUI thread touches (the window's widgets, the boxes waiting, the
+// operation runner's): a debug build stops where another thread reaches it.
+inline void assertGuiThread() noexcept {
+  Q_ASSERT_X(isGuiThread(), "kalvar", "GUI-only state used off the GUI thread");
+}
+
+// Calls call on the GUI thread once its event loop gets there; from any thread, not waited for.
+// Calls posted by one thread run in the order posted, and before the end of the operation that
+// posted them, which is posted after them. What call raises goes to the exception display; it
+// is dropped, not run, when context (an object of the GUI thread) goes first.
+void postToGuiThread(QObject& context, std::function<void()> call);
 
 // Runs call on the GUI thread and hands back its result or its exception; from the GUI thread
 // itself, at once. The calling thread waits: the GUI thread serves such calls in the event loop

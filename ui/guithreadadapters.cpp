@@ -17,14 +17,36 @@ void showProgress(QProgressBar& bar, std::uint32_t written, std::uint32_t total)
   bar.setValue(static_cast<int>(std::min<std::uint32_t>(written, INT32_MAX)));
 }
 
+void hideBar(QProgressBar& bar) {
+  bar.hide();
+  bar.reset();
+}
+
 }  // namespace
 
+TGuiThreadOwnerWindow::TGuiThreadOwnerWindow(TQtOwnerWindow& window, QObject& context)
+    : window_(window), context_(context) {
+  window.setGivingUpListener([givenUp = givenUp_] { *givenUp = true; });
+}
+
 void TGuiThreadOwnerWindow::showDiagnostic(const DiagnosticRecord& record) {
-  onGuiThread([&] { window_.showDiagnostic(record); });
+  if (isGuiThread()) {
+    window_.showDiagnostic(record);
+    return;
+  }
+  // The operation reporting its records stops once the program is ending.
+  if (TApplication::ending()) throw EProgramEnding();
+  postToGuiThread(context_, [window = &window_, record] { window->showDiagnostic(record); });
 }
 
 void TGuiThreadOwnerWindow::showOdbcError(const std::string& text) {
-  onGuiThread([&] { window_.showOdbcError(text); });
+  if (isGuiThread()) {
+    window_.showOdbcError(text);
+    return;
+  }
+  // The operation reporting its records stops once the program is ending.
+  if (TApplication::ending()) throw EProgramEnding();
+  postToGuiThread(context_, [window = &window_, text] { window->showOdbcError(text); });
 }
 
 std::optional<std::string> TGuiThreadOwnerWindow::completeConnectionString(
@@ -38,11 +60,26 @@ std::optional<std::string> TGuiThreadOwnerWindow::completeConnectionString(
 }
 
 bool TGuiThreadOwnerWindow::connectWaiting(double secondsWaited) {
-  return onGuiThread([&] { return window_.connectWaiting(secondsWaited); });
+  if (isGuiThread()) return window_.connectWaiting(secondsWaited);
+  if (TApplication::ending()) throw EProgramEnding();
+  if (givenUp_->load()) return false;
+  postToGuiThread(context_, [window = &window_, givenUp = givenUp_, secondsWaited] {
+    if (!window->connectWaiting(secondsWaited)) *givenUp = true;
+  });
+  return true;
 }
 
 void TGuiThreadOwnerWindow::connectWaitEnded() {
-  onGuiThread([&] { window_.connectWaitEnded(); });
+  if (isGuiThread()) {
+    window_.connectWaitEnded();
+    *givenUp_ = false;
+    return;
+  }
+  // Handled after every report of the attempt posted before it: the next attempt starts afresh.
+  postToGuiThread(context_, [window = &window_, givenUp = givenUp_] {
+    *givenUp = false;
+    window->connectWaitEnded();
+  });
 }
 
 TProgressRelay::TProgressRelay(QProgressBar& bar, TCommunicator& communicator)
@@ -56,8 +93,12 @@ TProgressRelay::~TProgressRelay() {
   communicator_.setProgressObserver(nullptr);
   if (!bar_) return;
   if (pending_) showProgress(*bar_, written_, total_);
-  bar_->hide();
-  bar_->reset();
+  hideBar(*bar_);
+}
+
+void TProgressRelay::fillEnded() {
+  pending_ = false;
+  if (QProgressBar* bar = bar_.data()) postToGuiThread(*bar, [bar] { hideBar(*bar); });
 }
 
 void TProgressRelay::rowsWritten(std::uint32_t written, std::uint32_t total) {
@@ -79,8 +120,7 @@ void TProgressRelay::rowsWritten(std::uint32_t written, std::uint32_t total) {
   // Not waited for: the bar is set when the GUI thread gets to it, and dropped with the bar.
   QProgressBar* bar = bar_.data();
   if (!bar) return;
-  QMetaObject::invokeMethod(
-      bar, [bar, written, total] { showProgress(*bar, written, total); }, Qt::QueuedConnection);
+  postToGuiThread(*bar, [bar, written, total] { showProgress(*bar, written, total); });
 }
 
 }  // namespace kalvar

@@ -3,21 +3,27 @@
 #pragma once
 
 #include <QPointer>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "core/communicator.h"
+#include "ui/qtownerwindow.h"
 
 class QProgressBar;
 
 namespace kalvar {
 
 // The owner window's diagnostics boxes, completion dialog and connect wait on the GUI thread.
-// Boxes asked for during an operation open once it has ended (TQtMessageDialogs); the completion
-// dialog and the wait dialog are the operation's own and open while it waits.
+// Only the completion dialog is waited for, since the operation needs the string the user
+// completes. A diagnostics box is posted: it opens once the operation has ended anyway
+// (showBox). The seconds a connect has waited are posted too, and the user's giving up in the
+// wait dialog is seen at the attempt's next report, a tenth of a second later at most. context,
+// the window, drops what is still posted when it goes.
 class TGuiThreadOwnerWindow : public TOwnerWindow {
  public:
-  explicit TGuiThreadOwnerWindow(TOwnerWindow& window) noexcept : window_(window) {}
+  TGuiThreadOwnerWindow(TQtOwnerWindow& window, QObject& context);
   void showDiagnostic(const DiagnosticRecord& record) override;
   void showOdbcError(const std::string& text) override;
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
@@ -31,6 +37,10 @@ class TGuiThreadOwnerWindow : public TOwnerWindow {
 
  private:
   TOwnerWindow& window_;
+  QObject& context_;
+  // Set on the GUI thread once the user has given up the attempt waiting; read by the
+  // operation. Shared with what is posted, which may be handled after the attempt has ended.
+  std::shared_ptr<std::atomic<bool>> givenUp_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Shows the rows written on the bar while it lives. The fill reports at fixed row counts, on the
@@ -47,6 +57,9 @@ class TProgressRelay : public TProgressObserver {
 
   // Raises EProgramEnding once the program is ending: the fill stops at its next report.
   void rowsWritten(std::uint32_t written, std::uint32_t total) override;
+  // Inside the operation, once the fill has ended: the bar goes before the boxes that follow
+  // open.
+  void fillEnded();
 
  private:
   QPointer<QProgressBar> bar_;

@@ -1,5 +1,7 @@
-// The hourglass cursor for the span of one scope: shown by the constructor, the previous cursor
-// back in the destructor, on every way out of the scope.
+// A cursor over the whole program for the span of one scope: shown by the constructor, the
+// previous cursor back in the destructor, on every way out of the scope. The hourglass over a
+// handler that reaches the database; the arrow over a box or dialog such a handler opens, which
+// still wants the user's click.
 #pragma once
 
 #include <QApplication>
@@ -7,12 +9,14 @@
 
 namespace kalvar {
 
-class THourglass {
+class TOverrideCursor {
  public:
-  THourglass() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~THourglass() { QApplication::restoreOverrideCursor(); }
-  THourglass(const THourglass&) = delete;
-  THourglass& operator=(const THourglass&) = delete;
+  explicit TOverrideCursor(Qt::CursorShape shape = Qt::WaitCursor) {
+    QApplication::setOverrideCursor(QCursor(shape));
+  }
+  ~TOverrideCursor() { QApplication::restoreOverrideCursor(); }
+  TOverrideCursor(const TOverrideCursor&) = delete;
+  TOverrideCursor& operator=(const TOverrideCursor&) = delete;
 };
 
 }  // namespace kalvar

@@ -5,9 +5,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
+#include <QTimer>
 
 #include "ui/application.h"
 #include "ui/connectiondialog.h"
+#include "ui/guithread.h"
+#include "ui/hourglass.h"
 #include "ui/operationrunner.h"
 
 namespace kalvar {
@@ -15,16 +18,6 @@ namespace kalvar {
 namespace {
 
 TMessageDialogs* installed = nullptr;
-
-// A box opened by a handler that shows the hourglass still wants the user's click: the arrow
-// comes back for as long as the box is open.
-class ArrowWhileOpen {
- public:
-  ArrowWhileOpen() { QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
-  ~ArrowWhileOpen() { QApplication::restoreOverrideCursor(); }
-  ArrowWhileOpen(const ArrowWhileOpen&) = delete;
-  ArrowWhileOpen& operator=(const ArrowWhileOpen&) = delete;
-};
 
 // A box without a parent of its own belongs to the program's main window: the window manager
 // keeps it above that window and gives it the window's icon.
@@ -48,11 +41,57 @@ void fitCaption(QMessageBox& box) {
                 grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// The boxes asked for while none could open, and whether a call on the event loop will open them.
+std::vector<TMessageBox> waitingBoxes;
+bool waitingBoxesPosted = false;
+
+bool boxesMustWait() {
+  return TApplication::isPainting() || TDeferBoxes::active() ||
+         TOperationRunner::operationRunning();
+}
+
+// Once the event loop is back; the runner opens them itself after its operation.
+void postWaitingBoxes() {
+  if (waitingBoxesPosted || TOperationRunner::operationRunning()) return;
+  waitingBoxesPosted = true;
+  QTimer::singleShot(0, qApp, [] {
+    waitingBoxesPosted = false;
+    showWaitingBoxes();
+  });
+}
+
 }  // namespace
+
+void showBox(const TMessageBox& box) {
+  assertGuiThread();
+  if (TApplication::ending()) return;
+  if (boxesMustWait()) {
+    waitingBoxes.push_back(box);
+    postWaitingBoxes();
+    return;
+  }
+  showWaitingBoxes();
+  messageDialogs().show(box);
+}
+
+void showWaitingBoxes() {
+  assertGuiThread();
+  if (boxesMustWait()) {
+    if (!waitingBoxes.empty()) postWaitingBoxes();
+    return;
+  }
+  // A box asked for while one of these is open opens over it.
+  std::vector<TMessageBox> boxes;
+  boxes.swap(waitingBoxes);
+  for (const TMessageBox& box : boxes) {
+    if (TApplication::ending()) return;
+    showingExceptions([&] { messageDialogs().show(box); });
+  }
+}
 
 bool TMessageDialogs::confirm(QWidget* parent, const QString& caption, const QString& text) {
   if (TApplication::ending()) return false;
-  ArrowWhileOpen arrow;
+  const TOverrideCursor arrow(Qt::ArrowCursor);
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                   ownerOf(parent));
   box.setDefaultButton(QMessageBox::No);
@@ -63,12 +102,7 @@ bool TMessageDialogs::confirm(QWidget* parent, const QString& caption, const QSt
 
 void TQtMessageDialogs::show(const TMessageBox& box) {
   if (TApplication::ending()) return;
-  // A box waits for the end of the operation during which it was asked for.
-  if (TOperationRunner::operationRunning()) {
-    TOperationRunner::afterOperation([this, box] { show(box); });
-    return;
-  }
-  ArrowWhileOpen arrow;
+  const TOverrideCursor arrow(Qt::ArrowCursor);
   QMessageBox dialog(box.icon, box.caption, box.text, QMessageBox::Ok, ownerOf(box.parent));
   fitCaption(dialog);
   dialog.exec();
@@ -79,7 +113,7 @@ std::optional<std::string> TQtMessageDialogs::completeConnectionString(
     const std::vector<TConnectionKeyword>& keywords, TCompletionOccasion occasion) {
   // Cancelled: the program is ending.
   if (TApplication::ending()) return std::nullopt;
-  ArrowWhileOpen arrow;
+  const TOverrideCursor arrow(Qt::ArrowCursor);
   TConnectionDialog dialog(parent, connectionString, driverMessage, keywords, occasion);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.connectionString();
@@ -93,11 +127,11 @@ TMessageDialogs& messageDialogs() {
 void installMessageDialogs(TMessageDialogs* dialogs) noexcept { installed = dialogs; }
 
 void showInformation(QWidget* parent, const QString& text) {
-  messageDialogs().show({parent, QStringLiteral("Information"), text, QMessageBox::Information});
+  showBox({parent, QStringLiteral("Information"), text, QMessageBox::Information});
 }
 
 void showError(QWidget* parent, const QString& text) {
-  messageDialogs().show({parent, QStringLiteral("Error"), text, QMessageBox::Critical});
+  showBox({parent, QStringLiteral("Error"), text, QMessageBox::Critical});
 }
 
 }  // namespace kalvar

@@ -11,6 +11,7 @@
 
 #include "ui/application.h"
 #include "ui/guithread.h"
+#include "ui/messagedialogs.h"
 #include "ui/userinputfilter.h"
 
 namespace kalvar {
@@ -78,14 +79,8 @@ TWorkerThread& TOperationRunner::worker() {
   return *worker_;
 }
 
-void TOperationRunner::afterOperation(std::function<void()> call) {
-  if (operationRunning())
-    afterOperation_.push_back(std::move(call));
-  else
-    call();
-}
-
 void TOperationRunner::execute(const std::function<void()>& job) {
+  assertGuiThread();
   if (busy_) throw std::logic_error("Kalvar: an operation started inside another");
   if (TApplication::ending()) throw EProgramEnding();
   if (startHook_) startHook_();
@@ -123,10 +118,8 @@ void TOperationRunner::execute(const std::function<void()>& job) {
     while (!thread.waitFinished(std::chrono::milliseconds(10))) QCoreApplication::processEvents();
   }
 
-  std::vector<std::function<void()>> waiting;
-  if (!operationRunning()) waiting.swap(afterOperation_);
   if (TApplication::ending()) throw EProgramEnding();
-  for (const auto& call : waiting) showingExceptions(call);
+  showWaitingBoxes();
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -1,8 +1,13 @@
-// Runs the window's database operations on a worker thread, one at a time, while the GUI thread
-// waits in an event loop of its own: the window keeps answering the window manager, repainting
-// and showing progress, and acts on no input (TUserInputFilter) until the operation ends. The
-// communicator is thus used by one thread at a time: the worker while an operation runs, the GUI
-// thread otherwise. What the operation raises is raised again on the GUI thread.
+// Runs the window's database work on a worker thread, one job at a time (a handler's calls to
+// the communicator go in one job where nothing of the GUI comes between them), while the GUI
+// thread waits in an event loop of its own: the window keeps answering the window manager,
+// repainting (the grid from its snapshot) and showing progress, and acts on no input
+// (TUserInputFilter) until the job ends. The communicator is thus used by one thread at a time:
+// the worker while a job runs, the GUI thread otherwise. The job hands back its result; what it
+// raises is raised again on the GUI thread. What it sends the window meanwhile is posted, not
+// waited for (postToGuiThread: memo lines, progress, diagnostics), but for the completion
+// dialog, whose answer it needs; the boxes asked for meanwhile open once it has ended
+// (showBox).
 #pragma once
 
 #include <exception>
@@ -10,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <vector>
 
 class QWidget;
 
@@ -45,11 +49,9 @@ class TOperationRunner {
   // use the communicator.
   void setStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
 
-  // True while an operation of any runner runs.
+  // True while an operation of any runner runs. Boxes asked for meanwhile open once the
+  // outermost has ended, before its run returns (showBox).
   static bool operationRunning() noexcept { return running_ > 0; }
-  // Calls call on the GUI thread once the running operation has ended, before its run returns;
-  // at once when none runs. Boxes asked for during an operation wait so.
-  static void afterOperation(std::function<void()> call);
 
  private:
   void execute(const std::function<void()>& job);
@@ -61,7 +63,6 @@ class TOperationRunner {
   std::unique_ptr<TWorkerThread> worker_;
 
   static inline int running_ = 0;
-  static inline std::vector<std::function<void()>> afterOperation_;
 };
 
 }  // namespace kalvar

@@ -9,12 +9,23 @@
 namespace kalvar {
 
 // Communicators write from the thread of their operation; the edit belongs to the GUI thread.
+// A line is posted, not waited for: the operation goes on at once, and the lines arrive in the
+// order written, before the operation's end, which is posted after them. The edit drops what is
+// still posted when it goes.
 void TPlainTextMemo::clearLines() {
-  onGuiThread([this] { edit_.clear(); });
+  if (isGuiThread()) {
+    edit_.clear();
+    return;
+  }
+  postToGuiThread(edit_, [edit = &edit_] { edit->clear(); });
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
-  onGuiThread([&] { edit_.appendPlainText(translatedLine(line)); });
+  if (isGuiThread()) {
+    edit_.appendPlainText(translatedLine(line));
+    return;
+  }
+  postToGuiThread(edit_, [edit = &edit_, line] { edit->appendPlainText(translatedLine(line)); });
 }
 
 void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {

@@ -1,7 +1,6 @@
 #include "ui/qtownerwindow.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -10,16 +9,13 @@
 #include "ui/application.h"
 #include "ui/connectiondialog.h"
 #include "ui/connectwaitdialog.h"
+#include "ui/guithread.h"
 #include "ui/messagedialogs.h"
 #include "ui/translation.h"
 
 namespace kalvar {
 
 namespace {
-
-void showBox(const QString& text) {
-  messageDialogs().show({nullptr, QStringLiteral("ODBC Error"), text, QMessageBox::NoIcon});
-}
 
 std::string driverKey(const std::string& connectionString) {
   std::string driver = connectionAttribute(connectionString, "DRIVER").value_or("");
@@ -42,6 +38,7 @@ std::string withoutPasswords(const std::string& connectionString) {
 }  // namespace
 
 bool TQtOwnerWindow::OneAction::firstTime(const QString& text) {
+  assertGuiThread();
   if (depth_ == 0) return true;
   if (std::find(shown_.begin(), shown_.end(), text) != shown_.end()) return false;
   shown_.push_back(text);
@@ -70,23 +67,11 @@ void TQtOwnerWindow::showOdbcError(const std::string& text) {
 
 void TQtOwnerWindow::showErrorBox(const QString& message) {
   if (!OneAction::firstTime(message)) return;
-  if (!TApplication::isPainting() && !DeferBoxes::active()) {
-    showBox(message);
-    return;
-  }
-  if (pending_.empty())
-    QTimer::singleShot(0, &window_, [this] { showingExceptions([this] { showPendingErrors(); }); });
-  pending_.push_back(message);
-}
-
-void TQtOwnerWindow::showPendingErrors() {
-  // Boxes asked for while these are open queue anew.
-  std::vector<QString> errors;
-  errors.swap(pending_);
-  for (const QString& error : errors) showBox(error);
+  showBox({nullptr, QStringLiteral("ODBC Error"), message, QMessageBox::NoIcon});
 }
 
 void TQtOwnerWindow::remember(const std::optional<std::string>& answer) {
+  assertGuiThread();
   if (!answer) {
     endedByUser_ = QCoreApplication::translate("Kalvar", "Připojení bylo zrušeno.");
     return;
@@ -120,15 +105,18 @@ std::optional<std::string> TQtOwnerWindow::completeConnectionString(
 }
 
 bool TQtOwnerWindow::connectWaiting(double secondsWaited) {
+  assertGuiThread();
   if (TApplication::ending()) return false;
-  if (!waitDialog_) waitDialog_ = std::make_unique<TConnectWaitDialog>(&window_);
-  const bool waiting = waitDialog_->waiting(secondsWaited);
-  if (!waiting)
-    endedByUser_ = QCoreApplication::translate("Kalvar", "Čekání na ovladač bylo ukončeno.");
-  return waiting;
+  if (!waitDialog_)
+    waitDialog_ = std::make_unique<TConnectWaitDialog>(&window_, [this] {
+      endedByUser_ = QCoreApplication::translate("Kalvar", "Čekání na ovladač bylo ukončeno.");
+      if (givingUp_) givingUp_();
+    });
+  return waitDialog_->waiting(secondsWaited);
 }
 
 void TQtOwnerWindow::connectWaitEnded() {
+  assertGuiThread();
   if (waitDialog_) waitDialog_->ended();
 }
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "core/communicator.h"
+#include "ui/guithread.h"
 
 class QWidget;
 
@@ -25,9 +27,8 @@ class TQtOwnerWindow : public TOwnerWindow {
   TQtOwnerWindow(const TQtOwnerWindow&) = delete;
   TQtOwnerWindow& operator=(const TQtOwnerWindow&) = delete;
 
-  // Open the "ODBC Error" box, without icon. Asked during a paint (a grid cell whose fetch
-  // failed), the box waits until the paint is over: a modal loop inside a paint would paint
-  // again into the painter in use.
+  // Open the "ODBC Error" box, without icon (asked during a paint, a grid cell whose fetch
+  // failed, it waits as every box does: showBox).
   void showDiagnostic(const DiagnosticRecord& record) override;
   void showOdbcError(const std::string& text) override;
   // A completion after a refusal shows the values just used, the password empty.
@@ -46,18 +47,20 @@ class TQtOwnerWindow : public TOwnerWindow {
   // of its failure: empty when the user cancelled no completion and did not give up waiting.
   QString connectEndedByUser() const { return endedByUser_; }
   void connectStarting() { endedByUser_.clear(); }
+  // Called the moment the user gives up a connect waiting, before connectWaiting says so.
+  void setGivingUpListener(std::function<void()> listener) { givingUp_ = std::move(listener); }
   // A connect with connectionString succeeded: its values need not be offered again.
   void connected(const std::string& connectionString);
 
-  // While one lives, boxes asked for wait as they do during a paint: a view asks its model for
-  // cells outside paints too, and a modal loop inside a model call would let the view call the
-  // model again halfway through.
   // While one lives (one user action: a click, a page or a tab entered), a diagnostic already
   // shown is not shown again: the operations of one action that fail the same way (a lost
   // connection) would each show the same record. Nested ones join the outermost.
   class OneAction {
    public:
-    OneAction() noexcept { ++depth_; }
+    OneAction() noexcept {
+      assertGuiThread();
+      ++depth_;
+    }
     ~OneAction() {
       if (--depth_ == 0) shown_.clear();
     }
@@ -71,26 +74,13 @@ class TQtOwnerWindow : public TOwnerWindow {
     static inline std::vector<QString> shown_;
   };
 
-  class DeferBoxes {
-   public:
-    DeferBoxes() noexcept { ++depth_; }
-    ~DeferBoxes() { --depth_; }
-    DeferBoxes(const DeferBoxes&) = delete;
-    DeferBoxes& operator=(const DeferBoxes&) = delete;
-    static bool active() noexcept { return depth_ > 0; }
-
-   private:
-    static inline int depth_ = 0;
-  };
-
  private:
   void showErrorBox(const QString& text);
-  void showPendingErrors();
   void remember(const std::optional<std::string>& answer);
 
   QWidget& window_;
-  std::vector<QString> pending_;
   std::unique_ptr<TConnectWaitDialog> waitDialog_;
+  std::function<void()> givingUp_;
   QString endedByUser_;
   // By driver name (folded to lower case): the string last completed by the user.
   std::map<std::string, std::string> lastUsed_;

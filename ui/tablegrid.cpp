@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "core/communicator.h"
-#include "ui/qtownerwindow.h"
+#include "ui/messagedialogs.h"
 
 namespace kalvar {
 
@@ -105,7 +105,7 @@ int TTableGridModel::columnCount(const QModelIndex& parent) const {
 
 QString TTableGridModel::cellText(int column, int row) const {
   // A diagnostics box the source asks for opens after this call, not inside it.
-  const TQtOwnerWindow::DeferBoxes deferred;
+  const TDeferBoxes deferred;
   try {
     return source_(column, row);
   } catch (const ECommunicator&) {

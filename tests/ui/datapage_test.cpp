@@ -84,7 +84,7 @@ Trace concatenated(std::initializer_list<std::vector<std::string>> parts) {
 }
 
 // The page as the tests look at it; also the base of the fixtures of every driver.
-class DataPageTest : public WindowTest {
+class DataPageTest : public SchemaWindowTest {
  protected:
   void openTracingWindow(const std::string& driver, const std::string& connection,
                          const samplerows::SampleSizes& sizes = {}) {
@@ -160,19 +160,9 @@ class DataPage : public DataPageTest, public ::testing::WithParamInterface<Drive
  protected:
   void SetUp() override {
     DataPageTest::SetUp();
-    connection = connectionStringFor(GetParam());
-    if (connection.empty())
-      GTEST_SKIP() << GetParam().environmentVariable << " is not set: its server is not running";
-    raw = std::make_unique<RawConnection>(connection);
-    ASSERT_TRUE(raw->connected()) << raw->lastError;
-    // The driver's database is shared by its tests.
-    raw->dropTestTables();
+    useDatabase(GetParam());
     blockFetches = 0;
     failedBlockFetches = 0;
-  }
-  void TearDown() override {
-    DataPageTest::TearDown();
-    if (raw) raw->dropTestTables();
   }
   void openAndEnter() {
     openTracingWindow(GetParam().driver, connection, sizes());
@@ -184,13 +174,7 @@ class DataPage : public DataPageTest, public ::testing::WithParamInterface<Drive
     return backend() == Backend::SQLite ? samplerows::SampleSizes{}
                                         : samplerows::SampleSizes{1, 10, 10000};
   }
-  void run(const std::string& sql) {
-    ASSERT_TRUE(raw->execute(sql)) << sql << "\n" << raw->lastError;
-  }
   Backend backend() const { return GetParam().backend; }
-
-  std::string connection;
-  std::unique_ptr<RawConnection> raw;
 };
 
 TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
@@ -695,21 +679,8 @@ class PostgreSQLUnicodeReadOnly : public DataPageTest {
  protected:
   void SetUp() override {
     DataPageTest::SetUp();
-    const DriverCase& server = driverCase("PostgreSQLUnicode");
-    connection = connectionStringFor(server);
-    if (connection.empty())
-      GTEST_SKIP() << server.environmentVariable << " is not set: its server is not running";
-    raw = std::make_unique<RawConnection>(connection);
-    ASSERT_TRUE(raw->connected()) << raw->lastError;
-    raw->dropTestTables();
+    useDatabase(driverCase("PostgreSQLUnicode"));
   }
-  void TearDown() override {
-    DataPageTest::TearDown();
-    if (raw) raw->dropTestTables();
-  }
-
-  std::string connection;
-  std::unique_ptr<RawConnection> raw;
 };
 
 TEST_F(PostgreSQLUnicodeReadOnly, DisablesEveryButtonWhateverTheTablesHold) {

@@ -180,20 +180,11 @@ class SilentServer {
   int port_ = 0;
 };
 
-class Liveness : public WindowTest, public ::testing::WithParamInterface<DriverCase> {
+class Liveness : public SchemaWindowTest, public ::testing::WithParamInterface<DriverCase> {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    connection = connectionStringFor(GetParam());
-    if (connection.empty())
-      GTEST_SKIP() << GetParam().environmentVariable << " is not set: its server is not running";
-    raw = std::make_unique<RawConnection>(connection);
-    ASSERT_TRUE(raw->connected()) << raw->lastError;
-    raw->dropTestTables();
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    if (raw) raw->dropTestTables();
+    SchemaWindowTest::SetUp();
+    useDatabase(GetParam());
   }
   void openProbingWindow() {
     writeSettings("[General]\nDriver=" + std::string(GetParam().driver) +
@@ -232,8 +223,6 @@ class Liveness : public WindowTest, public ::testing::WithParamInterface<DriverC
   }
 
   Observations observations;
-  std::string connection;
-  std::unique_ptr<RawConnection> raw;
 };
 
 TEST_P(Liveness, EveryOperationRunsOffTheGuiThreadWhichGoesOnDeliveringEvents) {

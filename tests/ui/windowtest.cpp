@@ -109,4 +109,22 @@ QStringList WindowTest::loggedOperations() {
   return operations;
 }
 
+void SchemaWindowTest::useDatabase(const DriverCase& driverCase) {
+  connection = connectionStringFor(driverCase);
+  if (connection.empty())
+    GTEST_SKIP() << driverCase.environmentVariable << " is not set: its server is not running";
+  raw = std::make_unique<RawConnection>(connection);
+  ASSERT_TRUE(raw->connected()) << raw->lastError;
+  raw->dropTestTables();
+}
+
+void SchemaWindowTest::TearDown() {
+  WindowTest::TearDown();
+  if (raw) raw->dropTestTables();
+}
+
+void SchemaWindowTest::run(const std::string& sql) {
+  ASSERT_TRUE(raw->execute(sql)) << sql << "\n" << raw->lastError;
+}
+
 }  // namespace kalvar::test

@@ -113,4 +113,18 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<TFoMain> window_;
 };
 
+// A window test on a driver's database, which the driver's tests share: it starts and ends with
+// none of the four test tables there; raw is the test's own connection to it.
+class SchemaWindowTest : public WindowTest {
+ protected:
+  // From SetUp, after WindowTest's: skips the test when the driver's server is not running.
+  void useDatabase(const DriverCase& driverCase);
+  void TearDown() override;
+  // Runs sql on raw; fails the test when it fails.
+  void run(const std::string& sql);
+
+  std::string connection;
+  std::unique_ptr<RawConnection> raw;
+};
+
 }  // namespace kalvar::test

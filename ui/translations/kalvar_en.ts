@@ -148,14 +148,6 @@
         <translation>Test &amp;progress:</translation>
     </message>
     <message>
-        <source>Zde vidíte některé zajímavé informace o databázové metavrstvě nebo zvoleném ovladači, které by mohly být užitečné při implementaci reálné aplikace.</source>
-        <translation>Here you see some interesting facts about the database layer or the chosen driver that could be useful when implementing a real application.</translation>
-    </message>
-    <message>
-        <source>Program pro testování databázové metavrstvy</source>
-        <translation>A program for testing the database layer</translation>
-    </message>
-    <message>
         <source>Napsali vývojáři projektu Kalvar</source>
         <translation>Written by the developers of the Kalvar project</translation>
     </message>
