@@ -163,6 +163,8 @@ class TFoMainAncestor : public QWidget {
     bool clear = false;
     bool drop = false;
     bool tables = false;
+    // The data source answered that there are none: no table to prepare.
+    bool noTables = false;
   };
   // The table of the selected tab as prepared.
   struct TableShape {
@@ -175,8 +177,9 @@ class TFoMainAncestor : public QWidget {
   // Inside an operation: the questions behind the table buttons, each in its turn.
   static DataButtons askDataButtons(TCommunicator& c);
   // Inside an operation: prepares table; a failure with the tables shown is reported and the
-  // buttons are asked anew.
-  static TableShape prepareTable(TCommunicator& c, std::uint8_t table, bool tablesShown);
+  // buttons are asked anew. Nothing is prepared where buttons say there are no tables.
+  static TableShape prepareTable(TCommunicator& c, std::uint8_t table, bool tablesShown,
+                                 const std::optional<DataButtons>& buttons = std::nullopt);
   // On the GUI thread: enables the table buttons and shows the tables as answered.
   void showDataButtons(const DataButtons& buttons);
   // On the GUI thread: sizes the grid to the table, or shows none.

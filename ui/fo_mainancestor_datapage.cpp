@@ -120,7 +120,7 @@ void TFoMainAncestor::TSDataEnter() {
   // One operation: the buttons' questions, then the selected table, shown as they answered.
   const auto [buttons, shape] = operations_.run([&] {
     const DataButtons asked = askDataButtons(c);
-    return std::pair{asked, prepareTable(c, table, asked.tables)};
+    return std::pair{asked, prepareTable(c, table, asked.tables, asked)};
   });
   showDataButtons(buttons);
   showTable(shape);
@@ -151,6 +151,7 @@ TFoMainAncestor::DataButtons TFoMainAncestor::askDataButtons(TCommunicator& c) {
   buttons.clear = writable && tables && dataKnown && hasData;
   buttons.drop = writable && tables && c.canDropTables();
   buttons.tables = tables;
+  buttons.noTables = noTables;
   return buttons;
 }
 
@@ -195,7 +196,8 @@ void TFoMainAncestor::runTableOperation(bool (TCommunicator::*operation)(), cons
       else
         c.reportErrors();
       if (c.isConnected()) ran.buttons = askDataButtons(c);
-      ran.shape = prepareTable(c, table, ran.buttons ? ran.buttons->tables : tablesShown);
+      ran.shape =
+          prepareTable(c, table, ran.buttons ? ran.buttons->tables : tablesShown, ran.buttons);
       return ran;
     });
   }
@@ -228,9 +230,13 @@ void TFoMainAncestor::TCTablesChange() {
   showTable(operations_.run([&] { return prepareTable(c, table, tablesShown); }));
 }
 
-TFoMainAncestor::TableShape TFoMainAncestor::prepareTable(TCommunicator& c, std::uint8_t table,
-                                                          bool tablesShown) {
+TFoMainAncestor::TableShape TFoMainAncestor::prepareTable(
+    TCommunicator& c, std::uint8_t table, bool tablesShown,
+    const std::optional<DataButtons>& buttons) {
   TableShape shape;
+  // A prepare of a table the data source has just said is not there would only log a failure
+  // that neither the user nor the driver made.
+  if (buttons && buttons->noTables) return shape;
   shape.prepared = c.prepareTableForBrowsing(table, shape.columns, shape.rows);
   // Tables shown that are gone or cannot be read: the failure is shown and the buttons are
   // asked anew. With the tables hidden the failure is no news: there are none (and a box would

@@ -86,9 +86,9 @@ Trace concatenated(std::initializer_list<std::vector<std::string>> parts) {
 // The page as the tests look at it; also the base of the fixtures of every driver.
 class DataPageTest : public SchemaWindowTest {
  protected:
-  void openTracingWindow(const std::string& driver, const std::string& connection,
+  void openTracingWindow(const std::string& driver, const std::string& connectionString,
                          const samplerows::SampleSizes& sizes = {}) {
-    writeSettings("[General]\nDriver=" + driver + "\nConnectionString=" + connection + "\n");
+    writeSettings("[General]\nDriver=" + driver + "\nConnectionString=" + connectionString + "\n");
     openWindow(std::make_unique<WatchedWindow>(tracingWatch(trace), sizes));
   }
   void enterDataPage() {
@@ -179,8 +179,8 @@ class DataPage : public DataPageTest, public ::testing::WithParamInterface<Drive
 
 TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
   openAndEnter();
-  // With no tables shown, the failed prepare of the selected tab's table shows nothing.
-  EXPECT_EQ(trace, concatenated({questionsWithoutTables, {"prepare 0"}}));
+  // No tables: none is prepared, so no failed prepare is logged for what nobody did wrong.
+  EXPECT_EQ(trace, questionsWithoutTables);
   EXPECT_EQ(buttons(), noTables);
   EXPECT_FALSE(tablesShown());
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -272,16 +272,20 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
 
   click("BtnDropTables");
   expectInformation(msgTablesDropped);
-  EXPECT_EQ(trace, concatenated({{"dropTables"}, questionsWithoutTables, {"prepare 1"}}));
+  EXPECT_EQ(trace, concatenated({{"dropTables"}, questionsWithoutTables}));
   EXPECT_EQ(buttons(), noTables);
   EXPECT_FALSE(tablesShown());
+  EXPECT_EQ(count(), "");
 
   const QString prepare = QString::fromUtf8(opPrepareTableForBrowsing);
-  EXPECT_THAT(loggedOperations(),
-              ElementsAre(QString::fromUtf8(opConnect), prepare, QString::fromUtf8(opCreateTables),
-                          prepare, prepare, QString::fromUtf8(opGenerateData), prepare,
-                          QString::fromUtf8(opClearData), prepare, QString::fromUtf8(opDropTables),
-                          prepare));
+  EXPECT_THAT(
+      loggedOperations(),
+      ElementsAre(QString::fromUtf8(opConnect), QString::fromUtf8(opCreateTables), prepare, prepare,
+                  QString::fromUtf8(opGenerateData), prepare, QString::fromUtf8(opClearData),
+                  prepare, QString::fromUtf8(opDropTables)));
+  // Every step succeeded: the log marks no failure.
+  for (const QString& line : lines(control<QPlainTextEdit>("MeOpDuration")))
+    EXPECT_FALSE(line.endsWith(QString::fromUtf8(logFailedMark))) << line.toStdString();
 }
 
 TEST_P(DataPage, FailuresAreReportedAndTabsReleaseTheTableLeftFirst) {
@@ -689,7 +693,7 @@ TEST_F(PostgreSQLUnicodeReadOnly, DisablesEveryButtonWhateverTheTablesHold) {
   enterDataPage();
   EXPECT_EQ(buttons(), readOnly);
   EXPECT_FALSE(tablesShown());
-  EXPECT_EQ(trace, concatenated({questions, {"prepare 0"}}));
+  EXPECT_EQ(trace, questions);  // no tables: none prepared
 
   ASSERT_TRUE(
       raw->execute("CREATE TABLE branches (Bid int4 NOT NULL, Bbalance int4 NOT NULL, "

@@ -33,7 +33,6 @@ using ::testing::Not;
 const QString connectOp = QString::fromUtf8(opConnect);
 const QString disconnectOp = QString::fromUtf8(opDisconnect);
 const QString getInfoOp = QString::fromUtf8(opGetInfo);
-const QString prepareOp = QString::fromUtf8(opPrepareTableForBrowsing);
 
 std::vector<std::string> items(QComboBox* combo) {
   std::vector<std::string> texts;
@@ -232,19 +231,19 @@ TEST_F(WindowTest, DatabasePagesShareOneConnectionThatPageZeroEnds) {
   const TCommunicator* first = window().workingCommunicator();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isConnected());
-  // The data page asks for the table of its selected tab.
-  EXPECT_THAT(loggedOperations(), ElementsAre(connectOp, prepareOp));
+  // A new database has no tables: the data page prepares none.
+  EXPECT_THAT(loggedOperations(), ElementsAre(connectOp));
 
   clickItem(2);
   clickItem(2);  // the page shown already: its handler runs again, no new connection
   clickItem(4);
   EXPECT_EQ(shownPage(), 4);
   EXPECT_EQ(window().workingCommunicator(), first);
-  EXPECT_THAT(loggedOperations(), ElementsAre(connectOp, prepareOp));
+  EXPECT_THAT(loggedOperations(), ElementsAre(connectOp));
 
   clickItem(3);
   clickItem(3);  // the info is read again on every entry
-  EXPECT_THAT(loggedOperations(), ElementsAre(connectOp, prepareOp, getInfoOp, getInfoOp));
+  EXPECT_THAT(loggedOperations(), ElementsAre(connectOp, getInfoOp, getInfoOp));
   const QStringList facts = lines(info);
   ASSERT_EQ(facts.size(), 11);
   const std::vector<std::string>& labels = driverFactLabels();
@@ -256,8 +255,8 @@ TEST_F(WindowTest, DatabasePagesShareOneConnectionThatPageZeroEnds) {
   clickItem(0);
   EXPECT_EQ(window().workingCommunicator(), nullptr);
   clickItem(1);
-  EXPECT_THAT(loggedOperations(), ElementsAre(connectOp, prepareOp, getInfoOp, getInfoOp,
-                                              disconnectOp, connectOp, prepareOp));
+  EXPECT_THAT(loggedOperations(),
+              ElementsAre(connectOp, getInfoOp, getInfoOp, disconnectOp, connectOp));
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
