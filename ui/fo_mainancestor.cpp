@@ -59,7 +59,11 @@ TFoMainAncestor::TFoMainAncestor(QWidget* parent) : QWidget(parent) {
   durationLog_ = std::make_unique<TPlainTextMemo>(*MeOpDuration);
   progressMemo_ = std::make_unique<TPlainTextMemo>(*MeCRProgress);
   infoMemo_ = std::make_unique<TPlainTextMemo>(*MeInfo);
-  operations_.setStartHook([this] { gridSnapshot_.take(*SGData); });
+  operations_.setStartHook([this] {
+    gridSnapshot_.take(*SGData);
+    disableTableButtons();
+  });
+  operations_.setEndHook([this] { restoreTableButtons(); });
 
   resize(800, 600);
   if (const QScreen* display = screen())

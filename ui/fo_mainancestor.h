@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -184,6 +185,11 @@ class TFoMainAncestor : public QWidget {
   void showDataButtons(const DataButtons& buttons);
   // On the GUI thread: sizes the grid to the table, or shows none.
   void showTable(const TableShape& shape);
+  // Before and after each operation: the table buttons drawn disabled while it runs, as they
+  // act, and given back their state and the focus they had.
+  void disableTableButtons();
+  void restoreTableButtons();
+  std::array<QPushButton*, 4> tableButtons() const;
   void createRecordLockPage();
   void createInfoPage();
   void createAboutPage();
@@ -204,6 +210,9 @@ class TFoMainAncestor : public QWidget {
   // False after a prepare that failed: the grid then draws no cell, of that table or the one
   // before.
   bool gridShowsTable_ = true;
+  // The table buttons' states before the operation running, and the one that had the focus.
+  std::array<bool, 4> tableButtonsEnabled_{};
+  QPushButton* focusedTableButton_ = nullptr;
   QMetaObject::Connection focusConnection_;
 };
 

@@ -170,6 +170,35 @@ void TFoMainAncestor::showDataButtons(const DataButtons& buttons) {
     focusFirstControl();
 }
 
+std::array<QPushButton*, 4> TFoMainAncestor::tableButtons() const {
+  return {BtnCreateTables, BtnGenData, BtnClearData, BtnDropTables};
+}
+
+void TFoMainAncestor::disableTableButtons() {
+  // Clicks on them are dropped while an operation runs. The one with the focus hands it on
+  // along the tab order as it is disabled, out of the page maybe: neither that move nor the
+  // one back after is an entry into the page.
+  const QScopedValueRollback keepFocus(choosingItem_, true);
+  QWidget* focused = focusWidget();
+  focusedTableButton_ = nullptr;
+  const auto buttons = tableButtons();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    tableButtonsEnabled_[i] = buttons[i]->isEnabled();
+    if (buttons[i] == focused) focusedTableButton_ = buttons[i];
+    buttons[i]->setEnabled(false);
+  }
+}
+
+void TFoMainAncestor::restoreTableButtons() {
+  // As they were: the handler enables them as the operation answered, after this.
+  const QScopedValueRollback keepFocus(choosingItem_, true);
+  const auto buttons = tableButtons();
+  for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setEnabled(tableButtonsEnabled_[i]);
+  if (focusedTableButton_ && focusedTableButton_->isEnabled() && focusedTableButton_->isVisible())
+    focusedTableButton_->setFocus(Qt::OtherFocusReason);
+  focusedTableButton_ = nullptr;
+}
+
 void TFoMainAncestor::runTableOperation(bool (TCommunicator::*operation)(), const char* success,
                                         QProgressBar* progressBar) {
   const TOverrideCursor hourglass;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QWidget>
 #include <chrono>
 #include <condition_variable>
@@ -84,6 +85,9 @@ void TOperationRunner::execute(const std::function<void()>& job) {
   if (busy_) throw std::logic_error("Kalvar: an operation started inside another");
   if (TApplication::ending()) throw EProgramEnding();
   if (startHook_) startHook_();
+  const auto ended = qScopeGuard([this] {
+    if (endHook_) endHook_();
+  });
   TWorkerThread& thread = worker();
 
   struct Busy {

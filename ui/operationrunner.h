@@ -48,6 +48,10 @@ class TOperationRunner {
   // Called on the GUI thread before each operation starts: the last moment the GUI thread may
   // use the communicator.
   void setStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
+  // Called on the GUI thread after each operation that the start hook was called for, once the
+  // boxes it asked for have been shown; also when it raised or the program is ending. Must not
+  // raise.
+  void setEndHook(std::function<void()> hook) { endHook_ = std::move(hook); }
 
   // True while an operation of any runner runs. Boxes asked for meanwhile open once the
   // outermost has ended, before its run returns (showBox).
@@ -60,6 +64,7 @@ class TOperationRunner {
   QWidget& window_;
   bool busy_ = false;
   std::function<void()> startHook_;
+  std::function<void()> endHook_;
   std::unique_ptr<TWorkerThread> worker_;
 
   static inline int running_ = 0;

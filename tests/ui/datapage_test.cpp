@@ -210,6 +210,7 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
     int maximum;
     bool visible;
     bool loopRan;
+    ButtonStates buttons;  // drawn as they act: no click reaches them during the fill
   };
   std::vector<Seen> seen;
   bool loopRan = false;
@@ -217,7 +218,7 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
     // The event loop runs during the fill: a timer set at the first report is handled before
     // the last one.
     if (seen.empty()) QTimer::singleShot(0, bar, [&] { loopRan = true; });
-    seen.push_back({value, bar->maximum(), bar->isVisible(), loopRan});
+    seen.push_back({value, bar->maximum(), bar->isVisible(), loopRan, buttons()});
   });
   QElapsedTimer fill;
   fill.start();
@@ -232,6 +233,7 @@ TEST_P(DataPage, ButtonsFollowTheTablesAndEachShowsTheTableAnew) {
     SCOPED_TRACE(i);
     EXPECT_EQ(seen[i].maximum, static_cast<int>(samplerows::totalFillRows(sizes())));
     EXPECT_TRUE(seen[i].visible);
+    EXPECT_EQ(seen[i].buttons, readOnly);
     if (i > 0) {
       EXPECT_GT(seen[i].value, seen[i - 1].value);
     }

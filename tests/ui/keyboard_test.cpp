@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <array>
 #include <functional>
 
 #include "core/messages.h"
@@ -114,6 +115,46 @@ TEST_F(KeyboardTest, AButtonDisabledUnderTheFocusLeavesItInThePage) {
   EXPECT_THAT(
       loggedOperations().mid(before.size()),
       ElementsAre(QString::fromUtf8(opCreateTables), QString::fromUtf8(opPrepareTableForBrowsing)));
+}
+
+// While a job runs the table buttons are drawn disabled, as they act; the one with the focus
+// gets it back after, and the focus moving away and back is no entry into the page.
+TEST_F(KeyboardTest, AJobDrawsTheTableButtonsDisabledAndGivesTheFocusBack) {
+  useSqlite();
+  const auto states = [this] {
+    return std::array<bool, 4>{control<QPushButton>("BtnCreateTables")->isEnabled(),
+                               control<QPushButton>("BtnGenData")->isEnabled(),
+                               control<QPushButton>("BtnClearData")->isEnabled(),
+                               control<QPushButton>("BtnDropTables")->isEnabled()};
+  };
+  // Looked at on the GUI thread while the job's prepare runs on the worker.
+  std::vector<std::array<bool, 4>> during;
+  Watch watch{[&](const WatchedCall& call, const std::function<bool()>& course) {
+                if (call.depth == 0 && std::string(call.method) == "prepareTableForBrowsing")
+                  QMetaObject::invokeMethod(
+                      qApp, [&] { during.push_back(states()); }, Qt::QueuedConnection);
+                return course();
+              },
+              {}};
+  openWindow(std::make_unique<WatchedWindow>(watch));
+  window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  clickItem(1);
+  control<QPushButton>("BtnCreateTables")->click();
+  const std::array<bool, 4> emptyTables{false, true, false, true};
+  ASSERT_EQ(states(), emptyTables);
+
+  control<QPushButton>("BtnDropTables")->setFocus();
+  ASSERT_EQ(focused(), "BtnDropTables");
+  const QStringList before = loggedOperations();
+  during.clear();
+  control<QTabBar>("TCTables")->setCurrentIndex(1);  // a job: the tellers prepared
+  EXPECT_THAT(during, ElementsAre(std::array<bool, 4>{false, false, false, false}));
+  EXPECT_EQ(states(), emptyTables);
+  EXPECT_EQ(focused(), "BtnDropTables");
+  EXPECT_TRUE(focusShown());
+  EXPECT_THAT(loggedOperations().mid(before.size()),
+              ElementsAre(QString::fromUtf8(opPrepareTableForBrowsing)));
 }
 
 TEST_F(KeyboardTest, TabLeavesTheGridWhileKeysMoveInsideIt) {
