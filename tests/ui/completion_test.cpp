@@ -104,6 +104,71 @@ TEST(ConnectionDialog, OkWaitsForARequiredValue) {
   }
 }
 
+// Enter in a value field presses OK, the default button, as in any dialog; not while OK waits
+// for a required value. The file chooser is a dialog of its own, which takes its own Enter.
+TEST(ConnectionDialog, EnterInAValuePressesOk) {
+  struct Case {
+    const char* name;
+    std::string given;
+    std::vector<TConnectionKeyword> offered;
+    std::function<void(TConnectionDialog&)> type;
+    bool accepted;
+    std::string result;
+  };
+  const auto typeInto = [](const char* field, const char* text) {
+    return [field, text](TConnectionDialog& dialog) {
+      QLineEdit* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(field));
+      edit->setFocus();
+      QTest::keyClicks(edit, QString::fromUtf8(text));
+    };
+  };
+  for (const Case& c : {
+           Case{"an offered value",
+                "Driver={PostgreSQL Unicode}",
+                {{"Server"}, {"Port"}},
+                typeInto("EdValue1", "db"),
+                true,
+                "Driver={PostgreSQL Unicode};Server=db"},
+           Case{"the value of a file row",
+                "Driver={SQLite3}",
+                {{"Database", true, true}},
+                typeInto("EdValue1", "k.db"),
+                true,
+                "Driver={SQLite3};Database=k.db"},
+           Case{"a row added by the button",
+                "Driver={SQLite3};Database=k.db",
+                {},
+                [](TConnectionDialog& dialog) {
+                  QTest::mouseClick(dialog.findChild<QPushButton*>("BtnAddRow"), Qt::LeftButton);
+                  QApplication::processEvents();  // the new row is shown, its keyword focused
+                  QTest::keyClicks(QApplication::focusWidget(), "NoTXN");
+                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                  QTest::keyClicks(QApplication::focusWidget(), "1");
+                },
+                true,
+                "Driver={SQLite3};Database=k.db;NoTXN=1"},
+           Case{"a required value left empty",
+                "Driver={SQLite3}",
+                {{"Database", true, true}},
+                typeInto("EdValue1", " "),
+                false,
+                "Driver={SQLite3};Database= "},
+       }) {
+    SCOPED_TRACE(c.name);
+    TConnectionDialog dialog(nullptr, c.given, "", c.offered);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    c.type(dialog);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QLineEdit*>(focused), nullptr);
+    EXPECT_TRUE(focused->objectName().startsWith("EdValue")) << focused->objectName().toStdString();
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(dialog.isVisible(), !c.accepted);
+    EXPECT_EQ(dialog.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(dialog.connectionString(), c.result);
+  }
+}
+
 // The rows of an open completion dialog as the user sees them.
 struct SeenRow {
   std::string keyword;
