@@ -17,11 +17,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/watchedcommunicator.h"
 #include "tests/ui/windowtest.h"
 #include "ui/connectiondialog.h"
 
@@ -252,34 +255,69 @@ TEST_F(WindowTest, RealBoxesBelongToTheWindowAndShowTheirCaptionWhole) {
   EXPECT_EQ(seen[2].defaultButton, "&Ne");
 }
 
-// Closing the window during an operation asks first; "Ne" lets the fill run to its end.
+// Closing the window during an operation asks first; "Ne" lets the fill run to its end, also
+// when the fill has ended while the question was open.
 TEST_F(WindowTest, ClosingDuringAFillAsksFirst) {
   useSqlite();
-  openWindow();
+  // Set on the worker once the fill has returned.
+  std::atomic<bool> filled = false;
+  openWindow(std::make_unique<WatchedWindow>(
+      Watch{[&filled](const WatchedCall& call, const std::function<bool()>& course) {
+              const bool answer = course();
+              if (std::string(call.method) == "generateData") filled = true;
+              return answer;
+            },
+            {}}));
   clickItem(1);
   control<QPushButton>("BtnCreateTables")->click();
-  dialogs.boxes.clear();
   auto* bar = control<QProgressBar>("PBGenData");
-  bool asked = false;
-  const auto closing = QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] {
-    if (asked) return;
-    asked = true;
-    QCloseEvent close;
-    QApplication::sendEvent(&window(), &close);
-  });
-  dialogs.confirmAnswer = [] { return false; };
-  control<QPushButton>("BtnGenData")->click();
-  QObject::disconnect(closing);
-  ASSERT_EQ(dialogs.questions.size(), 1u);
-  EXPECT_EQ(dialogs.questions[0],
-            QString::fromUtf8("Právě probíhá operace s databází. Ukončíte-li program, operace "
-                              "bude přerušena.\n\nOpravdu chcete program ukončit?"));
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgTablesFilled));
-  EXPECT_TRUE(window().isVisible());
+  struct Case {
+    const char* name;
+    bool waitForTheEnd;  // the answer given only once the fill has ended
+  };
+  for (const Case& c :
+       {Case{"answered during the fill", false}, Case{"answered after the fill ended", true}}) {
+    SCOPED_TRACE(c.name);
+    if (!control<QPushButton>("BtnGenData")->isEnabled())
+      control<QPushButton>("BtnClearData")->click();
+    ASSERT_TRUE(control<QPushButton>("BtnGenData")->isEnabled());
+    dialogs.boxes.clear();
+    dialogs.questions.clear();
+    filled = false;
+    bool asked = false;
+    const auto closing = QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] {
+      if (asked) return;
+      asked = true;
+      QCloseEvent close;
+      QApplication::sendEvent(&window(), &close);
+    });
+    bool endedBeforeTheAnswer = false;
+    dialogs.confirmAnswer = [&] {
+      if (c.waitForTheEnd) {
+        // The question stays open meanwhile; the end of the job is handled under it.
+        for (int i = 0; i < 3000 && !filled; ++i) QTest::qWait(10);
+        QTest::qWait(50);
+      }
+      endedBeforeTheAnswer = filled;
+      return false;
+    };
+    control<QPushButton>("BtnGenData")->click();
+    QObject::disconnect(closing);
+    EXPECT_EQ(endedBeforeTheAnswer, c.waitForTheEnd);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0],
+              QString::fromUtf8("Právě probíhá operace s databází. Ukončíte-li program, operace "
+                                "bude přerušena.\n\nOpravdu chcete program ukončit?"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgTablesFilled));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(control<QPushButton>("BtnClearData")->isEnabled());
+  }
   // Between operations the window closes without a question.
+  dialogs.questions.clear();
   EXPECT_TRUE(window().close());
-  EXPECT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.questions.size(), 0u);
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ if [ "$group" = core ]; then
     "message box, SIGHUP|SQLite3|Driver={SQLite3};Database=FOLDER/k.db|open_box|HUP"
     "fill, window closed|SQLite3|Driver={SQLite3};Database=FOLDER/k.db|start_fill fill_running|close"
     "fill, window closed, answered no|SQLite3|Driver={SQLite3};Database=FOLDER/k.db|start_fill fill_running|close, no"
+    "fill, window closed, answered yes after its end|SQLite3|Driver={SQLite3};Database=FOLDER/k.db|start_fill fill_running|close after the end"
     "connect to a silent server|PostgreSQL Unicode|Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=SILENT;Database=k;Uid=k;Pwd=k|connect_silent|TERM"
   )
 else
@@ -149,12 +150,20 @@ for entry in "${cases[@]}"; do
   xdotool windowactivate --sync "$main" 2>/dev/null || true
   sleep 0.5
   for step in $steps; do $step || fail "step $step did not get there"; done
-  if [ "$ending" = close ] || [ "$ending" = "close, no" ]; then
+  if [[ $ending == close* ]]; then
     # Openbox closes the focused window on Alt+F4 with WM_DELETE_WINDOW, as a user's click on
     # the title bar's close button does. During an operation the program asks first, "Ne" the
     # default.
     xdotool key alt+F4
     window_named '^Ukončení programu$' >/dev/null || fail "no question before the end"
+  fi
+  if [ "$ending" = "close after the end" ]; then
+    # The question stays open while the fill ends under it; the answer still holds.
+    for _ in $(seq 3000); do [ -e "$folder/k.db-journal" ] || break; sleep 0.01; done
+    [ -e "$folder/k.db-journal" ] && fail "the fill did not end"
+    sleep 0.5
+    window_named '^Ukončení programu$' >/dev/null || fail "the question closed by itself"
+    ending=close
   fi
   if [ "$ending" = "close, no" ]; then
     keys Return
