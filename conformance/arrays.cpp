@@ -102,6 +102,52 @@ std::string joined(const std::vector<std::string>& items) {
   return "{" + text + "}";
 }
 
+// Column-wise parameter arrays of the sample rows (id, branch, balance, remark), as the window's
+// array fill binds them.
+struct SampleArrays {
+  explicit SampleArrays(std::size_t capacity)
+      : ids(capacity),
+        branches(capacity),
+        balances(capacity),
+        integerLengths(capacity, 0),
+        remarks(capacity),
+        remarkLengths(capacity, SQL_NTS) {
+    for (auto& element : remarks)
+      std::memcpy(element.data(), remarkValue, std::strlen(remarkValue) + 1);
+  }
+
+  // Prepares the INSERT into table on statement and binds the arrays; false when the prepare
+  // fails, with the driver's answer in run.lastDescription().
+  bool prepareInsert(CheckRun& run, CheckStatement& statement, const std::string& table) {
+    if (!succeeded(statement.prepare("INSERT INTO " + table +
+                                     " (id, branch, balance, remark) VALUES (?, ?, ?, ?)")))
+      return false;
+    bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                  integerLengths.data());
+    bindParameter(run, statement.get(), 2, SQL_C_SLONG, SQL_INTEGER, 0, branches.data(), 0,
+                  integerLengths.data());
+    bindParameter(run, statement.get(), 3, SQL_C_SLONG, SQL_INTEGER, 0, balances.data(), 0,
+                  integerLengths.data());
+    bindParameter(run, statement.get(), 4, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), remarkElement,
+                  remarkLengths.data());
+    return true;
+  }
+
+  // The first count elements hold the rows from id first on.
+  void setRows(SQLINTEGER first, SQLULEN count) {
+    for (SQLULEN k = 0; k < count; ++k) {
+      ids[k] = first + static_cast<SQLINTEGER>(k);
+      branches[k] = branchOf(ids[k]);
+      balances[k] = balanceOf(ids[k]);
+    }
+  }
+
+  std::vector<SQLINTEGER> ids, branches, balances;
+  std::vector<SQLLEN> integerLengths;
+  std::vector<std::array<SQLCHAR, remarkElement>> remarks;
+  std::vector<SQLLEN> remarkLengths;
+};
+
 // ---------------------------------------------------------------------------------------------
 
 constexpr SQLINTEGER fillRows = 1000;
@@ -145,31 +191,14 @@ void arrayFillMatchesPerRowFill(CheckRun& run) {
     statement.resetParams();
 
     // The same rows in arrays of fillBatch, bound column-wise.
-    std::vector<SQLINTEGER> ids(fillBatch), branches(fillBatch), balances(fillBatch);
-    std::vector<SQLLEN> integerLengths(fillBatch, 0);
-    std::vector<std::array<SQLCHAR, remarkElement>> remarks(fillBatch);
-    for (auto& element : remarks) std::memcpy(element.data(), remarkValue, 7);
-    std::vector<SQLLEN> remarkLengths(fillBatch, SQL_NTS);
+    SampleArrays rows(fillBatch);
     statement.setAttr(SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE",
                       SQL_PARAM_BIND_BY_COLUMN);
     if (!setParamsetSize(run, statement, fillBatch)) return;
-    if (!succeeded(statement.prepare("INSERT INTO " + arrays.name() +
-                                     " (id, branch, balance, remark) VALUES (?, ?, ?, ?)")))
+    if (!rows.prepareInsert(run, statement, arrays.name()))
       return run.error("the array INSERT could not be prepared: " + run.lastDescription());
-    bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                  integerLengths.data());
-    bindParameter(run, statement.get(), 2, SQL_C_SLONG, SQL_INTEGER, 0, branches.data(), 0,
-                  integerLengths.data());
-    bindParameter(run, statement.get(), 3, SQL_C_SLONG, SQL_INTEGER, 0, balances.data(), 0,
-                  integerLengths.data());
-    bindParameter(run, statement.get(), 4, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), remarkElement,
-                  remarkLengths.data());
     for (SQLINTEGER first = 0; first < fillRows; first += static_cast<SQLINTEGER>(fillBatch)) {
-      for (SQLULEN k = 0; k < fillBatch; ++k) {
-        ids[k] = first + static_cast<SQLINTEGER>(k);
-        branches[k] = branchOf(ids[k]);
-        balances[k] = balanceOf(ids[k]);
-      }
+      rows.setRows(first, fillBatch);
       const SQLRETURN rc = statement.execute();
       if (!succeeded(rc))
         return run.fault("the array of rows " + std::to_string(first) + "–" +
@@ -693,11 +722,7 @@ void batchSizeSweep(CheckRun& run) {
   if (!table.created()) return;
   const std::vector<SQLULEN> sizes{1, 10, 100, 1000};
   std::vector<double> rates;
-  std::vector<SQLINTEGER> ids(1000), branches(1000), balances(1000);
-  std::vector<SQLLEN> integerLengths(1000, 0);
-  std::vector<std::array<SQLCHAR, remarkElement>> remarks(1000);
-  for (auto& element : remarks) std::memcpy(element.data(), remarkValue, 7);
-  std::vector<SQLLEN> remarkLengths(1000, SQL_NTS);
+  SampleArrays rows(1000);
   {
     ManualCommitScope transaction(run);
     SQLINTEGER base = 0;
@@ -707,17 +732,8 @@ void batchSizeSweep(CheckRun& run) {
       CheckStatement statement(run);
       if (!statement) return;
       if (!setParamsetSize(run, statement, size)) return;
-      if (!succeeded(statement.prepare("INSERT INTO " + table.name() +
-                                       " (id, branch, balance, remark) VALUES (?, ?, ?, ?)")))
+      if (!rows.prepareInsert(run, statement, table.name()))
         return run.error("the INSERT could not be prepared: " + run.lastDescription());
-      bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                    integerLengths.data());
-      bindParameter(run, statement.get(), 2, SQL_C_SLONG, SQL_INTEGER, 0, branches.data(), 0,
-                    integerLengths.data());
-      bindParameter(run, statement.get(), 3, SQL_C_SLONG, SQL_INTEGER, 0, balances.data(), 0,
-                    integerLengths.data());
-      bindParameter(run, statement.get(), 4, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(),
-                    remarkElement, remarkLengths.data());
       // One announced call for the whole round: the per-call bookkeeping stays out of the time.
       const auto start = std::chrono::steady_clock::now();
       const SQLRETURN rc = run.call(
@@ -725,11 +741,7 @@ void batchSizeSweep(CheckRun& run) {
               " (arrays of " + std::to_string(size) + "), SQLEndTran(SQL_COMMIT)",
           SQL_HANDLE_STMT, statement.get(), [&] {
             for (SQLINTEGER first = 0; first < sweepRows; first += static_cast<SQLINTEGER>(size)) {
-              for (SQLULEN k = 0; k < size; ++k) {
-                ids[k] = base + first + static_cast<SQLINTEGER>(k);
-                branches[k] = branchOf(ids[k]);
-                balances[k] = balanceOf(ids[k]);
-              }
+              rows.setRows(base + first, size);
               const SQLRETURN executed = SQLExecute(statement.get());
               if (!succeeded(executed)) return executed;
             }

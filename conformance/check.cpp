@@ -26,28 +26,6 @@ std::optional<Verdict> verdictFromWord(const std::string& word) {
   return std::nullopt;
 }
 
-std::string returnCodeName(SQLRETURN rc) {
-  switch (rc) {
-    case SQL_SUCCESS:
-      return "SQL_SUCCESS";
-    case SQL_SUCCESS_WITH_INFO:
-      return "SQL_SUCCESS_WITH_INFO";
-    case SQL_ERROR:
-      return "SQL_ERROR";
-    case SQL_INVALID_HANDLE:
-      return "SQL_INVALID_HANDLE";
-    case SQL_NO_DATA:
-      return "SQL_NO_DATA";
-    case SQL_NEED_DATA:
-      return "SQL_NEED_DATA";
-    case SQL_STILL_EXECUTING:
-      return "SQL_STILL_EXECUTING";
-    case SQL_PARAM_DATA_AVAILABLE:
-      return "SQL_PARAM_DATA_AVAILABLE";
-  }
-  return "return code " + std::to_string(rc);
-}
-
 std::vector<Diagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
   std::vector<Diagnostic> records;
   if (handle == SQL_NULL_HANDLE) return records;

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "odbc/diagnostics.h"
+
 namespace kalvar::conformance {
 
 enum class Verdict {
@@ -42,8 +44,6 @@ struct Diagnostic {
   std::string message;
 };
 
-// "SQL_SUCCESS", "SQL_ERROR", ... ; an unknown code as its number.
-std::string returnCodeName(SQLRETURN rc);
 // Every record on the handle, read with SQLGetDiagRec; an empty list when there is none.
 std::vector<Diagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 // "SQL_ERROR [42S02] no such table: x" or "SQL_ERROR, the driver left no diagnostic record".

@@ -364,21 +364,26 @@ Dbms dbmsOf(CheckRun& run) {
 
 namespace {
 
-template <typename T>
-std::optional<T> infoNumber(CheckRun& run, SQLUSMALLINT type, const std::string& name,
-                            bool* partial = nullptr) {
-  GuardedBuffer value(sizeof(T));
+// SQLGetInfo into value: true when it succeeded. Past the buffer is a fault whatever the call
+// answered; it is given here.
+bool guardedInfo(CheckRun& run, SQLUSMALLINT type, const std::string& name, GuardedBuffer& value) {
   SQLSMALLINT length = 0;
   const SQLRETURN rc = run.call("SQLGetInfo(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
     return SQLGetInfo(run.connection(), type, value.data(),
                       static_cast<SQLSMALLINT>(value.length()), &length);
   });
-  // Past the buffer is a fault whatever the call answered.
   if (value.overrun() != 0) {
     run.fault("SQLGetInfo(" + name + ") " + value.overrunText());
-    return std::nullopt;
+    return false;
   }
-  if (!succeeded(rc)) return std::nullopt;
+  return succeeded(rc);
+}
+
+template <typename T>
+std::optional<T> infoNumber(CheckRun& run, SQLUSMALLINT type, const std::string& name,
+                            bool* partial = nullptr) {
+  GuardedBuffer value(sizeof(T));
+  if (!guardedInfo(run, type, name, value)) return std::nullopt;
   T read{};
   std::copy_n(value.bytes(), sizeof read, reinterpret_cast<unsigned char*>(&read));
   if constexpr (sizeof(T) == 4) {
@@ -411,17 +416,7 @@ std::optional<SQLUSMALLINT> infoUSmallInt(CheckRun& run, SQLUSMALLINT type,
 
 std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std::string& name) {
   GuardedBuffer value(256);
-  SQLSMALLINT length = 0;
-  const SQLRETURN rc = run.call("SQLGetInfo(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
-    return SQLGetInfo(run.connection(), type, value.data(),
-                      static_cast<SQLSMALLINT>(value.length()), &length);
-  });
-  // Past the buffer is a fault whatever the call answered.
-  if (value.overrun() != 0) {
-    run.fault("SQLGetInfo(" + name + ") " + value.overrunText());
-    return std::nullopt;
-  }
-  if (!succeeded(rc)) return std::nullopt;
+  if (!guardedInfo(run, type, name, value)) return std::nullopt;
   const auto end = value.terminator();
   if (!end) {
     run.fault("SQLGetInfo(" + name + ") left the string unterminated in a buffer of 256");

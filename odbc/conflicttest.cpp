@@ -47,25 +47,6 @@ long long changedRows(SQLHSTMT statement) {
   return rows;
 }
 
-std::string returnCodeName(SQLRETURN rc) {
-  switch (rc) {
-    case SQL_SUCCESS_WITH_INFO:
-      return "SQL_SUCCESS_WITH_INFO";
-    case SQL_ERROR:
-      return "SQL_ERROR";
-    case SQL_INVALID_HANDLE:
-      return "SQL_INVALID_HANDLE";
-    case SQL_NO_DATA:
-      return "SQL_NO_DATA";
-    case SQL_NEED_DATA:
-      return "SQL_NEED_DATA";
-    case SQL_STILL_EXECUTING:
-      return "SQL_STILL_EXECUTING";
-    default:
-      return std::to_string(rc);
-  }
-}
-
 // The memo's last line for a run that stopped at step: the driver's first record, or the return
 // code where the driver left none.
 LockTestEvent stopped(const LockTestStep& step, SQLRETURN rc,

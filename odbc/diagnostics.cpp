@@ -38,6 +38,28 @@ std::optional<DiagnosticRecord> readRecord(SQLSMALLINT handleType, SQLHANDLE han
 
 }  // namespace
 
+std::string returnCodeName(SQLRETURN rc) {
+  switch (rc) {
+    case SQL_SUCCESS:
+      return "SQL_SUCCESS";
+    case SQL_SUCCESS_WITH_INFO:
+      return "SQL_SUCCESS_WITH_INFO";
+    case SQL_ERROR:
+      return "SQL_ERROR";
+    case SQL_INVALID_HANDLE:
+      return "SQL_INVALID_HANDLE";
+    case SQL_NO_DATA:
+      return "SQL_NO_DATA";
+    case SQL_NEED_DATA:
+      return "SQL_NEED_DATA";
+    case SQL_STILL_EXECUTING:
+      return "SQL_STILL_EXECUTING";
+    case SQL_PARAM_DATA_AVAILABLE:
+      return "SQL_PARAM_DATA_AVAILABLE";
+  }
+  return "return code " + std::to_string(rc);
+}
+
 std::vector<DiagnosticRecord> diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
   std::vector<DiagnosticRecord> records;
   for (SQLSMALLINT number = 1;; ++number) {

@@ -16,6 +16,9 @@ namespace kalvar {
 // rather than dropped together with every record after it.
 inline constexpr SQLSMALLINT diagnosticMessageCapacity = 513;
 
+// "SQL_SUCCESS", "SQL_ERROR", ... ; an unknown code as "return code N".
+std::string returnCodeName(SQLRETURN rc);
+
 // The handle's records in order, left in place (SQLGetDiagRec).
 std::vector<DiagnosticRecord> diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle);
 std::optional<DiagnosticRecord> firstDiagnosticRecord(SQLSMALLINT handleType, SQLHANDLE handle);

@@ -449,6 +449,18 @@ const char* outcomeWord(Outcome outcome) {
   return "failed";
 }
 
+const char* kindWord(StepKind kind) {
+  switch (kind) {
+    case StepKind::timed:
+      return "timed";
+    case StepKind::answer:
+      return "answer";
+    case StepKind::text:
+      return "text";
+  }
+  return "timed";
+}
+
 std::string withoutPasswords(std::string text, const std::vector<std::string>& passwords) {
   constexpr std::size_t minimumScrubbedPassword = 4;
   for (const std::string& password : passwords) {

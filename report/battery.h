@@ -26,6 +26,8 @@ enum class StepKind {
   answer,  // a yes/no answer of a probe, and its time
   text,    // a text: a driver fact, a memo line, the connection string
 };
+// "timed", "answer", "text": the words of the JSON file and of the children's wire.
+const char* kindWord(StepKind kind);
 
 struct Step {
   std::string id;         // stable, for machines: "generateData", "fact.3", ...

@@ -80,8 +80,7 @@ class Connection {
     const auto records = conformance::readDiagnostics(SQL_HANDLE_DBC, connection_);
     if (!SQL_SUCCEEDED(rc)) {
       if (records.empty()) {
-        failed(std::nullopt,
-               conformance::returnCodeName(rc) + ", the driver left no diagnostic record");
+        failed(std::nullopt, returnCodeName(rc) + ", the driver left no diagnostic record");
       } else {
         const auto& first = records.front();
         failed(Diagnostic{first.state, first.nativeError, first.message}, "");

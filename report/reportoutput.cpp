@@ -48,18 +48,6 @@ std::string firstLine(const std::string& text, std::size_t limit) {
   return line.substr(0, cut) + "…";
 }
 
-const char* kindName(StepKind kind) {
-  switch (kind) {
-    case StepKind::timed:
-      return "timed";
-    case StepKind::answer:
-      return "answer";
-    case StepKind::text:
-      return "text";
-  }
-  return "";
-}
-
 // Rows of every source in one order: each source's own order kept, a row that only some
 // sources have placed after the row it follows there.
 template <typename Item, typename Key, typename Label>
@@ -393,7 +381,7 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
       item["operation"] = step.operation;
       item["qualifier"] = step.qualifier;
       item["label"] = step.label();
-      item["kind"] = kindName(step.kind);
+      item["kind"] = kindWord(step.kind);
       item["outcome"] = outcomeWord(step.outcome);
       const RoundStatistics statistics = roundStatistics(step.seconds);
       item["seconds"] = statistics.median ? Json(*statistics.median) : Json(nullptr);

@@ -10,18 +10,6 @@ Outcome outcomeFromWord(const std::string& word) {
   return Outcome::failed;
 }
 
-const char* kindWord(StepKind kind) {
-  switch (kind) {
-    case StepKind::timed:
-      return "timed";
-    case StepKind::answer:
-      return "answer";
-    case StepKind::text:
-      return "text";
-  }
-  return "timed";
-}
-
 StepKind kindFromWord(const std::string& word) {
   if (word == "answer") return StepKind::answer;
   if (word == "text") return StepKind::text;
