@@ -171,7 +171,11 @@ bool TCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
     // Refused before any call: an unknown type has no statements to run.
     if (testType > 1) throw ECommunicator(msgUnknownLockTestType);
     progress.clearLines();
-    return measured([&] { return doRecordLockTest(testType, progress); });
+    lockTestVerdict_.reset();
+    startMeasure();
+    const bool completed = doRecordLockTest(testType, progress);
+    stopMeasure(conflictLogMark(lockTestVerdict_, completed));
+    return completed;
   });
 }
 
@@ -189,11 +193,12 @@ void TCommunicator::startMeasure() {
   startTime_ = clock_->monotonicNow();
 }
 
-void TCommunicator::stopMeasure(bool succeeded) {
+void TCommunicator::stopMeasure(bool succeeded) { stopMeasure(succeeded ? "" : logFailedMark); }
+
+void TCommunicator::stopMeasure(const char* mark) {
   lastDuration_ = durationInDays(clock_->monotonicNow() - startTime_);
-  std::string line = std::string(operationName_) + ": " + formatDuration(lastDuration_);
-  if (!succeeded) line += logFailedMark;
-  durationLog_.appendLine(line);
+  durationLog_.appendLine(std::string(operationName_) + ": " + formatDuration(lastDuration_) +
+                          mark);
 }
 
 TCommunicator::MeasurePause::MeasurePause(TCommunicator& communicator)

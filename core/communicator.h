@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conflictverdict.h"
 #include "core/dbconst.h"
 #include "core/duration.h"
 #include "core/exception.h"
@@ -166,6 +167,12 @@ class TCommunicator {
   // false then means "not known", and reportErrors shows why.
   bool lastAnswerKnown() const noexcept { return answerKnown_; }
 
+  // The verdict on the last recordLockTest where its run got as far as the positioned updates;
+  // nullopt otherwise. Its duration line is marked by it: a fault as a failure.
+  const std::optional<ConflictVerdict>& lastLockTestVerdict() const noexcept {
+    return lockTestVerdict_;
+  }
+
   bool isConnected() const noexcept { return connected_; }
   bool isTablePrepared() const noexcept { return preparedTable_ != noTable; }
 
@@ -260,12 +267,16 @@ class TCommunicator {
   std::uint8_t preparedTable_ = noTable;
   std::int32_t preparedRowCount_ = 0;
   TProgressObserver* progressObserver_ = nullptr;
+  // Set by doRecordLockTest once the positioned updates can be judged.
+  std::optional<ConflictVerdict> lockTestVerdict_;
 
  private:
   // Around the driver's work of a timed operation. stopMeasure appends the operation's line to
   // the duration log, marked when the operation failed.
   void startMeasure();
   void stopMeasure(bool succeeded);
+  // mark: what follows the duration, empty for none.
+  void stopMeasure(const char* mark);
   bool measured(OperationBody work);
   // A question: named and checked, not timed.
   bool ask(const char* question, bool (TCommunicator::*answer)());

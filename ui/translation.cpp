@@ -45,12 +45,14 @@ QString translatedLine(const std::string& line) {
   std::string tail = line.substr(colon + 2);
   QString tailTranslation;
   if (known(tail, tailTranslation)) return translation + QStringLiteral(": ") + tailTranslation;
-  // A duration, marked when the operation failed.
+  // A duration, marked when the operation failed or was declined.
   QString mark;
-  if (tail.ends_with(logFailedMark)) {
-    tail.resize(tail.size() - std::strlen(logFailedMark));
-    mark = translated(logFailedMark);
-  }
+  for (const char* each : {logFailedMark, logUnsupportedMark})
+    if (tail.ends_with(each)) {
+      tail.resize(tail.size() - std::strlen(each));
+      mark = translated(each);
+      break;
+    }
   return translation + QStringLiteral(": ") + QString::fromStdString(tail) + mark;
 }
 

@@ -527,5 +527,37 @@ Do you really want to quit?</translation>
         <source>“: </source>
         <translation>”: </translation>
     </message>
+    <message>
+        <source>Verdikt: v pořádku (pass) – změnil se jen řádek pod kurzorem.</source>
+        <translation>Verdict: pass – only the row under the cursor changed.</translation>
+    </message>
+    <message>
+        <source>Verdikt: nepodporováno (unsupported) – ovladač neohlašuje poziční změnu (SQL_CA1_POSITIONED_UPDATE).</source>
+        <translation>Verdict: unsupported – the driver does not claim positioned updates (SQL_CA1_POSITIONED_UPDATE).</translation>
+    </message>
+    <message>
+        <source>Verdikt: nepodporováno (unsupported) – ovladač ohlašuje poziční změnu (SQL_CA1_POSITIONED_UPDATE), ale výběr testu nemá FOR UPDATE.</source>
+        <translation>Verdict: unsupported – the driver claims positioned updates (SQL_CA1_POSITIONED_UPDATE), but the test's SELECT has no FOR UPDATE.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – změnily se i řádky, na kterých kurzor nestál: %1 %2.</source>
+        <translation>Verdict: fault – rows the cursor did not stand on changed too: %1 %2.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – změny selhaly, a přesto se změnily řádky: %1 %2.</source>
+        <translation>Verdict: fault – the updates failed, yet rows changed: %1 %2.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – ovladač hlásil úspěch, ale řádek pod kurzorem se nezměnil.</source>
+        <translation>Verdict: fault – the driver reported success, but the row under the cursor did not change.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – úspěšných změn bylo %3, trigger viděl přepsaných řádků %4.</source>
+        <translation>Verdict: fault – %3 updates succeeded, the trigger saw %4 rows rewritten.</translation>
+    </message>
+    <message>
+        <source> (nepodporováno)</source>
+        <translation> (unsupported)</translation>
+    </message>
 </context>
 </TS>
