@@ -77,7 +77,7 @@ bool TCommunicator::connect() {
     operationName_ = opConnect;
     connected_ = false;
     startMeasure();
-    // A connect that fails is not logged: no session was timed.
+    // A connect that fails has logged why, each attempt of it.
     if (!doConnect()) return false;
     connected_ = true;
     stopMeasure(true);
@@ -199,6 +199,22 @@ void TCommunicator::stopMeasure(const char* mark) {
   lastDuration_ = durationInDays(clock_->monotonicNow() - startTime_);
   durationLog_.appendLine(std::string(operationName_) + ": " + formatDuration(lastDuration_) +
                           mark);
+}
+
+void TCommunicator::logConnectFailure(const char* cause,
+                                      const std::optional<DiagnosticRecord>& record) {
+  std::string line = std::string(opConnect) + ": " +
+                     formatDuration(durationInDays(clock_->monotonicNow() - startTime_)) +
+                     logFailedMark + logCauseSeparator + cause;
+  if (record) {
+    std::string message = record->message;
+    // One line: psqlODBC's messages run over several.
+    for (char& c : message)
+      if (c == '\n' || c == '\r') c = ' ';
+    line += ": [" + record->state + "] " + message + " (native " +
+            std::to_string(record->nativeError) + ")";
+  }
+  durationLog_.appendLine(line);
 }
 
 TCommunicator::MeasurePause::MeasurePause(TCommunicator& communicator)

@@ -111,6 +111,9 @@ class TOwnerWindow {
   // Whether connectWaiting can ever answer false: only then does a connect wait for the driver
   // on a thread of its own. Without a window it calls the driver on its own thread.
   virtual bool offersGivingUp() const { return false; }
+  // Whether completeConnectionString stands for a dialog: only then is its nullopt the user's
+  // cancel. Without a window it is the driver's answer standing.
+  virtual bool offersCompletion() const { return false; }
 };
 
 // Told how far a long fill has come; the window repaints a progress display from it.
@@ -137,6 +140,7 @@ class TCommunicator {
   // virtual below (doConnect for connect). Timed: connect (logged only when it succeeds),
   // disconnect, createTables, dropTables, generateData, clearData, prepareTableForBrowsing,
   // getInfo, recordLockTest; the questions, unprepareTableForBrowsing and reportErrors are not.
+  // A connect logs each way it failed (logConnectFailure).
   bool connect();
   void disconnect();
   bool canCreateTables();
@@ -254,6 +258,11 @@ class TCommunicator {
     TCommunicator& communicator_;
     std::chrono::steady_clock::time_point pausedAt_;
   };
+
+  // A connect's attempt, or the connect itself, ended without a session: its line in the duration
+  // log with the connect's time so far (the dialogs' left out), the failure mark, the cause (one
+  // of the log's causes, core/messages.h) and, where the driver gave one, its record.
+  void logConnectFailure(const char* cause, const std::optional<DiagnosticRecord>& record = {});
 
   // Raises ECommunicator with msgNotConnected when not connected. Inline: every grid cell asks.
   void requireConnected() const {

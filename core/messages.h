@@ -178,6 +178,20 @@ inline constexpr const char* msgUnknownLockTestType =
 
 // After the duration of a failed operation's line in the duration log.
 inline constexpr const char* logFailedMark = KALVAR_TRANSLATE_NOOP("Kalvar", " (neúspěšně)");
+// Why a connect failed, after its line's failure mark and the separator; a driver's record may
+// follow after ": ".
+inline constexpr const char* logCauseSeparator = " – ";
+inline constexpr const char* logConnectRefused =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "ovladač odmítl připojení");
+inline constexpr const char* logConnectTimedOut =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "server neodpověděl včas");
+inline constexpr const char* logConnectGivenUp =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "uživatel přestal čekat na ovladač");
+inline constexpr const char* logConnectCancelled =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "uživatel zrušil doplnění přihlašovacího řetězce");
+inline constexpr const char* logConnectNoHandle =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "správce ovladačů nepřidělil spojení");
+
 // After the duration of an operation the driver honestly declined (the conflict test on a
 // driver without positioned updates).
 inline constexpr const char* logUnsupportedMark =

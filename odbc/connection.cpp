@@ -183,7 +183,10 @@ bool TODBCCommunicator::doConnect() {
     const MeasurePause inDialog(*this);
     first = completedBeforeConnecting(ownerWindow_, connectionString_);
   }
-  if (!first) return false;
+  if (!first) {
+    if (ownerWindow_.offersCompletion()) logConnectFailure(logConnectCancelled);
+    return false;
+  }
 
   // The window handle stays null: unixODBC reads a non-null one as its own prompt structure.
   // Completion is the owner window's step instead, asked each time the driver refuses.
@@ -197,6 +200,7 @@ bool TODBCCommunicator::doConnect() {
         !succeeded(hdbc_.allocate(henv_.get()))) {
       hdbc_.reset();
       henv_.reset();
+      logConnectFailure(logConnectNoHandle);
       return false;
     }
     const auto loginTimeoutSeconds = static_cast<SQLULEN>(loginTimeout_.count());
@@ -204,7 +208,11 @@ bool TODBCCommunicator::doConnect() {
                       reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
     const ConnectPlan plan = connectPlan(attempt, loginTimeoutSeconds);
     result = attemptWithWindow(plan.connectionString, plan.completion);
-    if (!result) return false;  // given up: the handles are the attempt's
+    // Given up: the handles are the attempt's.
+    if (!result) {
+      logConnectFailure(logConnectGivenUp);
+      return false;
+    }
     std::string state;
     std::string message;
     if (!succeeded(result->rc) && result->rc != SQL_NO_DATA) {
@@ -213,7 +221,10 @@ bool TODBCCommunicator::doConnect() {
         // MariaDB Connector/ODBC 3.1 answers any refusal under completion with IM008 "Dialog
         // failed", having no dialog here; asked without a prompt it gives its real reason.
         result = attemptWithWindow(plan.connectionString, SQL_DRIVER_NOPROMPT);
-        if (!result) return false;
+        if (!result) {
+          logConnectFailure(logConnectGivenUp);
+          return false;
+        }
         if (!succeeded(result->rc)) readConnectionDiagnostics(state, message);
       }
     }
@@ -229,20 +240,32 @@ bool TODBCCommunicator::doConnect() {
     // An installed driver whose library cannot be loaded is not helped by another string;
     // nor is a cancel of the driver's own prompt.
     driverLibraryMissing_ = libraryMissing;
-    if (result->rc == SQL_NO_DATA || libraryMissing) return false;
+    // SQL_NO_DATA: the driver's own prompt was cancelled.
+    if (result->rc == SQL_NO_DATA) {
+      logConnectFailure(logConnectCancelled);
+      return false;
+    }
     TRefusedConnect refusal{refusalCause(connectRefusal_, timedOut), message,
                             keywordsOfDriverIn(attempt)};
+    logConnectFailure(
+        refusal.cause == TRefusalCause::noAnswer ? logConnectTimedOut : logConnectRefused,
+        connectRefusal_);
+    if (libraryMissing) return false;
     std::optional<std::string> next;
     {
       const MeasurePause inDialog(*this);
       next = ownerWindow_.completeConnectionString(attempt, refusal);
     }
-    if (!next) return false;
+    if (!next) {
+      if (ownerWindow_.offersCompletion()) logConnectFailure(logConnectCancelled);
+      return false;
+    }
     attempt = std::move(*next);
   }
 
   if (!succeeded(hstmt_.allocate(hdbc_.get()))) {
     // Connected, but with no statement to work on: the session is ended again.
+    logConnectFailure(logConnectNoHandle, firstDiagnosticRecord(SQL_HANDLE_DBC, hdbc_.get()));
     SQLDisconnect(hdbc_.get());
     hdbc_.reset();
     henv_.reset();

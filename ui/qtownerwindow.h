@@ -42,6 +42,7 @@ class TQtOwnerWindow : public TOwnerWindow {
   bool connectWaiting(double secondsWaited) override;
   void connectWaitEnded() override;
   bool offersGivingUp() const override { return true; }
+  bool offersCompletion() const override { return true; }
 
   // How the user ended the connect since the last connectStarting(), for the box that tells
   // of its failure: empty when the user cancelled no completion and did not give up waiting.

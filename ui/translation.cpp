@@ -45,6 +45,17 @@ QString translatedLine(const std::string& line) {
   std::string tail = line.substr(colon + 2);
   QString tailTranslation;
   if (known(tail, tailTranslation)) return translation + QStringLiteral(": ") + tailTranslation;
+  // A failed connect's cause after its mark: one of the log's causes, the driver's record after
+  // it as it came.
+  QString cause;
+  if (const std::size_t separator = tail.find(logCauseSeparator); separator != std::string::npos) {
+    std::string rest = tail.substr(separator + std::strlen(logCauseSeparator));
+    tail.resize(separator);
+    const std::size_t recordStart = rest.find(": ");
+    const std::string causeText = rest.substr(0, recordStart);
+    cause = QString::fromUtf8(logCauseSeparator) + translated(causeText.c_str());
+    if (recordStart != std::string::npos) cause += QString::fromStdString(rest.substr(recordStart));
+  }
   // A duration, marked when the operation failed or was declined.
   QString mark;
   for (const char* each : {logFailedMark, logUnsupportedMark})
@@ -53,7 +64,7 @@ QString translatedLine(const std::string& line) {
       mark = translated(each);
       break;
     }
-  return translation + QStringLiteral(": ") + QString::fromStdString(tail) + mark;
+  return translation + QStringLiteral(": ") + QString::fromStdString(tail) + mark + cause;
 }
 
 }  // namespace kalvar

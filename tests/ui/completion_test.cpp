@@ -16,6 +16,7 @@
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "tests/support/drivertest.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/windowtest.h"
 #include "ui/connectiondialog.h"
@@ -26,6 +27,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 QLineEdit* rowEdit(TConnectionDialog& dialog, const char* kind, int row) {
@@ -320,7 +322,9 @@ TEST_F(SQLite3CompletionFirst, CancelLeavesNoFileAndNoConnection) {
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(dialogs.boxes[1].text, cancelledBy(msgConnectFailed));
   EXPECT_EQ(window().workingCommunicator(), nullptr);
-  EXPECT_TRUE(loggedOperations().isEmpty());
+  // Each cancel logged, no attempt.
+  EXPECT_THAT(loggedLines(), ElementsAre(MatchesRegex(failedConnectPattern(logConnectCancelled)),
+                                         MatchesRegex(failedConnectPattern(logConnectCancelled))));
   EXPECT_THAT(files(), ElementsAre("Options.ini"));
   EXPECT_EQ(settings(), "[General]\nDriver=SQLite3\nConnectionString=" + bare + "\n");
 }
@@ -502,7 +506,7 @@ TEST_F(PostgreSQLUnicodeCompletion, RetriesRememberTheValuesAndPointAtThePasswor
   EXPECT_THAT(control<QLineEdit>("EdConnStr")->text().toStdString(), HasSubstr(password));
 }
 
-TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectWithoutATrace) {
+TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectLeavingOnlyItsLogLine) {
   const auto before = sessions();
   ASSERT_TRUE(before);
   fillAndPress(false);
@@ -512,7 +516,8 @@ TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectWithoutATrace) {
   EXPECT_THAT(dialogs.requests[0].driverMessage, IsEmpty());  // before any attempt
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, cancelledBy(msgConnectionTestFailed));
-  EXPECT_TRUE(loggedOperations().isEmpty());
+  // No attempt: the cancel alone is logged.
+  EXPECT_THAT(loggedLines(), ElementsAre(MatchesRegex(failedConnectPattern(logConnectCancelled))));
   EXPECT_EQ(control<QLineEdit>("EdConnStr")->text().toStdString(), bare);
 
   // Entering a page: the same dialog, cancelled, ends on page 0 with the error box.

@@ -28,6 +28,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 const QString connectOp = QString::fromUtf8(opConnect);
@@ -212,7 +213,9 @@ TEST_F(WindowTest, ConnectivityTestShowsItsResultAndKeepsNoConnection) {
       EXPECT_THAT(stored.toStdString(), HasSubstr("Database=" + (folder / "kalvar.db").string()));
       EXPECT_THAT(*settings(), HasSubstr("ConnectionString=" + stored.toStdString() + "\n"));
     } else {
-      EXPECT_TRUE(loggedOperations().isEmpty());
+      EXPECT_THAT(loggedLines(),
+                  ElementsAre(MatchesRegex(failedConnectPattern(logConnectRefused, true)),
+                              MatchesRegex(failedConnectPattern(logConnectCancelled))));
       EXPECT_EQ(stored.toStdString(), connection);
       ASSERT_EQ(dialogs.requests.size(), 1u);  // completion offered, and cancelled
       EXPECT_THAT(dialogs.requests[0].driverMessage, HasSubstr("connect failed"));
@@ -276,7 +279,12 @@ TEST_F(WindowTest, FailedConnectReturnsToPageZeroWithTheErrorBox) {
     EXPECT_EQ(dialogs.boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(dialogs.boxes[0].hourglass);
   }
-  EXPECT_TRUE(loggedOperations().isEmpty());
+  // Each entry's refusal and cancel logged, nothing else.
+  const auto logged = loggedLines();
+  ASSERT_EQ(logged.size(), 6u);
+  for (std::size_t i = 0; i < logged.size(); ++i)
+    EXPECT_THAT(logged[i], MatchesRegex(failedConnectPattern(
+                               i % 2 == 0 ? logConnectRefused : logConnectCancelled, i % 2 == 0)));
   EXPECT_TRUE(control<QLabel>("LblTypeDescr")->text().isEmpty());
   EXPECT_TRUE(control<QPlainTextEdit>("MeInfo")->toPlainText().isEmpty());
 }

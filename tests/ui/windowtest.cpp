@@ -105,8 +105,15 @@ QStringList WindowTest::lines(QPlainTextEdit* edit) {
 QStringList WindowTest::loggedOperations() {
   QStringList operations;
   for (const QString& line : lines(control<QPlainTextEdit>("MeOpDuration")))
-    operations.append(line.left(line.lastIndexOf(QLatin1String(": "))));
+    operations.append(line.left(line.indexOf(QLatin1String(": "))));
   return operations;
+}
+
+std::vector<std::string> WindowTest::loggedLines() {
+  std::vector<std::string> shown;
+  for (const QString& line : lines(control<QPlainTextEdit>("MeOpDuration")))
+    shown.push_back(line.toStdString());
+  return shown;
 }
 
 void SchemaWindowTest::useDatabase(const DriverCase& driverCase) {

@@ -101,8 +101,10 @@ class WindowTest : public ::testing::Test {
   void pressKeyOnBar(int key);
   int highlightedItem();
   int shownPage();
-  // The duration log's lines, each cut before its ": " and the duration.
+  // The duration log's lines, each cut before its first ": " and the duration.
   QStringList loggedOperations();
+  // The duration log's lines as shown.
+  std::vector<std::string> loggedLines();
   static QStringList lines(QPlainTextEdit* edit);
 
   RecordingDialogs dialogs;

@@ -537,7 +537,7 @@ Do you really want to quit?</translation>
     </message>
     <message>
         <source>Verdikt: nepodporováno (unsupported) – ovladač ohlašuje poziční změnu (SQL_CA1_POSITIONED_UPDATE), ale výběr testu nemá FOR UPDATE.</source>
-        <translation>Verdict: unsupported – the driver claims positioned updates (SQL_CA1_POSITIONED_UPDATE), but the test's SELECT has no FOR UPDATE.</translation>
+        <translation>Verdict: unsupported – the driver claims positioned updates (SQL_CA1_POSITIONED_UPDATE), but the test&apos;s SELECT has no FOR UPDATE.</translation>
     </message>
     <message>
         <source>Verdikt: chyba ovladače (fault) – změnily se i řádky, na kterých kurzor nestál: %1 %2.</source>
@@ -558,6 +558,26 @@ Do you really want to quit?</translation>
     <message>
         <source> (nepodporováno)</source>
         <translation> (unsupported)</translation>
+    </message>
+    <message>
+        <source>ovladač odmítl připojení</source>
+        <translation>the driver refused the connection</translation>
+    </message>
+    <message>
+        <source>server neodpověděl včas</source>
+        <translation>the server did not answer in time</translation>
+    </message>
+    <message>
+        <source>uživatel přestal čekat na ovladač</source>
+        <translation>the user stopped waiting for the driver</translation>
+    </message>
+    <message>
+        <source>uživatel zrušil doplnění přihlašovacího řetězce</source>
+        <translation>the user cancelled completing the connection string</translation>
+    </message>
+    <message>
+        <source>správce ovladačů nepřidělil spojení</source>
+        <translation>the driver manager allocated no connection</translation>
     </message>
 </context>
 </TS>
