@@ -65,6 +65,9 @@ enum class TRefusalCause {
   connectionRefused,  // no server took the connection where the string points
   loginRefused,       // the server refused the user or the password (SQLSTATE 28000)
   driverNotFound,     // no installed driver or data source has the name (IM002, or no such library)
+  unknownHost,        // the server's host name is known to no name service
+  networkUnreachable,  // no route leads to the server's address
+  databaseMissing,     // the server has no database of the name, or none the user may use
 };
 
 // A connect the driver refused, for the completion dialog that follows it.

@@ -11,6 +11,7 @@
 #include "odbc/connectattempt.h"
 #include "odbc/connectionkeywords.h"
 #include "odbc/diagnostics.h"
+#include "odbc/driverquirks.h"
 #include "odbc/odbccommunicator.h"
 #include "odbc/refusalcause.h"
 
@@ -41,12 +42,10 @@ constexpr InfoItem infoItems[] = {
 constexpr SQLSMALLINT connectionStringCapacity = 1023;
 constexpr SQLSMALLINT infoCapacity = 50;
 
-bool namesLibrary(const std::string& connectionString, const char* library) {
+// The table of the driver the string names; null for one not known here or no driver named.
+const DriverQuirks* quirksOfDriverIn(const std::string& connectionString) {
   const auto driver = connectionAttribute(connectionString, "DRIVER");
-  if (!driver) return false;
-  const std::string path = driverLibrary(*driver);
-  const auto slash = path.rfind('/');
-  return equalsIgnoringCase(slash == std::string::npos ? path : path.substr(slash + 1), library);
+  return driver ? quirksOfLibrary(driverLibrary(*driver)) : nullptr;
 }
 
 // The string's DRIVER is the name of a driver odbcinst.ini lists, not a library's path.
@@ -93,21 +92,21 @@ struct ConnectPlan {
 };
 
 // loginTimeoutSeconds: how long a connect may wait for a server that accepts and never answers.
-// psqlODBC 13.02 honours SQL_ATTR_LOGIN_TIMEOUT; MariaDB Connector/ODBC 3.1.15 ignores it (see
-// below); SQLite3 ODBC 0.9998 has no server to wait for.
+// psqlODBC 13.02 honours SQL_ATTR_LOGIN_TIMEOUT; SQLite3 ODBC 0.9998 has no server to wait for.
+// MariaDB Connector/ODBC 3.1.15 ignores it and SQL_ATTR_CONNECTION_TIMEOUT and waits for a
+// silent server without end; its CONN_TIMEOUT attribute ends the wait (08S01 "Lost connection
+// ... handshake"). Under SQL_DRIVER_COMPLETE it waits that long and then answers IM008 "Dialog
+// failed" whatever the cause: it is asked without a prompt at once.
 ConnectPlan connectPlan(const std::string& connectionString, SQLULEN loginTimeoutSeconds) {
-  if (!namesLibrary(connectionString, "libmaodbc.so"))
-    return {connectionString, SQL_DRIVER_COMPLETE, {}};
-  // MariaDB Connector/ODBC 3.1.15 ignores SQL_ATTR_LOGIN_TIMEOUT and SQL_ATTR_CONNECTION_TIMEOUT
-  // and waits for a silent server without end; its CONN_TIMEOUT attribute ends the wait (08S01
-  // "Lost connection ... handshake"). Under SQL_DRIVER_COMPLETE it waits that long and then
-  // answers IM008 "Dialog failed" whatever the cause: it is asked without a prompt at once.
+  const DriverQuirks* driver = quirksOfDriverIn(connectionString);
+  if (!driver || !driver->connectTimeoutKeyword) return {connectionString, SQL_DRIVER_COMPLETE, {}};
   ConnectPlan plan{connectionString, SQL_DRIVER_NOPROMPT, {}};
-  if (!connectionAttribute(connectionString, "CONN_TIMEOUT")) {
-    plan.addedKeyword = "CONN_TIMEOUT";
+  const std::string keyword = driver->connectTimeoutKeyword;
+  if (!connectionAttribute(connectionString, keyword)) {
+    plan.addedKeyword = keyword;
     if (!plan.connectionString.empty() && plan.connectionString.back() != ';')
       plan.connectionString += ';';
-    plan.connectionString += "CONN_TIMEOUT=" + std::to_string(loginTimeoutSeconds);
+    plan.connectionString += keyword + "=" + std::to_string(loginTimeoutSeconds);
   }
   return plan;
 }
@@ -245,8 +244,8 @@ bool TODBCCommunicator::doConnect() {
       logConnectFailure(logConnectCancelled);
       return false;
     }
-    TRefusedConnect refusal{refusalCause(connectRefusal_, timedOut), message,
-                            keywordsOfDriverIn(attempt)};
+    TRefusedConnect refusal{refusalCause(connectRefusal_, timedOut, quirksOfDriverIn(attempt)),
+                            message, keywordsOfDriverIn(attempt)};
     logConnectFailure(
         refusal.cause == TRefusalCause::noAnswer ? logConnectTimedOut : logConnectRefused,
         connectRefusal_);

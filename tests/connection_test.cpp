@@ -457,8 +457,9 @@ TEST_P(Connection, LoggedConnectTimeLeavesTheDialogOut) {
     // The server's refusal before the dialog, then the connect; under ten seconds: neither the
     // dialog's 90 nor any of them.
     ASSERT_EQ(connectLog.lines.size(), backend() == Backend::SQLite ? 1u : 2u);
-    if (backend() != Backend::SQLite)
+    if (backend() != Backend::SQLite) {
       EXPECT_THAT(connectLog.lines[0], MatchesRegex(failedConnectPattern(logConnectRefused, true)));
+    }
     EXPECT_THAT(connectLog.lines.back(),
                 MatchesRegex(std::string(opConnect) + ": 0:00:0[0-9]:[0-9]{3}"));
   }

@@ -31,7 +31,8 @@ class TQtOwnerWindow : public TOwnerWindow {
   // failed, it waits as every box does: showBox).
   void showDiagnostic(const DiagnosticRecord& record) override;
   void showOdbcError(const std::string& text) override;
-  // A completion after a refusal shows the values just used, the password empty.
+  // A completion after a refusal shows the values just used, the password empty where the login
+  // was refused.
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
                                                       const TRefusedConnect& refusal) override;
   // A completion before the first attempt offers the values last used with the driver in this

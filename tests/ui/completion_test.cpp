@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "core/connectionstring.h"
+#include "core/text.h"
 #include "core/messages.h"
 #include "tests/support/drivertest.h"
 #include "tests/support/testsupport.h"
@@ -504,6 +505,48 @@ TEST_F(PostgreSQLUnicodeCompletion, RetriesRememberTheValuesAndPointAtThePasswor
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(dialogs.boxes[1].text, QString::fromUtf8(msgConnectionTestOk));
   EXPECT_THAT(control<QLineEdit>("EdConnStr")->text().toStdString(), HasSubstr(password));
+}
+
+// psqlODBC says 08001 for every refusal: the message tells them apart. Each cause has its
+// heading and points at its value; only a refused login empties the password.
+TEST_F(PostgreSQLUnicodeCompletion,
+       EachRefusalCauseHasItsHeadingAndOnlyARefusedLoginEmptiesThePassword) {
+  struct Case {
+    const char* keyword;
+    const char* value;
+    TRefusalCause cause;
+    const char* focus;
+  };
+  for (const Case& c : {
+           Case{"Server", "no-such-host.invalid", TRefusalCause::unknownHost, "EdValue1"},
+           Case{"Database", "kalvar_no_such_database", TRefusalCause::databaseMissing, "EdValue3"},
+           Case{"PWD", "wrong", TRefusalCause::loginRefused, "EdValue5"},
+       }) {
+    SCOPED_TRACE(c.keyword);
+    dialogs = {};
+    QString heading;
+    QString focus;
+    std::string shownPassword;
+    answerRealDialog(dialogs, [&](TConnectionDialog& dialog) {
+      heading = dialog.findChild<QLabel*>("LblHeading")->text();
+      focus = dialog.focusWidget()->objectName();
+      for (const SeenRow& row : seenRows(dialog))
+        if (equalsIgnoringCase(row.keyword, "PWD")) shownPassword = row.value;
+      dialog.findChild<QPushButton*>("BtnCancel")->click();
+    });
+    const std::string refused = withAttribute(server, c.keyword, c.value);
+    writeSettings("[General]\nDriver=PostgreSQL Unicode\nConnectionString=" + refused + "\n");
+    openWindow();
+    control<QPushButton>("BtnTestConnectivity")->click();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].occasion, TCompletionOccasion::refusedFor(c.cause));
+    EXPECT_EQ(heading, TConnectionDialog::heading(TCompletionOccasion::refusedFor(c.cause)));
+    EXPECT_EQ(focus, c.focus);
+    // Compared, not printed: the test server's password.
+    EXPECT_EQ(shownPassword == password, c.cause != TRefusalCause::loginRefused);
+    EXPECT_EQ(shownPassword.empty(), c.cause == TRefusalCause::loginRefused);
+    closeWindow();
+  }
 }
 
 TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectLeavingOnlyItsLogLine) {

@@ -579,5 +579,17 @@ Do you really want to quit?</translation>
         <source>správce ovladačů nepřidělil spojení</source>
         <translation>the driver manager allocated no connection</translation>
     </message>
+    <message>
+        <source>Jméno serveru se nepodařilo přeložit na adresu. Zkontrolujte prosím jméno serveru:</source>
+        <translation>The server's name could not be resolved to an address. Please check the server's name:</translation>
+    </message>
+    <message>
+        <source>K adrese serveru nevede žádná cesta v síti. Zkontrolujte prosím adresu serveru a připojení k síti:</source>
+        <translation>No network route leads to the server's address. Please check the server's address and the network connection:</translation>
+    </message>
+    <message>
+        <source>Databáze tohoto jména na serveru není, nebo k ní uživatel nemá přístup. Zkontrolujte prosím jméno databáze:</source>
+        <translation>The server has no database of this name, or the user may not use it. Please check the database's name:</translation>
+    </message>
 </context>
 </TS>
