@@ -181,8 +181,12 @@ class TFoMainAncestor : public QWidget {
   // buttons are asked anew. Nothing is prepared where buttons say there are no tables.
   static TableShape prepareTable(TCommunicator& c, std::uint8_t table, bool tablesShown,
                                  const std::optional<DataButtons>& buttons = std::nullopt);
-  // On the GUI thread: enables the table buttons and shows the tables as answered.
+  // On the GUI thread: enables the table buttons and shows the tables as answered; a focus that
+  // this moves goes to harmlessControl.
   void showDataButtons(const DataButtons& buttons);
+  // The data page's first control that destroys nothing and can take the focus, of "Vytvoření
+  // tabulek", "Generování zkušebních dat", the grid and the tabs; the bar when none can.
+  QWidget* harmlessControl() const;
   // On the GUI thread: sizes the grid to the table, or shows none.
   void showTable(const TableShape& shape);
   // Before and after each operation: the table buttons drawn disabled while it runs, as they

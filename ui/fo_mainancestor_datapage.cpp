@@ -19,6 +19,7 @@
 #include "ui/hourglass.h"
 #include "ui/messagedialogs.h"
 #include "ui/named.h"
+#include "ui/navigationbar.h"
 #include "ui/tablegrid.h"
 #include "ui/translation.h"
 
@@ -157,17 +158,26 @@ TFoMainAncestor::DataButtons TFoMainAncestor::askDataButtons(TCommunicator& c) {
 
 void TFoMainAncestor::showDataButtons(const DataButtons& buttons) {
   // A control that is disabled or hidden while it has the focus hands it on along the tab
-  // order, out of the page when the ones after it are still disabled: the focus stays in the
-  // page, and that is no new entry.
-  const bool focusInPage = TSData->isAncestorOf(focusWidget());
+  // order, to whatever is enabled after it: after a fill that was "Smazání tabulek", where the
+  // next Space would drop the tables. The focus moved so goes to a control of the page that
+  // destroys nothing; that is no new entry.
+  QWidget* focused = focusWidget();
+  const bool focusInPage = TSData->isAncestorOf(focused);
   const QScopedValueRollback keepFocus(choosingItem_, true);
   BtnCreateTables->setEnabled(buttons.create);
   BtnGenData->setEnabled(buttons.generate);
   BtnClearData->setEnabled(buttons.clear);
   BtnDropTables->setEnabled(buttons.drop);
   setTablesVisible(buttons.tables);
-  if (focusInPage && PCMain->currentWidget() == TSData && !TSData->isAncestorOf(focusWidget()))
-    focusFirstControl();
+  if (focusInPage && PCMain->currentWidget() == TSData && focusWidget() != focused)
+    harmlessControl()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* TFoMainAncestor::harmlessControl() const {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{BtnCreateTables, BtnGenData, SGData, TCTables})
+    if (control->isVisibleTo(TSData) && control->isEnabled()) return control;
+  return InBMain;
 }
 
 std::array<QPushButton*, 4> TFoMainAncestor::tableButtons() const {

@@ -311,5 +311,26 @@ TEST_F(WindowTest, EveryHandlerThatReachesTheDatabaseShowsTheHourglass) {
   }
 }
 
+// A button that an operation disables hands the focus to a control that destroys nothing, not
+// along the tab order: after a fill that would be "Smazání tabulek", and the next Space would
+// drop the tables.
+TEST_F(KeyboardTest, AfterAnOperationTheFocusIsOnAControlThatDestroysNothing) {
+  openActiveWindow();
+  clickItem(1);
+  for (const auto& [button, after] : std::vector<std::pair<const char*, const char*>>{
+           {"BtnCreateTables", "BtnGenData"},
+           {"BtnGenData", "SGData"},
+           {"BtnClearData", "BtnGenData"},
+           {"BtnDropTables", "BtnCreateTables"},
+       }) {
+    SCOPED_TRACE(button);
+    control<QPushButton>(button)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focused(), button);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(control<QPushButton>(button)->isEnabled());
+    EXPECT_EQ(focused(), after);
+  }
+}
+
 }  // namespace
 }  // namespace kalvar::test
