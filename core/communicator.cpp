@@ -179,6 +179,17 @@ bool TCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   });
 }
 
+bool TCommunicator::countRows(std::array<long long, noTable>& rows) {
+  return perform({opCountRows}, [&] {
+    operationName_ = opCountRows;
+    requireConnected();
+    rows.fill(-1);
+    return doCountRows(rows);
+  });
+}
+
+bool TCommunicator::doCountRows(std::array<long long, noTable>&) { return false; }
+
 void TCommunicator::reportErrors() {
   perform({opReportErrors}, [this] {
     operationName_ = opReportErrors;

@@ -1,6 +1,7 @@
 // The abstract communicator: the contract between the main window and a database layer.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -162,6 +163,9 @@ class TCommunicator {
   std::string getCellData(int column, int row);
   bool unprepareTableForBrowsing(std::uint8_t table);
   bool getInfo(TMemo& memo);
+  // A question, not timed: the rows of each test table in schema order, -1 for one that could
+  // not be counted. False when any could not; reportErrors shows why.
+  bool countRows(std::array<long long, noTable>& rows);
   // testType 0 or 1; any other is refused before any call, and nothing is logged.
   bool recordLockTest(std::uint8_t testType, TMemo& progress);
   void reportErrors();
@@ -213,6 +217,8 @@ class TCommunicator {
   // The table is no longer the prepared one.
   virtual bool doUnprepareTableForBrowsing(std::uint8_t table) = 0;
   virtual bool doGetInfo(TMemo& memo) = 0;
+  // Without a way to count, nothing is counted.
+  virtual bool doCountRows(std::array<long long, noTable>& rows);
   // The progress memo is empty already.
   virtual bool doRecordLockTest(std::uint8_t testType, TMemo& progress) = 0;
   virtual void doReportErrors() = 0;

@@ -144,6 +144,8 @@ inline constexpr const char* opDataExist =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Test na existenci dat v testovacích tabulkách");
 inline constexpr const char* opRecordLockTest =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Test konfliktu současné editace z více vláken");
+inline constexpr const char* opCountRows =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Zjištění počtu řádků v testovacích tabulkách");
 inline constexpr const char* opReportErrors =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Výpis chybových hlášení");
 inline constexpr const char* opPrepareTableForBrowsing =

@@ -108,6 +108,8 @@ class TFoMainAncestor : public QWidget {
   // The tab control: the tabs, LblCount in their row and the one grid below them.
   QTabBar* TCTables;
   QLabel* LblCount;
+  // Beside the tabs: the rows of every table, so that a half-filled schema shows as such.
+  QLabel* LblRows;
   TTableGrid* SGData;
   TTableGridModel* SGDataModel;
 
@@ -166,6 +168,8 @@ class TFoMainAncestor : public QWidget {
     bool tables = false;
     // The data source answered that there are none: no table to prepare.
     bool noTables = false;
+    // With tables: the rows of each, -1 for one that could not be counted.
+    std::optional<std::array<long long, 4>> rows;
   };
   // The table of the selected tab as prepared.
   struct TableShape {

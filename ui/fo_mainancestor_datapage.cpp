@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/dbconst.h"
 #include "core/messages.h"
 #include "ui/application.h"
 #include "ui/designpage.h"
@@ -78,6 +79,12 @@ void TFoMainAncestor::createDataPage() {
   LblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   const int countLeft = tabs.width() + 8;
   TSData->place(LblCount, {countLeft, 112, 608 - countLeft, tabs.height()}, Qt::RightEdge);
+  LblRows = named(new QLabel(TSData), "LblRows");
+  LblRows->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  LblRows->setToolTip(
+      QCoreApplication::translate("Kalvar", "Počet řádků v každé testovací tabulce"));
+  // Left of the count, which needs at most "# 100000".
+  TSData->place(LblRows, {countLeft, 112, 608 - countLeft - 64, tabs.height()});
 
   SGData = named(new TTableGrid(TSData), "SGData");
   SGDataModel = new TTableGridModel(
@@ -109,6 +116,7 @@ void TFoMainAncestor::createDataPage() {
 void TFoMainAncestor::setTablesVisible(bool visible) {
   TCTables->setVisible(visible);
   LblCount->setVisible(visible);
+  LblRows->setVisible(visible);
   SGData->setVisible(visible);
 }
 
@@ -153,6 +161,13 @@ TFoMainAncestor::DataButtons TFoMainAncestor::askDataButtons(TCommunicator& c) {
   buttons.drop = writable && tables && c.canDropTables();
   buttons.tables = tables;
   buttons.noTables = noTables;
+  // Every table's rows: a fill ended half way leaves some full, some empty. A table that cannot
+  // be counted shows as such; its records wait for the next failure that is reported.
+  if (tables) {
+    std::array<long long, 4> rows{};
+    c.countRows(rows);
+    buttons.rows = rows;
+  }
   return buttons;
 }
 
@@ -169,6 +184,18 @@ void TFoMainAncestor::showDataButtons(const DataButtons& buttons) {
   BtnClearData->setEnabled(buttons.clear);
   BtnDropTables->setEnabled(buttons.drop);
   setTablesVisible(buttons.tables);
+  if (buttons.rows) {
+    QStringList counted;
+    for (std::size_t table = 0; table < buttons.rows->size(); ++table)
+      counted.append(QStringLiteral("%1 %2").arg(QString::fromLatin1(testSchema[table].name),
+                                                 (*buttons.rows)[table] < 0
+                                                     ? QStringLiteral("?")
+                                                     : QString::number((*buttons.rows)[table])));
+    LblRows->setText(QCoreApplication::translate("Kalvar", "Řádků: %1")
+                         .arg(counted.join(QStringLiteral(" · "))));
+  } else {
+    LblRows->clear();
+  }
   if (focusInPage && PCMain->currentWidget() == TSData && focusWidget() != focused)
     harmlessControl()->setFocus(Qt::OtherFocusReason);
 }

@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "core/connectionstring.h"
-#include "core/text.h"
 #include "core/messages.h"
+#include "core/text.h"
 #include "tests/support/drivertest.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/windowtest.h"

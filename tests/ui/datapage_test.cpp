@@ -73,7 +73,7 @@ constexpr ButtonStates filledTables{false, false, true, true};
 constexpr ButtonStates readOnly{false, false, false, false};
 
 const std::vector<std::string> questionsWithTables{"tablesExist", "dataExist", "isReadOnly",
-                                                   "canDropTables"};
+                                                   "canDropTables", "countRows"};
 const std::vector<std::string> questionsWithoutTables{"tablesExist", "dataExist", "isReadOnly",
                                                       "canCreateTables"};
 
@@ -463,6 +463,30 @@ TEST_P(DataPage, ConflictTestsClosingBoxCarriesItsVerdict) {
     EXPECT_TRUE(logged.endsWith(QString::fromUtf8(completes ? logFailedMark : logUnsupportedMark)))
         << logged.toStdString();
   }
+}
+
+// A fill ended half way keeps the tables committed before (branches and tellers whole, accounts
+// empty): "Generování" is disabled, and the rows of each table say why.
+TEST_P(DataPage, EachTablesRowsExplainAHalfFilledSchema) {
+  openAndEnter();
+  click("BtnCreateTables");
+  auto* rows = control<QLabel>("LblRows");
+  EXPECT_TRUE(rows->isVisible());
+  EXPECT_EQ(rows->text(),
+            QString::fromUtf8("Řádků: branches 0 · tellers 0 · accounts 0 · history 0"));
+  run("INSERT INTO branches VALUES (0, 0, 'filler')");
+  for (int tid = 0; tid < 10; ++tid)
+    run("INSERT INTO tellers VALUES (" + std::to_string(tid) + ", 0, 0, 'filler')");
+  clickItem(1);
+  EXPECT_EQ(buttons(), filledTables);
+  EXPECT_EQ(rows->text(),
+            QString::fromUtf8("Řádků: branches 1 · tellers 10 · accounts 0 · history 0"));
+  click("BtnClearData");
+  EXPECT_EQ(rows->text(),
+            QString::fromUtf8("Řádků: branches 0 · tellers 0 · accounts 0 · history 0"));
+  click("BtnDropTables");
+  EXPECT_FALSE(rows->isVisible());
+  EXPECT_TRUE(rows->text().isEmpty());
 }
 
 // Emptying succeeds when some tables are empty already, as after a failed fill: SQLite3 ODBC

@@ -324,7 +324,7 @@ TEST_P(Liveness, InputDuringTheFillReachesNoHandler) {
 
   std::vector<std::string> expected = before;
   for (const char* operation : {"generateData", "tablesExist", "dataExist", "isReadOnly",
-                                "canDropTables", "prepareTableForBrowsing"})
+                                "canDropTables", "countRows", "prepareTableForBrowsing"})
     expected.push_back(operation);
   EXPECT_EQ(operationsSeen(), expected);
   EXPECT_EQ(shownPage(), 1);

@@ -581,15 +581,27 @@ Do you really want to quit?</translation>
     </message>
     <message>
         <source>Jméno serveru se nepodařilo přeložit na adresu. Zkontrolujte prosím jméno serveru:</source>
-        <translation>The server's name could not be resolved to an address. Please check the server's name:</translation>
+        <translation>The server&apos;s name could not be resolved to an address. Please check the server&apos;s name:</translation>
     </message>
     <message>
         <source>K adrese serveru nevede žádná cesta v síti. Zkontrolujte prosím adresu serveru a připojení k síti:</source>
-        <translation>No network route leads to the server's address. Please check the server's address and the network connection:</translation>
+        <translation>No network route leads to the server&apos;s address. Please check the server&apos;s address and the network connection:</translation>
     </message>
     <message>
         <source>Databáze tohoto jména na serveru není, nebo k ní uživatel nemá přístup. Zkontrolujte prosím jméno databáze:</source>
-        <translation>The server has no database of this name, or the user may not use it. Please check the database's name:</translation>
+        <translation>The server has no database of this name, or the user may not use it. Please check the database&apos;s name:</translation>
+    </message>
+    <message>
+        <source>Počet řádků v každé testovací tabulce</source>
+        <translation>The number of rows in each test table</translation>
+    </message>
+    <message>
+        <source>Řádků: %1</source>
+        <translation>Rows: %1</translation>
+    </message>
+    <message>
+        <source>Zjištění počtu řádků v testovacích tabulkách</source>
+        <translation>Counting the rows of the test tables</translation>
     </message>
 </context>
 </TS>
