@@ -135,6 +135,7 @@ void TFoMainAncestor::createControls() {
   Splitter1->setStretchFactor(0, 1);
   Splitter1->setStretchFactor(1, 0);
   Splitter1->setSizes({440, 157});
+  createLogActions();
 
   createMainPage();
   createDataPage();

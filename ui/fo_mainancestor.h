@@ -17,6 +17,7 @@
 #include "ui/plaintextmemo.h"
 #include "ui/qtownerwindow.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -86,6 +87,9 @@ class TFoMainAncestor : public QWidget {
   QStackedWidget* PCMain;
   QSplitter* Splitter1;
   QPlainTextEdit* MeOpDuration;
+  // The log's: saved as a text file (Ctrl+S in it) and copied whole, with each line's clock time.
+  QAction* ActSaveLog;
+  QAction* ActCopyLog;
 
   TDesignPage* TSMain;
   QLabel* Label5;
@@ -150,6 +154,9 @@ class TFoMainAncestor : public QWidget {
 
  private:
   void createControls();
+  void createLogActions();
+  // Asks for a file through the file chooser and writes the log into it.
+  void saveLog();
   void createMainPage();
   void createDataPage();
   // The pattern of the four table buttons; progressBar, when given, shows the rows written while

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +17,8 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
@@ -462,6 +467,60 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Reconnect,
 // Named so that the PostgreSQL Unicode window run takes it, under that database's lock.
 INSTANTIATE_TEST_SUITE_P(PostgreSQLUnicode, Reconnect,
                          ::testing::Values(driverCase("PostgreSQLUnicode")), driverCaseName);
+
+// Ctrl+S in the log saves it through the file chooser, each line after the clock time it was
+// written at; the whole log copied is the same text. Elsewhere Ctrl+S saves nothing.
+TEST_F(WindowTest, LogIsSavedAndCopiedWithTheClockTimeOfEachLine) {
+  useSqlite();
+  openWindow();
+  window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+  control<QPushButton>("BtnTestConnectivity")->click();
+  const QDateTime after = QDateTime::currentDateTime().addMSecs(1);
+  const std::string saved = (folder / "saved log.txt").string();
+  dialogs.saveAnswer = [&](const QString&) { return QString::fromStdString(saved); };
+
+  control<QPushButton>("BtnTestConnectivity")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(dialogs.suggestedFiles.empty()) << "saved from outside the log";
+
+  auto* log = control<QPlainTextEdit>("MeOpDuration");
+  log->setFocus();
+  QTest::keyClick(log, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(dialogs.suggestedFiles.size(), 1u);
+  EXPECT_TRUE(dialogs.suggestedFiles[0].endsWith(".txt"));
+  std::ifstream file(saved);
+  ASSERT_TRUE(file) << saved;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  QStringList lines = QString::fromStdString(text).split('\n');
+  ASSERT_EQ(lines.size(), 3);  // two lines, each ended
+  EXPECT_TRUE(lines[2].isEmpty());
+  lines.removeLast();
+  const QStringList shown = WindowTest::lines(log);
+  for (int i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].toStdString());
+    const QStringList parts = lines[i].split('\t');
+    ASSERT_EQ(parts.size(), 2);
+    const QDateTime at = QDateTime::fromString(parts[0], "yyyy-MM-dd HH:mm:ss.zzz");
+    ASSERT_TRUE(at.isValid());
+    EXPECT_LE(before, at);
+    EXPECT_LE(at, after);
+    EXPECT_EQ(parts[1], shown[i]);
+  }
+  EXPECT_TRUE(lines[0].contains(QString::fromUtf8(opConnect)));
+  EXPECT_TRUE(lines[1].contains(QString::fromUtf8(opDisconnect)));
+
+  control<QAction>("ActCopyLog")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
+
+  // A file that cannot be written is an error box; nothing is left half written.
+  dialogs.saveAnswer = [&](const QString&) { return QStringLiteral("/nonexistent/log.txt"); };
+  QTest::keyClick(log, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_FALSE(dialogs.boxes.empty());
+  EXPECT_EQ(dialogs.boxes.back().caption, "Error");
+  EXPECT_TRUE(dialogs.boxes.back().text.contains("/nonexistent/log.txt"));
+}
 
 }  // namespace
 }  // namespace kalvar::test

@@ -33,6 +33,12 @@ bool RecordingDialogs::confirm(QWidget*, const QString&, const QString& text) {
   return confirmAnswer && confirmAnswer();
 }
 
+std::optional<QString> RecordingDialogs::chooseFileToSave(QWidget*, const QString&,
+                                                          const QString& suggested) {
+  suggestedFiles.push_back(suggested);
+  return saveAnswer ? saveAnswer(suggested) : std::nullopt;
+}
+
 void WindowTest::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kalvar-window-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -603,5 +603,29 @@ Do you really want to quit?</translation>
         <source>Zjištění počtu řádků v testovacích tabulkách</source>
         <translation>Counting the rows of the test tables</translation>
     </message>
+    <message>
+        <source>&amp;Uložit protokol…</source>
+        <translation>&amp;Save the log…</translation>
+    </message>
+    <message>
+        <source>Kopírovat &amp;celý protokol</source>
+        <translation>Copy the &amp;whole log</translation>
+    </message>
+    <message>
+        <source>Uložit protokol</source>
+        <translation>Save the log</translation>
+    </message>
+    <message>
+        <source>Protokol se nepodařilo uložit do %1: %2</source>
+        <translation>The log could not be saved to %1: %2</translation>
+    </message>
+    <message>
+        <source>Textové soubory (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit</source>
+        <translation>&amp;Save</translation>
+    </message>
 </context>
 </TS>
