@@ -221,7 +221,8 @@ void TCommunicator::logConnectFailure(const char* cause,
     std::string message = record->message;
     // One line: psqlODBC's messages run over several.
     for (char& c : message)
-      if (c == '\n' || c == '\r') c = ' ';
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    while (!message.empty() && message.back() == ' ') message.pop_back();
     line += ": [" + record->state + "] " + message + " (native " +
             std::to_string(record->nativeError) + ")";
   }

@@ -41,7 +41,8 @@ void TFoMainAncestor::createDataPage() {
                  "Label4");
   Label4->setWordWrap(true);
   Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  TSData->place(Label4, {8, 8, 593, 49});
+  // Three lines of this font in either language: the line below it holds the tables' rows.
+  TSData->place(Label4, {8, 8, 593, 41});
 
   const auto button = [this](const char* name, const char* caption, const QRect& design) {
     auto* created = named(new QPushButton(translated(caption), TSData), name);
@@ -79,12 +80,13 @@ void TFoMainAncestor::createDataPage() {
   LblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   const int countLeft = tabs.width() + 8;
   TSData->place(LblCount, {countLeft, 112, 608 - countLeft, tabs.height()}, Qt::RightEdge);
+  // Under the page's text, over the buttons, where one line fits: the tab row has no room for
+  // four tables' counts beside the tabs and the count.
   LblRows = named(new QLabel(TSData), "LblRows");
-  LblRows->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  LblRows->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   LblRows->setToolTip(
       QCoreApplication::translate("Kalvar", "Počet řádků v každé testovací tabulce"));
-  // Left of the count, which needs at most "# 100000".
-  TSData->place(LblRows, {countLeft, 112, 608 - countLeft - 64, tabs.height()});
+  TSData->place(LblRows, {8, 50, 593, 13});
 
   SGData = named(new TTableGrid(TSData), "SGData");
   SGDataModel = new TTableGridModel(
@@ -191,7 +193,7 @@ void TFoMainAncestor::showDataButtons(const DataButtons& buttons) {
                                                  (*buttons.rows)[table] < 0
                                                      ? QStringLiteral("?")
                                                      : QString::number((*buttons.rows)[table])));
-    LblRows->setText(QCoreApplication::translate("Kalvar", "Řádků: %1")
+    LblRows->setText(QCoreApplication::translate("Kalvar", "Řádků v tabulkách: %1")
                          .arg(counted.join(QStringLiteral(" · "))));
   } else {
     LblRows->clear();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSpacerItem>
 #include <QTimer>
 
@@ -133,6 +134,10 @@ void TQtMessageDialogs::show(const TMessageBox& box) {
   const TOverrideCursor arrow(Qt::ArrowCursor);
   QMessageBox dialog(box.icon, box.caption, box.text, QMessageBox::Ok, ownerOf(box.parent));
   fitCaption(dialog);
+  // At a fractional scale the text's height is rounded down past the underscores of its last
+  // line ("SQL_CA1_POSITIONED_UPDATE" showed as blanks at 1.5): a little room below keeps them.
+  if (auto* text = dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    text->setContentsMargins(0, 0, 0, 2);
   dialog.exec();
 }
 

@@ -472,18 +472,21 @@ TEST_P(DataPage, EachTablesRowsExplainAHalfFilledSchema) {
   click("BtnCreateTables");
   auto* rows = control<QLabel>("LblRows");
   EXPECT_TRUE(rows->isVisible());
-  EXPECT_EQ(rows->text(),
-            QString::fromUtf8("Řádků: branches 0 · tellers 0 · accounts 0 · history 0"));
+  EXPECT_EQ(
+      rows->text(),
+      QString::fromUtf8("Řádků v tabulkách: branches 0 · tellers 0 · accounts 0 · history 0"));
   run("INSERT INTO branches VALUES (0, 0, 'filler')");
   for (int tid = 0; tid < 10; ++tid)
     run("INSERT INTO tellers VALUES (" + std::to_string(tid) + ", 0, 0, 'filler')");
   clickItem(1);
   EXPECT_EQ(buttons(), filledTables);
-  EXPECT_EQ(rows->text(),
-            QString::fromUtf8("Řádků: branches 1 · tellers 10 · accounts 0 · history 0"));
+  EXPECT_EQ(
+      rows->text(),
+      QString::fromUtf8("Řádků v tabulkách: branches 1 · tellers 10 · accounts 0 · history 0"));
   click("BtnClearData");
-  EXPECT_EQ(rows->text(),
-            QString::fromUtf8("Řádků: branches 0 · tellers 0 · accounts 0 · history 0"));
+  EXPECT_EQ(
+      rows->text(),
+      QString::fromUtf8("Řádků v tabulkách: branches 0 · tellers 0 · accounts 0 · history 0"));
   click("BtnDropTables");
   EXPECT_FALSE(rows->isVisible());
   EXPECT_TRUE(rows->text().isEmpty());
@@ -740,9 +743,13 @@ TEST_F(PostgreSQLUnicodeReadOnly, DisablesEveryButtonWhateverTheTablesHold) {
   clickItem(4);
   trace.clear();
   enterDataPage();  // the same connection, the page's questions asked again
-  EXPECT_EQ(trace, concatenated({questions, {"prepare 0"}}));
+  EXPECT_EQ(trace, concatenated({questions, {"countRows", "prepare 0"}}));
   EXPECT_EQ(buttons(), readOnly);
   EXPECT_TRUE(tablesShown());
+  // The tables that are not there cannot be counted.
+  EXPECT_EQ(
+      control<QLabel>("LblRows")->text(),
+      QString::fromUtf8("Řádků v tabulkách: branches 1 · tellers ? · accounts ? · history ?"));
   EXPECT_EQ(count(), "# 1");
   EXPECT_EQ(cell(2, 1), "0");
 }

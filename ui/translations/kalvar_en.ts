@@ -596,10 +596,6 @@ Do you really want to quit?</translation>
         <translation>The number of rows in each test table</translation>
     </message>
     <message>
-        <source>Řádků: %1</source>
-        <translation>Rows: %1</translation>
-    </message>
-    <message>
         <source>Zjištění počtu řádků v testovacích tabulkách</source>
         <translation>Counting the rows of the test tables</translation>
     </message>
@@ -626,6 +622,10 @@ Do you really want to quit?</translation>
     <message>
         <source>&amp;Uložit</source>
         <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>Řádků v tabulkách: %1</source>
+        <translation>Rows in the tables: %1</translation>
     </message>
 </context>
 </TS>
