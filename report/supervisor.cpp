@@ -158,6 +158,10 @@ std::string inCall(const std::string& call) {
   return function.empty() ? std::string() : " in " + function;
 }
 
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 std::string noAnswer(int seconds, const std::string& call) {
   return "no answer in " + std::to_string(seconds) + " s" + inCall(call);
 }
@@ -167,9 +171,6 @@ class SourceRunner {
   SourceRunner(const std::string& program, const std::string& connectionString,
                const SourcePlan& plan, const RunLimits& limits)
       : program_(program), connectionString_(connectionString), plan_(plan), limits_(limits) {
-    for (const auto& attribute : parseConnectionString(connectionString))
-      if (isPasswordKeyword(attribute.keyword) && !attribute.value.empty())
-        passwords_.push_back(attribute.value);
     run_.connectionString = maskPasswords(connectionString);
   }
 
@@ -198,8 +199,6 @@ class SourceRunner {
   }
 
  private:
-  std::string clean(const std::string& value) const { return withoutPasswords(value, passwords_); }
-
   bool connect() {
     Child child(program_, {"environment"}, connectionString_);
     const auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
@@ -249,9 +248,7 @@ class SourceRunner {
         haveEnvironment = true;
       } else if (kind == "connectFailed") {
         run_.connectDiagnostic = diagnosticFromJson(message.value("diagnostic", Json(nullptr)));
-        if (run_.connectDiagnostic)
-          run_.connectDiagnostic->message = clean(run_.connectDiagnostic->message);
-        run_.connectNote = clean(text(message, "note"));
+        run_.connectNote = text(message, "note");
       } else if (kind == "done") {
         child.reap();
         run_.complete = true;
@@ -289,8 +286,10 @@ class SourceRunner {
       Child child(program_, {"group", group.name, std::to_string(next), picked}, connectionString_);
       auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
       std::optional<std::size_t> current;  // the check in progress
-      CheckResult progress;                // its calls as announced
-      std::string call;
+      CheckResult progress;                // its records as they came
+      Clock::time_point began;             // when it began
+      std::string call;                    // the last call announced
+      bool answered = true;                // whether a record came after it
       bool connected = false;
       bool done = false;
       Json message;
@@ -308,13 +307,16 @@ class SourceRunner {
                                    : hung           ? noAnswer(limits_.checkTimeout, call)
                                                     : endingText(status) + inCall(call);
           if (current) {
+            // The calls that answered keep their answers; only the one in progress has none.
+            if (!answered) progress.calls.push_back({call, false, std::nullopt, {}});
             progress.verdict = Verdict::fault;
-            progress.evidence = clean(what);
+            progress.evidence = what;
+            progress.seconds = secondsSince(began);
             if (!child.started()) progress.verdict = Verdict::error;
             run_.checks.push_back(std::move(progress));
             next = *current + 1;
           } else if (!connected) {
-            failRest(group, next, "the group's connect: " + clean(what));
+            failRest(group, next, "the group's connect: " + what);
             next = group.checks.size();
           } else {
             // Between checks or in the disconnect after the last: nothing to lay it at.
@@ -325,7 +327,10 @@ class SourceRunner {
         const std::string kind = text(message, "m");
         if (kind == "call") {
           call = text(message, "text");
-          if (current) progress.calls.push_back(clean(call) + " -> (no answer)");
+          answered = false;
+        } else if (kind == "record") {
+          if (current) progress.calls.push_back(callFromJson(message.value("record", Json())));
+          answered = true;
         } else if (kind == "connected") {
           connected = true;
         } else if (kind == "connectFailed") {
@@ -334,23 +339,28 @@ class SourceRunner {
           if (diagnostic)
             why = (diagnostic->state.empty() ? "" : "[" + diagnostic->state + "] ") +
                   diagnostic->message;
-          failRest(group, next, "the group's connect failed: " + clean(why));
+          failRest(group, next, "the group's connect failed: " + why);
           next = group.checks.size();
         } else if (kind == "begin") {
           const std::size_t index = message.value("index", group.checks.size());
           if (index >= group.checks.size()) continue;
           current = index;
           progress = placeholder(group, index);
+          began = Clock::now();
           call.clear();
+          answered = true;
           deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
         } else if (kind == "result") {
           CheckResult result = checkFromJson(message.value("check", Json::object()));
-          result.evidence = clean(result.evidence);
-          for (std::string& line : result.calls) line = clean(line);
+          if (current) {
+            result.calls = std::move(progress.calls);
+            result.seconds = secondsSince(began);
+          }
           run_.checks.push_back(std::move(result));
           if (current) next = *current + 1;
           current.reset();
           call.clear();
+          answered = true;
           deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
         } else if (kind == "done") {
           child.reap();
@@ -445,7 +455,7 @@ class SourceRunner {
       }
       step->outcome = Outcome::failed;
       step->diagnostic.reset();
-      step->note = clean(why);
+      step->note = why;
     } else {
       // Between steps: nothing to lay it at but the process.
       Step step;
@@ -454,7 +464,7 @@ class SourceRunner {
       step.qualifier = "the timed steps' process, after the last step shown";
       step.kind = StepKind::text;
       step.outcome = Outcome::failed;
-      step.note = clean(why);
+      step.note = why;
       timing.steps.push_back(std::move(step));
     }
     timing.driverName = run_.environment.driverName;
@@ -465,7 +475,6 @@ class SourceRunner {
   std::string connectionString_;
   SourcePlan plan_;
   RunLimits limits_;
-  std::vector<std::string> passwords_;
   SourceRun run_;
 };
 
