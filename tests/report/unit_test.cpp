@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "report/baseline.h"
@@ -15,7 +16,6 @@
 #include "report/reportoutput.h"
 #include "report/supervisor.h"
 #include "report/wire.h"
-#include "tests/support/testsupport.h"
 
 namespace kalvar::report {
 namespace {
@@ -170,7 +170,10 @@ TEST(ReportOutput, JUnitHoldsAnyTextADriverGivesAsValidXml) {
   check.verdict = conformance::Verdict::unsupported;
   check.evidence = "a\"b'c";
   run.checks.push_back(check);
-  const std::string file = test::scratchFolder() + "/odd.xml";
+  std::string file = (std::filesystem::temp_directory_path() / "kalvar-junit-XXXXXX").string();
+  const int fd = mkstemp(file.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
   std::ofstream(file, std::ios::binary) << junitReport({run});
   const std::string command = "xmllint --noout --schema '" KALVAR_JUNIT_SCHEMA "' '" + file + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << junitReport({run});
@@ -179,6 +182,7 @@ TEST(ReportOutput, JUnitHoldsAnyTextADriverGivesAsValidXml) {
   EXPECT_THAT(xml, ::testing::HasSubstr("bad \xEF\xBF\xBD("));
   EXPECT_THAT(xml, ::testing::HasSubstr("classname=\"g&quot;q\""));
   EXPECT_THAT(xml, ::testing::HasSubstr("skipped message=\"a&quot;b'c\""));
+  std::filesystem::remove(file);
 }
 
 TEST(Environment, Sha256OfKnownTexts) {
