@@ -16,7 +16,7 @@ test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools 
   mariadb-server googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
   xdotool x11-utils x11-apps desktop-file-utils openbox python3
   fonts-dejavu-core qt6-translations-l10n appstream netpbm
-  dpkg-dev file lintian man-db bsdextrautils)
+  dpkg-dev file lintian man-db bsdextrautils libxml2-utils)
 # scripts/screenshot.sh: the virtual display, its window manager, and the picture's conversion.
 screenshot_packages=(xvfb x11-utils xdotool openbox netpbm fonts-dejavu-core)
 
