@@ -335,9 +335,15 @@ TEST(ReportFramework, ABaselineTellsRegressionsFirstAndExitsThree) {
                                     "\n\nNone. Times not compared: "));
   EXPECT_EQ(again.json.at("baseline").at("regressions"), Json::array());
 
-  // A check that faults now passed then; a fill took a thousandth of its time.
-  for (Json& check : earlier.at("sources").at(0).at("checks"))
+  // A check that faults now passed then; a fill took a thousandth of its time. The earlier file
+  // is of schema version 2, whose calls were lines of text.
+  earlier["schemaVersion"] = 2;
+  for (Json& check : earlier.at("sources").at(0).at("checks")) {
     if (check.at("id") == "selftest.faults") check["verdict"] = "pass";
+    check["calls"] = Json::array({"SQLGetInfo(SQL_DATABASE_NAME) -> SQL_SUCCESS"});
+    check.erase("layer");
+    check.erase("seconds");
+  }
   for (Json& step : earlier.at("sources").at(0).at("steps"))
     if (step.at("id") == "generateData") {
       Json rounds = Json::array();
