@@ -1,7 +1,6 @@
 #include "report/supervisor.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "platform/childprocess.h"
 #include "report/child.h"
 #include "report/environment.h"
 #include "report/wire.h"
@@ -33,66 +33,18 @@ void onInterrupt(int signal) {
   [[maybe_unused]] const ssize_t ignored = write(interruptPipe[1], &byte, 1);
 }
 
-// One child process, its pipe, and its end: a child left behind is killed and reaped.
+// One child process of this program (--child and arguments), the connection string on its
+// standard input, its messages as JSON lines on childChannel; a child left behind is killed and
+// reaped.
 class Child {
  public:
   enum class Event { message, ended, timedOut, interrupted };
 
   Child(const std::string& program, const std::vector<std::string>& arguments,
-        const std::string& input) {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      return;
-    }
-    std::vector<std::string> all{program, "--child"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      // Only async-signal-safe calls from here to exec. A driver's chatter on stdout must not
-      // go into the report: the child's stdout is the parent's stderr.
-      dup2(in[0], 0);
-      dup2(out[1], childChannel);
-      dup2(2, 1);
-      close_range(childChannel + 1, ~0U, 0);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    out_ = out[0];
-    if (pid_ < 0) {
-      close(in[1]);
-      return;
-    }
-    started_ = true;
-    // The string goes through the pipe; a child that dies before reading it gets EPIPE, which
-    // is ignored: its ending tells the rest.
-    const std::string line = input + "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-      const ssize_t written = write(in[1], line.data() + done, line.size() - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) break;
-      done += static_cast<std::size_t>(written);
-    }
-    close(in[1]);
-  }
+        const std::string& input)
+      : process_(program, options(program, arguments, input)) {}
 
-  ~Child() {
-    kill();
-    if (out_ >= 0) close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return started_; }
+  bool started() const { return process_.started(); }
 
   // The next message, waiting until deadline at most.
   Event next(Json& message, Clock::time_point deadline) {
@@ -105,47 +57,43 @@ class Child {
         return Event::message;
       }
       if (interruptSignal) return Event::interrupted;
-      if (out_ < 0) return Event::ended;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return Event::timedOut;
-      pollfd fds[2] = {{out_, POLLIN, 0}, {interruptPipe[0], POLLIN, 0}};
-      const int ready = poll(fds, interruptPipe[0] >= 0 ? 2 : 1, static_cast<int>(left));
-      if (ready < 0 && errno != EINTR) return Event::ended;
-      if (ready <= 0) continue;
-      if (fds[0].revents) {
-        char buffer[65536];
-        const ssize_t got = read(out_, buffer, sizeof buffer);
-        if (got > 0) {
-          pending_.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-          close(out_);
-          out_ = -1;
-        }
+      if (closed_) return Event::ended;
+      switch (process_.read(pending_, deadline, interruptPipe[0])) {
+        case ChildProcess::Event::timedOut:
+          return Event::timedOut;
+        case ChildProcess::Event::ended:
+          closed_ = true;  // the lines it wrote before are told first
+          break;
+        case ChildProcess::Event::data:
+        case ChildProcess::Event::woken:
+          break;
       }
     }
   }
 
   // Waits for the child's end (its pipe is closed); the wait status.
-  int reap() {
-    if (pid_ <= 0) return status_;
-    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    return status_;
-  }
-
-  int kill() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    return reap();
-  }
+  int reap() { return process_.reap(); }
+  int kill() { return process_.kill(); }
 
  private:
-  pid_t pid_ = -1;
-  bool started_ = false;
-  int out_ = -1;
-  int status_ = 0;
+  static ChildProcess::Options options(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::string& input) {
+    ChildProcess::Options options;
+    options.arguments = {program, "--child"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    // The string goes through the pipe, never into the arguments the process list shows.
+    options.input = input + "\n";
+    options.channel = childChannel;
+    // A driver's chatter on stdout must not go into the report.
+    options.outputToError = true;
+    options.closeOthers = true;
+    return options;
+  }
+
+  ChildProcess process_;
   std::string pending_;
+  bool closed_ = false;
 };
 
 std::string text(const Json& message, const char* key) {
