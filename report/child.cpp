@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include <iterator>
 
 #include "core/connectionstring.h"
+#include "platform/filewrite.h"
 #include "report/battery.h"
 #include "report/environment.h"
 #include "report/progressline.h"
@@ -25,16 +25,8 @@ namespace kalvar::report {
 namespace {
 
 void send(const Json& message) {
-  const std::string line = dumped(message) + "\n";
-  const char* at = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t written = write(childChannel, at, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) _exit(70);  // the parent is gone: nobody to tell
-    at += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  // The parent is gone: nobody to tell.
+  if (writeAll(childChannel, dumped(message) + "\n")) _exit(70);
 }
 
 std::vector<std::string> passwordsOf(const std::vector<std::string>& connectionStrings) {
