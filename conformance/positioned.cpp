@@ -39,6 +39,11 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
   return text;
 }
 
+// The table's rows as the evidence shows them.
+std::string tableText(const std::vector<std::string>& rows) {
+  return rows.empty() ? std::string("empty") : joined(rows);
+}
+
 bool makeTable(CheckRun& run, ScratchTable& table) {
   if (!table.created()) return false;
   for (int id = 1; id <= tableRows; ++id)
@@ -555,7 +560,7 @@ void positionedChange(CheckRun& run, const PositionedCase& c) {
   const std::string claim = std::string(c.claimName) + (claimed ? " claimed" : " not claimed") +
                             " (" + cursor.how + ", SQL_POSITIONED_STATEMENTS " +
                             (statements ? std::to_string(*statements) : "unanswered") + ")";
-  const std::string outcome = answer + "; the table then " + joined(*rows);
+  const std::string outcome = answer + "; the table then " + tableText(*rows);
   if (succeeded(rc) && *rows == expected)
     return run.pass("only row " + std::to_string(target) + ", the one under the cursor, " +
                     (c.erase ? "deleted" : "changed") + "; " + claim);
@@ -678,7 +683,7 @@ void setPosEveryRow(CheckRun& run, const SetPosCase& c) {
         id, c.operation == SQL_UPDATE && inRowset ? "set-" + std::to_string(id) : valueOf(id)));
   }
   if (wrong.empty() && *rows != expected)
-    wrong = "the table then " + joined(*rows) + ", expected " + joined(expected);
+    wrong = "the table then " + tableText(*rows) + ", expected " + tableText(expected);
   const std::string claim = std::string(c.bitName) +
                             (cursor.claims(c.bit) ? " claimed" : " not claimed") + " (" +
                             cursor.how + ")";
@@ -752,7 +757,7 @@ void readOnlyRefusesChanges(CheckRun& run) {
   }
   const auto rows = tableNow(run);
   if (!rows) return;
-  if (*rows != originalRows()) wrong.push_back("the table then " + joined(*rows));
+  if (*rows != originalRows()) wrong.push_back("the table then " + tableText(*rows));
   if (!wrong.empty())
     return run.fault("through SQL_CONCUR_READ_ONLY: " + joined(wrong, "; ") +
                      "; expected SQL_ERROR with HY092 and the table unchanged (" + cursor.how +
@@ -905,7 +910,7 @@ void bulkAdd(CheckRun& run) {
       (listed == SQL_TRUE ? "" : "; SQLGetFunctions denies SQLBulkOperations");
   if (!succeeded(rc)) return run.fault("SQLBulkOperations(SQL_ADD): " + answer + "; " + claim);
   if (*rows != expected)
-    return run.fault("after SQL_ADD of 101, 102, 103 the table holds " + joined(*rows) + "; " +
+    return run.fault("after SQL_ADD of 101, 102, 103 the table holds " + tableText(*rows) + "; " +
                      claim);
   if (statuses != std::vector<SQLUSMALLINT>(Rowset::size, SQL_ROW_ADDED))
     return run.fault("the rows stored, but the row status array reads " + statusText(statuses) +

@@ -27,6 +27,9 @@
 //                     completed string), SQLGetInfo/W, SQLGetData, SQLFetch/SQLFetchScroll (every
 //                     bound character or binary column), SQLDescribeCol/W (the name),
 //                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message).
+//   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
+//                     the cursor) or everyRow (it works on every row of the table, the WHERE
+//                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
@@ -123,6 +126,7 @@ struct Dbc : Handle {
   SQLUINTEGER connectionTimeout = 0;
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
   FaultPlan fault;
+  bool positionedEveryRow = false;  // Positioned=everyRow
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
 };
@@ -898,6 +902,9 @@ void closeCursor(Stmt& s) {
 
 SQLRETURN executeParsed(Stmt& s) {
   Dbc& c = *s.dbc;
+  // Positioned=everyRow: the positioned statement loses its WHERE CURRENT OF once the cursor has
+  // been found, and runs on the whole table.
+  std::optional<Statement> unpositioned;
   const Statement& parsed = *s.parsed;
   const SQLULEN sets = std::max<SQLULEN>(s.paramsetSize, 1);
   for (int p = 1; p <= parsed.parameters; ++p)
@@ -924,7 +931,14 @@ SQLRETURN executeParsed(Stmt& s) {
                                  " is not positioned on a row");
     positioned =
         CursorRow{cursor->result->table, cursor->result->rowIds[static_cast<std::size_t>(row - 1)]};
+    if (c.positionedEveryRow) {
+      unpositioned = parsed;
+      unpositioned->currentOf.clear();
+      unpositioned->where.clear();
+      positioned.reset();
+    }
   }
+  const Statement& run = unpositioned ? *unpositioned : parsed;
 
   long long total = 0;
   SQLULEN processed = 0;
@@ -962,7 +976,7 @@ SQLRETURN executeParsed(Stmt& s) {
       continue;
     }
     if (parsed.type != Statement::select) beginWork(c);
-    Outcome outcome = execute(*c.db, parsed, values, positioned);
+    Outcome outcome = execute(*c.db, run, values, positioned);
     if (outcome.failure) {
       s.post(outcome.failure->state, outcome.failure->message, SQL_ERROR, rowNumber);
       if (s.paramStatus) s.paramStatus[set] = SQL_PARAM_ERROR;
@@ -1502,6 +1516,7 @@ std::string completed(const std::vector<Attribute>& all) {
 SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   FaultPlan plan;
   std::string database;
+  bool positionedEveryRow = false;
   for (const Attribute& attribute : all) {
     const std::string keyword = upper(attribute.keyword);
     const std::string value = upper(attribute.value);
@@ -1519,6 +1534,10 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
       else
         return c.post("HY000",
                       "Fault=" + attribute.value + ": not one of none, crash, hang, overrun");
+    } else if (keyword == "POSITIONED") {
+      if (value != "EXACT" && value != "EVERYROW")
+        return c.post("HY000", "Positioned=" + attribute.value + ": not one of exact, everyRow");
+      positionedEveryRow = value == "EVERYROW";
     } else if (keyword == "FAULTIN") {
       plan.function = value;
     } else if (keyword == "FAULTAT") {
@@ -1539,6 +1558,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
     all.push_back({"Database", database, false});
   }
   c.fault = plan;
+  c.positionedEveryRow = positionedEveryRow;
   c.databaseName = database;
   c.db = kalvar::testdriver::database(database);
   c.connected = true;
@@ -2405,6 +2425,10 @@ SQLRETURN SQL_API SQLSetPos(SQLHSTMT handle, SQLSETPOSIROW row, SQLUSMALLINT ope
   if (lockType != SQL_LOCK_NO_CHANGE && lockType != SQL_LOCK_EXCLUSIVE &&
       lockType != SQL_LOCK_UNLOCK)
     return s->post("HY092", "Invalid attribute/option identifier");
+  // A read-only cursor refuses a change before asking whether the driver has it.
+  if ((operation == SQL_UPDATE || operation == SQL_DELETE || operation == SQL_ADD) &&
+      s->concurrency == SQL_CONCUR_READ_ONLY)
+    return s->post("HY092", "Invalid attribute/option identifier: the cursor is read-only");
   if (operation != SQL_POSITION)
     return s->post("HYC00", "Optional feature not implemented: only SQL_POSITION");
   if (!s->result || !s->fetched) return s->post("24000", "Invalid cursor state: no rowset fetched");
