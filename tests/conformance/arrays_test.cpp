@@ -31,6 +31,18 @@ TEST_P(ArraysGroup, Verdicts) {
           {"paramsetSizeAroundPrepare", pass, pass, pass, fault},
           // a finding in rows/s, never a fault
           {"batchSizeSweep", pass, pass, pass, pass},
+          // SQLite3 leaves every status unwritten while answering SQL_PARAM_ARRAY_ROW_COUNTS 0, no
+          // reference value; psqlODBC claims SQL_PARC_BATCH but marks every set SQL_PARAM_ERROR
+          // with the failing one in the middle or last; MariaDB writes 257 column-wise, and
+          // row-wise stops at the failing set leaving the later ones unwritten (not
+          // SQL_PARAM_UNUSED) with SQL_SUCCESS_WITH_INFO
+          {"failedRowPositions", fault, fault, fault, fault},
+          // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
+          {"ignoredFirstAndLast", fault, pass, pass, pass},
+          {"processedMatchesStored", pass, pass, pass, pass},
+          // MariaDB answers SQL_NO_DATA after the last rowset and leaves the rows fetched buffer
+          // unwritten (SQLFetch: it is set to 0)
+          {"rowsFetchedAtEnd", pass, pass, pass, fault},
       });
 }
 
