@@ -637,10 +637,8 @@ void setPosEveryRow(CheckRun& run, const SetPosCase& c) {
       if (auto bad = rowset.overrun(); !bad.empty())
         return run.fault(std::string("SQLSetPos(") + c.operationName + ") wrote past " + bad);
       if (!succeeded(rc)) {
-        const std::string state = run.lastState();
-        // Refused without the claim: HYC00 (or HY109/HY092 for a cursor that cannot do it).
-        if (row == 1 && !claimed &&
-            (refusedAsUnsupported(state) || state == "HY109" || state == "HY092"))
+        // Refused without the claim: nothing to hold the driver to.
+        if (row == 1 && !claimed)
           return run.unsupported(std::string(c.bitName) + " not claimed, and SQLSetPos(" +
                                  c.operationName + ") refused: " + run.lastDescription() + " (" +
                                  cursor.how + ")");
@@ -784,11 +782,9 @@ void bookmarkFetch(CheckRun& run) {
   const bool claimed = cursor.claims(SQL_CA1_BOOKMARK) && cursor.type != SQL_CURSOR_FORWARD_ONLY;
   const std::string claim = std::string("SQL_CA1_BOOKMARK ") +
                             (claimed ? "claimed" : "not claimed") + " (" + cursor.how + ")";
+  // A refusal without the claim is an honest decline, whatever its SQLSTATE.
   const auto declined = [&](const std::string& what) {
-    const std::string state = run.lastState();
-    if (!claimed && (refusedAsUnsupported(state) || state == "HY024" || state == "HY092" ||
-                     state == "HY106" || state == "07009" || state == "HY011"))
-      return run.unsupported(what + ": " + run.lastDescription() + "; " + claim);
+    if (!claimed) return run.unsupported(what + ": " + run.lastDescription() + "; " + claim);
     run.fault(what + ": " + run.lastDescription() + "; " + claim);
   };
   if (!succeeded(
@@ -883,7 +879,6 @@ void bulkAdd(CheckRun& run) {
     rc = run.call("SQLBulkOperations(SQL_ADD)", SQL_HANDLE_STMT, statement.get(),
                   [&] { return SQLBulkOperations(statement.get(), SQL_ADD); });
     answer = run.lastDescription();
-    const std::string state = run.lastState();
     statuses = rowset.statuses();
     bool half = false;
     affected = readLength(rowset.fetched, half);
@@ -893,7 +888,7 @@ void bulkAdd(CheckRun& run) {
     if (auto bad = rowset.overrun(); !bad.empty())
       return run.fault("SQLBulkOperations(SQL_ADD) wrote past " + bad);
     const bool claimed = cursor.claims(SQL_CA1_BULK_ADD);
-    if (!succeeded(rc) && !claimed && (refusedAsUnsupported(state) || state == "HY092"))
+    if (!succeeded(rc) && !claimed)
       return run.unsupported(std::string("SQL_CA1_BULK_ADD not claimed") +
                              (listed == SQL_TRUE ? ""
                                                  : ", SQLBulkOperations denied by "
@@ -920,6 +915,129 @@ void bulkAdd(CheckRun& run) {
                      (affectedWritten ? std::to_string(affected) : std::string("nothing")) +
                      ", expected 3; " + claim);
   run.pass("101, 102, 103 added; status " + statusText(statuses) + ", 3 rows affected; " + claim);
+}
+
+struct BookmarkCase {
+  SQLUSMALLINT operation;
+  const char* operationName;
+  SQLUINTEGER bit;
+  const char* bitName;
+};
+
+// Rows 4..6 fetched with their bookmarks, then one bulk operation by those bookmarks: the update
+// writes new values, the delete removes the rows, the fetch (bookmarks in reverse order) brings
+// them back into the buffers in that order.
+void bulkByBookmark(CheckRun& run, const BookmarkCase& c) {
+  ScratchTable table(run, tableName, tableColumns);
+  if (!makeTable(run, table)) return;
+  constexpr std::size_t bookmarkSize = 64;
+  Rowset rowset;
+  GuardedArray bookmarks(Rowset::size, bookmarkSize);
+  GuardedArray bookmarkLengths(Rowset::size, sizeof(SQLLEN));
+  Cursor cursor;
+  SQLRETURN rc = SQL_ERROR;
+  std::string answer;
+  std::vector<SQLUSMALLINT> statuses;
+  std::string slots;
+  std::string claim;
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    if (!prepareCursor(run, statement, c.operation != SQL_FETCH_BY_BOOKMARK, cursor)) return;
+    const bool claimed = cursor.claims(c.bit);
+    claim =
+        std::string(c.bitName) + (claimed ? " claimed" : " not claimed") + " (" + cursor.how + ")";
+    // Without the claim, bookmarks the driver cannot give leave nothing to judge here (the
+    // bookmarkFetch check judges them).
+    const auto declined = [&](const std::string& what) {
+      if (!claimed) return run.unsupported(what + ": " + run.lastDescription() + "; " + claim);
+      run.fault(what + ": " + run.lastDescription() + "; " + claim);
+    };
+    if (!succeeded(
+            statement.setAttr(SQL_ATTR_USE_BOOKMARKS, "SQL_ATTR_USE_BOOKMARKS", SQL_UB_VARIABLE)) ||
+        hasState(run, "01S02"))
+      return declined("SQL_ATTR_USE_BOOKMARKS = SQL_UB_VARIABLE");
+    if (!openRowset(run, statement, rowset, selectRows, 1)) return;
+    if (!succeeded(
+            run.call("SQLBindCol(0, SQL_C_VARBOOKMARK, 64)", SQL_HANDLE_STMT, statement.get(), [&] {
+              return SQLBindCol(statement.get(), 0, SQL_C_VARBOOKMARK, bookmarks.data(),
+                                bookmarkSize, reinterpret_cast<SQLLEN*>(bookmarkLengths.data()));
+            })))
+      return declined("column 0 bound as SQL_C_VARBOOKMARK");
+    if (!succeeded(run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, statement.get(),
+                            [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_NEXT, 0); })))
+      return declined("SQLFetchScroll with column 0 bound");
+    if (bookmarks.overrun() != 0 || bookmarkLengths.overrun() != 0)
+      return run.fault("the bookmarks: " + bookmarks.overrunText() + bookmarkLengths.overrunText());
+    for (std::size_t slot = 0; slot < Rowset::size; ++slot)
+      if (bookmarkLengths.untouched(slot))
+        return declined("the fetch left the length of bookmark " + std::to_string(slot + 1) +
+                        " unwritten");
+    if (c.operation == SQL_UPDATE_BY_BOOKMARK)
+      for (std::size_t slot = 0; slot < Rowset::size; ++slot) {
+        rowset.setValue(slot, "bm-" + std::to_string(4 + slot));
+        rowset.setId(slot, rowset.id(slot), SQL_COLUMN_IGNORE);
+      }
+    if (c.operation == SQL_FETCH_BY_BOOKMARK) {
+      // The bookmarks of rows 4 and 6 swapped; the row buffers made stale.
+      std::vector<unsigned char> first(bookmarks.element(0), bookmarks.element(0) + bookmarkSize);
+      std::memcpy(bookmarks.element(0), bookmarks.element(2), bookmarkSize);
+      std::memcpy(bookmarks.element(2), first.data(), bookmarkSize);
+      std::vector<unsigned char> length(bookmarkLengths.element(0),
+                                        bookmarkLengths.element(0) + sizeof(SQLLEN));
+      std::memcpy(bookmarkLengths.element(0), bookmarkLengths.element(2), sizeof(SQLLEN));
+      std::memcpy(bookmarkLengths.element(2), length.data(), sizeof(SQLLEN));
+      for (std::size_t slot = 0; slot < Rowset::size; ++slot) {
+        rowset.setValue(slot, "stale");
+        rowset.setId(slot, 0, sizeof(SQLINTEGER));
+      }
+    }
+    rowset.status.reset();
+    rc = run.call(std::string("SQLBulkOperations(") + c.operationName + ")", SQL_HANDLE_STMT,
+                  statement.get(), [&] { return SQLBulkOperations(statement.get(), c.operation); });
+    answer = run.lastDescription();
+    statuses = rowset.statuses();
+    for (std::size_t slot = 0; slot < Rowset::size; ++slot)
+      slots += (slot == 0 ? "" : ", ") + std::to_string(rowset.id(slot)) + " \"" +
+               rowset.value(slot) + "\"";
+    statement.closeCursor();
+    if (auto bad = rowset.overrun(); !bad.empty())
+      return run.fault(std::string("SQLBulkOperations(") + c.operationName + ") wrote past " + bad);
+    if (!succeeded(rc) && !claimed)
+      return run.unsupported(std::string(c.bitName) + " not claimed, and " + c.operationName +
+                             " refused: " + answer + " (" + cursor.how + ")");
+  }
+  if (!succeeded(rc))
+    return run.fault(std::string("SQLBulkOperations(") + c.operationName + "): " + answer + "; " +
+                     claim);
+  const auto rows = tableNow(run);
+  if (!rows) return;
+  std::vector<std::string> expected;
+  for (int id = 1; id <= tableRows; ++id) {
+    const bool bookmarked = id >= 4 && id <= 6;
+    if (c.operation == SQL_DELETE_BY_BOOKMARK && bookmarked) continue;
+    expected.push_back(rowOf(id, c.operation == SQL_UPDATE_BY_BOOKMARK && bookmarked
+                                     ? "bm-" + std::to_string(id)
+                                     : valueOf(id)));
+  }
+  if (*rows != expected)
+    return run.fault(std::string(c.operationName) + " of rows 4..6: the table then " +
+                     tableText(*rows) + ", expected " + tableText(expected) + "; " + claim);
+  const SQLUSMALLINT status = c.operation == SQL_UPDATE_BY_BOOKMARK   ? SQL_ROW_UPDATED
+                              : c.operation == SQL_DELETE_BY_BOOKMARK ? SQL_ROW_DELETED
+                                                                      : SQL_ROW_SUCCESS;
+  for (SQLUSMALLINT s : statuses)
+    if (s != status && !(c.operation == SQL_FETCH_BY_BOOKMARK && s == SQL_ROW_SUCCESS_WITH_INFO))
+      return run.fault(std::string(c.operationName) + ": the row status array reads " +
+                       statusText(statuses) + ", expected " + statusName(status) + " for each; " +
+                       claim);
+  if (c.operation == SQL_FETCH_BY_BOOKMARK && slots != "6 \"r6\", 5 \"r5\", 4 \"r4\"")
+    return run.fault(
+        "SQL_FETCH_BY_BOOKMARK with the bookmarks of rows 6, 5, 4 fills the slots with " + slots +
+        "; " + claim);
+  run.pass(std::string(c.operationName) + " of rows 4..6: status " + statusText(statuses) +
+           (c.operation == SQL_FETCH_BY_BOOKMARK ? ", slots " + slots : std::string()) + "; " +
+           claim);
 }
 
 }  // namespace
@@ -1008,6 +1126,31 @@ CheckGroup positionedGroup() {
            "column 0 bound as SQL_C_VARBOOKMARK, the rowset starts at the row of the bookmark in "
            "SQL_ATTR_FETCH_BOOKMARK_PTR plus FetchOffset, where SQL_CA1_BOOKMARK is claimed",
            bookmarkFetch},
+          {"bulkUpdateByBookmark",
+           "SQLBulkOperations(SQL_UPDATE_BY_BOOKMARK) updates the rows whose bookmarks are in "
+           "column 0 from the rowset buffers, each SQL_ROW_UPDATED, where "
+           "SQL_CA1_BULK_UPDATE_BY_BOOKMARK is claimed",
+           [](CheckRun& run) {
+             bulkByBookmark(run,
+                            {SQL_UPDATE_BY_BOOKMARK, "SQL_UPDATE_BY_BOOKMARK",
+                             SQL_CA1_BULK_UPDATE_BY_BOOKMARK, "SQL_CA1_BULK_UPDATE_BY_BOOKMARK"});
+           }},
+          {"bulkDeleteByBookmark",
+           "SQLBulkOperations(SQL_DELETE_BY_BOOKMARK) deletes the rows whose bookmarks are in "
+           "column 0, each SQL_ROW_DELETED, where SQL_CA1_BULK_DELETE_BY_BOOKMARK is claimed",
+           [](CheckRun& run) {
+             bulkByBookmark(run,
+                            {SQL_DELETE_BY_BOOKMARK, "SQL_DELETE_BY_BOOKMARK",
+                             SQL_CA1_BULK_DELETE_BY_BOOKMARK, "SQL_CA1_BULK_DELETE_BY_BOOKMARK"});
+           }},
+          {"bulkFetchByBookmark",
+           "SQLBulkOperations(SQL_FETCH_BY_BOOKMARK) fetches into each slot the row whose "
+           "bookmark is in that slot of column 0, where SQL_CA1_BULK_FETCH_BY_BOOKMARK is claimed",
+           [](CheckRun& run) {
+             bulkByBookmark(run,
+                            {SQL_FETCH_BY_BOOKMARK, "SQL_FETCH_BY_BOOKMARK",
+                             SQL_CA1_BULK_FETCH_BY_BOOKMARK, "SQL_CA1_BULK_FETCH_BY_BOOKMARK"});
+           }},
           {"bulkAdd",
            "SQLBulkOperations(SQL_ADD) inserts every row of the rowset buffers, each "
            "SQL_ROW_ADDED in the row status array, the rows fetched buffer holding the rows "

@@ -50,6 +50,12 @@ TEST_P(Positioned, Verdicts) {
           // MariaDB takes SQL_UB_VARIABLE and column 0, then leaves its length unwritten
           // (SQLFetch: the length goes into the length/indicator buffer)
           {"bookmarkFetch", pass, pass, pass, fault},
+          // MariaDB: no usable bookmarks and no claim; SQLite3 refuses SQL_FETCH_BY_BOOKMARK
+          // without claiming it; psqlODBC leaves the row status array unwritten
+          // (SQLBulkOperations: the driver sets it)
+          {"bulkUpdateByBookmark", pass, pass, pass, unsupported},
+          {"bulkDeleteByBookmark", pass, pass, pass, unsupported},
+          {"bulkFetchByBookmark", unsupported, fault, fault, unsupported},
           // SQLite3 leaves the rows fetched buffer unwritten, MariaDB the row status array
           // (SQLBulkOperations: the rows affected, SQL_ROW_ADDED)
           {"bulkAdd", fault, pass, pass, fault},
