@@ -69,18 +69,14 @@ bool refusedAsUnsupported(const std::string& state) { return state == "HYC00" ||
 
 // --- Cursor names ------------------------------------------------------------------------------
 
-SQLRETURN setName(CheckRun& run, SQLHSTMT statement, const std::string& name,
-                  SQLSMALLINT length = SQL_NTS) {
-  return run.call("SQLSetCursorName(\"" + name + "\", " +
-                      (length == SQL_NTS ? std::string("SQL_NTS") : std::to_string(length)) + ")",
-                  SQL_HANDLE_STMT, statement, [&] {
-                    return SQLSetCursorName(
-                        statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(name.c_str())),
-                        length);
-                  });
+SQLRETURN setName(CheckRun& run, SQLHSTMT statement, const std::string& name) {
+  return run.call("SQLSetCursorName(\"" + name + "\", SQL_NTS)", SQL_HANDLE_STMT, statement, [&] {
+    return SQLSetCursorName(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(name.c_str())),
+                            SQL_NTS);
+  });
 }
 
-// One SQLGetCursorName into a guarded buffer of size bytes (none for size 0: a NULL buffer).
+// One SQLGetCursorName into a guarded buffer of size bytes (a NULL buffer for size 0).
 struct NameRead {
   SQLRETURN rc = SQL_ERROR;
   std::string text;           // up to the terminator
@@ -101,8 +97,6 @@ NameRead getName(CheckRun& run, SQLHSTMT statement, std::size_t size) {
             static_cast<SQLSMALLINT>(size), static_cast<SQLSMALLINT*>(length.data()));
       });
   if (size > 0 && buffer.overrun() != 0) read.overrun = "the name: " + buffer.overrunText();
-  if (size == 0 && buffer.bytes()[0] != GuardedBuffer::marker)
-    read.overrun = "wrote into a NULL buffer's place";
   if (length.overrun() != 0) read.overrun += " the length: " + length.overrunText();
   std::memcpy(&read.length, length.bytes(), sizeof read.length);
   if (size > 0) {

@@ -36,9 +36,9 @@
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
-// column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION), positioned
-// UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE, DROP
-// TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
+// column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION, SQL_REFRESH),
+// positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE,
+// DROP TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
 // ...], UPDATE ... SET ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
 // it refuses it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
 #include <sql.h>
@@ -1199,10 +1199,10 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
   const auto small = [](SQLUINTEGER v) { return InfoAnswer{InfoAnswer::small, {}, v}; };
   const auto integer = [](SQLUINTEGER v) { return InfoAnswer{InfoAnswer::integer, {}, v}; };
   const SQLUINTEGER staticCursor = SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE |
-                                   SQL_CA1_POS_POSITION | SQL_CA1_POSITIONED_UPDATE |
-                                   SQL_CA1_POSITIONED_DELETE;
-  const SQLUINTEGER forwardCursor =
-      SQL_CA1_NEXT | SQL_CA1_POS_POSITION | SQL_CA1_POSITIONED_UPDATE | SQL_CA1_POSITIONED_DELETE;
+                                   SQL_CA1_POS_POSITION | SQL_CA1_POS_REFRESH |
+                                   SQL_CA1_POSITIONED_UPDATE | SQL_CA1_POSITIONED_DELETE;
+  const SQLUINTEGER forwardCursor = SQL_CA1_NEXT | SQL_CA1_POS_POSITION | SQL_CA1_POS_REFRESH |
+                                    SQL_CA1_POSITIONED_UPDATE | SQL_CA1_POSITIONED_DELETE;
   const SQLUINTEGER cursor2 =
       SQL_CA2_READ_ONLY_CONCURRENCY | SQL_CA2_MAX_ROWS_SELECT | SQL_CA2_CRC_EXACT;
   switch (type) {
@@ -1311,7 +1311,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_POSITIONED_STATEMENTS:
       return integer(SQL_PS_POSITIONED_UPDATE | SQL_PS_POSITIONED_DELETE);
     case SQL_POS_OPERATIONS:
-      return integer(SQL_POS_POSITION);
+      return integer(SQL_POS_POSITION | SQL_POS_REFRESH);
     case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1:
       return integer(forwardCursor);
     case SQL_STATIC_CURSOR_ATTRIBUTES1:
@@ -2429,9 +2429,29 @@ SQLRETURN SQL_API SQLSetPos(SQLHSTMT handle, SQLSETPOSIROW row, SQLUSMALLINT ope
   if ((operation == SQL_UPDATE || operation == SQL_DELETE || operation == SQL_ADD) &&
       s->concurrency == SQL_CONCUR_READ_ONLY)
     return s->post("HY092", "Invalid attribute/option identifier: the cursor is read-only");
-  if (operation != SQL_POSITION)
-    return s->post("HYC00", "Optional feature not implemented: only SQL_POSITION");
+  if (operation != SQL_POSITION && operation != SQL_REFRESH)
+    return s->post("HYC00", "Optional feature not implemented: only SQL_POSITION and SQL_REFRESH");
   if (!s->result || !s->fetched) return s->post("24000", "Invalid cursor state: no rowset fetched");
+  if (operation == SQL_REFRESH) {
+    // The cursor is static: a refresh writes the row's values (as fetched) into its buffers
+    // again; row 0 refreshes the whole rowset.
+    if (row > s->rowsetSize) return s->post("HY107", "Row value out of range");
+    const SQLULEN from = row == 0 ? 0 : row - 1;
+    const SQLULEN to = row == 0 ? s->rowsetSize : row;
+    bool warned = false;
+    for (SQLULEN slot = from; slot < to; ++slot) {
+      const SQLUSMALLINT status =
+          fillRow(*s, static_cast<std::size_t>(s->rowsetStart - 1) + static_cast<std::size_t>(slot),
+                  static_cast<std::size_t>(slot), false);
+      warned = warned || status != SQL_ROW_SUCCESS;
+      if (s->rowStatus) s->rowStatus[slot] = status;
+    }
+    s->positionInRowset = from;
+    s->getDataColumn = 0;
+    s->getDataOffset = 0;
+    s->getDataDone = false;
+    return warned ? s->done(SQL_SUCCESS_WITH_INFO) : SQL_SUCCESS;
+  }
   if (row == 0) return s->post("HY109", "Invalid cursor position: row 0 with SQL_POSITION");
   if (row > s->rowsetSize) return s->post("HY107", "Row value out of range");
   s->positionInRowset = row - 1;
