@@ -48,6 +48,20 @@ TEST_P(ArraysGroup, Verdicts) {
 
 KALVAR_INSTANTIATE_GROUP_TEST(ArraysGroup);
 
+// NoDataCount=kept: the tests' own driver leaves the rows fetched buffer as it was at SQL_NO_DATA;
+// the check says which fetch did it.
+TEST(ArraysOwnDriver, ARowsFetchedCountLeftAtNoDataIsCaught) {
+  const GroupRun run = runGroup("arrays", "Driver={Kalvar Test};Database=noData;NoDataCount=kept",
+                                "rowsFetchedAtEnd");
+  ASSERT_TRUE(run.connected) << run.connectFailure;
+  ASSERT_EQ(run.results.size(), 1u);
+  EXPECT_EQ(run.results[0].verdict, Verdict::fault) << resultText(run.results[0]);
+  EXPECT_NE(run.results[0].evidence.find(
+                "SQLFetch, no row, fetch 1: SQL_NO_DATA with the rows fetched buffer unwritten"),
+            std::string::npos)
+      << resultText(run.results[0]);
+}
+
 // The status array after a set of five whose third row fails: every pattern the reference allows
 // passes, each other one is named. U is a slot the driver never wrote.
 constexpr SQLUSMALLINT S = SQL_PARAM_SUCCESS, I = SQL_PARAM_SUCCESS_WITH_INFO, E = SQL_PARAM_ERROR,

@@ -30,6 +30,8 @@
 //   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
 //                     the cursor) or everyRow (it works on every row of the table, the WHERE
 //                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
+//   NoDataCount=KIND  zero (the default: SQL_NO_DATA from a fetch sets the rows fetched buffer to
+//                     0) or kept (it leaves the buffer as it was).
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
@@ -127,6 +129,7 @@ struct Dbc : Handle {
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
   FaultPlan fault;
   bool positionedEveryRow = false;  // Positioned=everyRow
+  bool noDataCountKept = false;     // NoDataCount=kept
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
 };
@@ -1154,7 +1157,7 @@ SQLRETURN fetchRowset(Stmt& s, SQLSMALLINT orientation, SQLLEN offset, bool over
     s.rowsetStart = first <= 0 ? 0 : last + 1;
     s.rowsetSize = 0;
     s.fetched = false;
-    if (s.rowsFetched) *s.rowsFetched = 0;
+    if (s.rowsFetched && !s.dbc->noDataCountKept) *s.rowsFetched = 0;
     if (s.rowStatus)
       for (long long i = 0; i < size; ++i) s.rowStatus[i] = SQL_ROW_NOROW;
     return s.done(SQL_NO_DATA);
@@ -1517,6 +1520,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   FaultPlan plan;
   std::string database;
   bool positionedEveryRow = false;
+  bool noDataCountKept = false;
   for (const Attribute& attribute : all) {
     const std::string keyword = upper(attribute.keyword);
     const std::string value = upper(attribute.value);
@@ -1534,6 +1538,10 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
       else
         return c.post("HY000",
                       "Fault=" + attribute.value + ": not one of none, crash, hang, overrun");
+    } else if (keyword == "NODATACOUNT") {
+      if (value != "ZERO" && value != "KEPT")
+        return c.post("HY000", "NoDataCount=" + attribute.value + ": not one of zero, kept");
+      noDataCountKept = value == "KEPT";
     } else if (keyword == "POSITIONED") {
       if (value != "EXACT" && value != "EVERYROW")
         return c.post("HY000", "Positioned=" + attribute.value + ": not one of exact, everyRow");
@@ -1559,6 +1567,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   }
   c.fault = plan;
   c.positionedEveryRow = positionedEveryRow;
+  c.noDataCountKept = noDataCountKept;
   c.databaseName = database;
   c.db = kalvar::testdriver::database(database);
   c.connected = true;
