@@ -1,5 +1,4 @@
 #include "ui/fo_mainancestor.h"
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "core/connectionstring.h"
 #include "core/messages.h"
 #include "ui/application.h"
+#include "ui/calllist.h"
 #include "ui/designpage.h"
 #include "ui/hourglass.h"
 #include "ui/images.h"
@@ -57,6 +57,7 @@ TFoMainAncestor::TFoMainAncestor(QWidget* parent) : QWidget(parent) {
   setFont(font);
   createControls();
   durationLog_ = std::make_unique<TPlainTextMemo>(*MeOpDuration);
+  offerCallsInContextMenu(*MeOpDuration);
   progressMemo_ = std::make_unique<TPlainTextMemo>(*MeCRProgress);
   infoMemo_ = std::make_unique<TPlainTextMemo>(*MeInfo);
   operations_.setStartHook([this] {

@@ -527,5 +527,29 @@ Do you really want to quit?</translation>
         <source>“: </source>
         <translation>”: </translation>
     </message>
+    <message>
+        <source>pokaždé %1</source>
+        <translation>all %1</translation>
+    </message>
+    <message>
+        <source>Operace nevolala žádnou funkci ODBC.</source>
+        <translation>The operation called no ODBC function.</translation>
+    </message>
+    <message>
+        <source> (nativní kód %1)</source>
+        <translation> (native error %1)</translation>
+    </message>
+    <message>
+        <source>… a %1 dalších volání, která se už nezaznamenala</source>
+        <translation>… and %1 further calls, no longer recorded</translation>
+    </message>
+    <message>
+        <source>Volání ODBC: %1</source>
+        <translation>ODBC calls: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Volání ODBC…</source>
+        <translation>&amp;ODBC calls…</translation>
+    </message>
 </context>
 </TS>
