@@ -294,6 +294,7 @@ class SourceRunner {
           current = index;
           progress = placeholder(group, index);
           began = Clock::now();
+          if (plan_.checkStarted) plan_.checkStarted(progress.id);
           call.clear();
           answered = true;
           deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
