@@ -606,9 +606,11 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     if (target && capacity > 0)
       n = std::min(available, static_cast<std::size_t>(capacity) - terminator);
     if (cType == SQL_C_CHAR && n < available) {
-      // A number whose whole digits do not fit cannot be cut.
+      // A number whose whole digits do not fit cannot be cut, nor a timestamp short of its
+      // seconds (only its fraction may go).
       if (value.kind == Kind::integer ||
-          (value.kind == Kind::real && bytes.substr(0, bytes.find_first_of(".eE")).size() > n))
+          (value.kind == Kind::real && bytes.substr(0, bytes.find_first_of(".eE")).size() > n) ||
+          (value.kind == Kind::timestamp && target && n < 19))
         return convertError("22003", "Numeric value out of range");
       while (n > 0 && (static_cast<unsigned char>(bytes[offset + n]) & 0xC0) == 0x80) --n;
     }
