@@ -815,41 +815,54 @@ std::string rowset(CheckRun& run, const BindCase& c) {
   return {};
 }
 
+// Whether the case's table holds its rows in a column of its kind; false with the run's verdict
+// (unsupported where the driver has no such type) when not.
+bool ready(CheckRun& run, const BindCase& c, Dbms dbms, const CaseTable& table) {
+  const SqlKind& kind = kindOf(c.sql);
+  if (!table.created() || !table.filled()) {
+    const auto listed = typeListed(run, kind.sqlType);
+    if (run.decided()) return false;
+    if (listed && !*listed) {
+      run.unsupported(std::string("SQLGetTypeInfo lists no type for ") + kind.name + ", and " +
+                      columnType(c.sql, dbms) + " could not be used: " + table.failure());
+      return false;
+    }
+    run.error(std::string(table.created() ? "the values could not be stored: "
+                                          : "the table could not be made: ") +
+              table.failure());
+    return false;
+  }
+  CheckStatement statement(run);
+  if (!statement) return false;
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind"))) {
+    run.error("the query failed: " + run.lastDescription());
+    return false;
+  }
+  SQLSMALLINT type = 0;
+  const SQLRETURN rc = run.call("SQLDescribeCol(1)", SQL_HANDLE_STMT, statement.get(), [&] {
+    return SQLDescribeCol(statement.get(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr,
+                          nullptr);
+  });
+  if (!succeeded(rc)) {
+    run.error("SQLDescribeCol: " + run.lastDescription());
+    return false;
+  }
+  bool ofKind = false;
+  for (SQLSMALLINT t : kind.described) ofKind = ofKind || t == type;
+  if (!ofKind) {
+    run.unsupported("a " + columnType(c.sql, dbms) + " column is described as SQL type " +
+                    std::to_string(type) + ": the driver offers no " + kind.name +
+                    " column for this case");
+    return false;
+  }
+  return true;
+}
+
 void runCase(CheckRun& run, const BindCase& c) {
   const Dbms dbms = dbmsOf(run);
   if (run.decided()) return;
-  const SqlKind& kind = kindOf(c.sql);
   const CaseTable table(run, c, dbms);
-  if (!table.created() || !table.filled()) {
-    const auto listed = typeListed(run, kind.sqlType);
-    if (listed && !*listed)
-      return run.unsupported(std::string("SQLGetTypeInfo lists no type for ") + kind.name +
-                             ", and " + columnType(c.sql, dbms) +
-                             " could not be used: " + table.failure());
-    if (run.decided()) return;
-    return run.error(std::string(table.created() ? "the values could not be stored: "
-                                                 : "the table could not be made: ") +
-                     table.failure());
-  }
-  {
-    // The column must be of the kind the case is about.
-    CheckStatement statement(run);
-    if (!statement) return;
-    if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind")))
-      return run.error("the query failed: " + run.lastDescription());
-    SQLSMALLINT type = 0;
-    const SQLRETURN rc = run.call("SQLDescribeCol(1)", SQL_HANDLE_STMT, statement.get(), [&] {
-      return SQLDescribeCol(statement.get(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr,
-                            nullptr);
-    });
-    if (!succeeded(rc)) return run.error("SQLDescribeCol: " + run.lastDescription());
-    bool ofKind = false;
-    for (SQLSMALLINT t : kind.described) ofKind = ofKind || t == type;
-    if (!ofKind)
-      return run.unsupported("a " + columnType(c.sql, dbms) + " column is described as SQL type " +
-                             std::to_string(type) + ": the driver offers no " + kind.name +
-                             " column for this case");
-  }
+  if (!ready(run, c, dbms, table)) return;
   const std::string one = singleRow(run, c);
   if (run.decided()) return;
   const std::string many = rowset(run, c);
@@ -862,6 +875,258 @@ void runCase(CheckRun& run, const BindCase& c) {
             : c.outcome == Outcome::fractional ? std::string(": [01S07]")
                                                : std::string()) +
            ", one row and in a rowset");
+}
+
+// --- Beyond the matrix -------------------------------------------------------------------------
+
+// SQL_C_NUMERIC takes its precision and scale from the ARD: set there after SQLBindCol, with the
+// data pointer set again last.
+void numericFromArd(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  const BindCase c{"",
+                   "",
+                   Sql::decimal,
+                   "1234.5678",
+                   "1234.5678",
+                   SQL_C_NUMERIC,
+                   "SQL_C_NUMERIC",
+                   sizeof(SQL_NUMERIC_STRUCT),
+                   "",
+                   Outcome::value,
+                   ""};
+  const CaseTable table(run, c, dbms);
+  if (!ready(run, c, dbms, table)) return;
+  CheckStatement statement(run);
+  if (!statement) return;
+  GuardedBuffer value(sizeof(SQL_NUMERIC_STRUCT));
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  if (!succeeded(run.call("SQLBindCol(1, SQL_C_NUMERIC)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLBindCol(statement.get(), 1, SQL_C_NUMERIC, value.data(), value.length(),
+                          static_cast<SQLLEN*>(indicator.data()));
+      })))
+    return run.fault("SQLBindCol(SQL_C_NUMERIC): " + run.lastDescription());
+  GuardedBuffer handle(sizeof(SQLHDESC));
+  if (!succeeded(run.call("SQLGetStmtAttr(SQL_ATTR_APP_ROW_DESC)", SQL_HANDLE_STMT, statement.get(),
+                          [&] {
+                            return SQLGetStmtAttr(statement.get(), SQL_ATTR_APP_ROW_DESC,
+                                                  handle.data(), SQL_IS_POINTER, nullptr);
+                          })) ||
+      handle.overrun() != 0)
+    return run.fault("SQLGetStmtAttr(SQL_ATTR_APP_ROW_DESC): " + run.lastDescription() +
+                     handle.overrunText());
+  SQLHDESC ard = SQL_NULL_HDESC;
+  std::memcpy(&ard, handle.bytes(), sizeof ard);
+  const struct {
+    SQLSMALLINT field;
+    const char* name;
+    SQLPOINTER value;
+    SQLINTEGER length;
+  } fields[] = {
+      {SQL_DESC_TYPE, "SQL_DESC_TYPE", reinterpret_cast<SQLPOINTER>(SQL_C_NUMERIC),
+       SQL_IS_SMALLINT},
+      {SQL_DESC_PRECISION, "SQL_DESC_PRECISION", reinterpret_cast<SQLPOINTER>(12), SQL_IS_SMALLINT},
+      {SQL_DESC_SCALE, "SQL_DESC_SCALE", reinterpret_cast<SQLPOINTER>(4), SQL_IS_SMALLINT},
+      {SQL_DESC_DATA_PTR, "SQL_DESC_DATA_PTR", value.data(), SQL_IS_POINTER},
+  };
+  for (const auto& f : fields) {
+    const SQLRETURN rc =
+        run.call(std::string("SQLSetDescField(ARD, 1, ") + f.name + ")", SQL_HANDLE_DESC, ard,
+                 [&] { return SQLSetDescField(ard, 1, f.field, f.value, f.length); });
+    if (succeeded(rc)) continue;
+    if (hasState(run, "IM001") || hasState(run, "HYC00"))
+      return run.unsupported("SQLSetDescField: " + run.lastDescription());
+    return run.fault(std::string("SQLSetDescField(ARD, 1, ") + f.name +
+                     "): " + run.lastDescription());
+  }
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
+    return run.error("the query failed: " + run.lastDescription());
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
+  SQL_NUMERIC_STRUCT number{};
+  std::memcpy(&number, value.bytes(), sizeof number);
+  unsigned long long digits = 0;
+  for (int i = 7; i >= 0; --i) digits = digits * 256 + number.val[i];
+  bool highZero = true;
+  for (int i = 8; i < SQL_MAX_NUMERIC_LEN; ++i) highZero = highZero && number.val[i] == 0;
+  char seen[160];
+  std::snprintf(seen, sizeof seen, "precision %d, scale %d, sign %d, value %llu%s",
+                number.precision, number.scale, number.sign, digits,
+                highZero ? "" : " and high bytes");
+  if (rc != SQL_SUCCESS) return run.fault("SQLFetch: " + description + ", " + seen);
+  // The structure's precision: the ARD's, or the value's own 8 digits; the pages read both ways.
+  if ((number.precision != 12 && number.precision != 8) || number.scale != 4 || number.sign != 1 ||
+      digits != 12345678 || !highZero)
+    return run.fault(std::string("1234.5678 with precision 12 and scale 4 from the ARD: ") + seen +
+                     ", expected scale 4, sign 1, value 12345678");
+  run.pass(seen);
+}
+
+// Character data with an embedded NUL comes back whole: the indicator counts every byte.
+void embeddedNul(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  const BindCase c{"", "", Sql::varchar,   "x", "x", SQL_C_CHAR, "SQL_C_CHAR",
+                   16, "", Outcome::value, ""};
+  const CaseTable table(run, c, dbms);
+  if (!ready(run, c, dbms, table)) return;
+  const char text[] = {'a', 'b', '\0', 'c', 'd'};
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    char buffer[sizeof text];
+    std::memcpy(buffer, text, sizeof text);
+    SQLLEN length = sizeof text;
+    if (!succeeded(run.call("SQLBindParameter(1, SQL_C_CHAR, \"ab\\0cd\", 5)", SQL_HANDLE_STMT,
+                            statement.get(), [&] {
+                              return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT,
+                                                      SQL_C_CHAR, SQL_VARCHAR, 40, 0, buffer,
+                                                      sizeof buffer, &length);
+                            })))
+      return run.error("SQLBindParameter: " + run.lastDescription());
+    if (!succeeded(statement.execDirect("UPDATE kalvar_c_bind SET v = ? WHERE id = 2"))) {
+      // A DBMS whose character types hold no NUL refuses the value: nothing to read back.
+      return run.unsupported("the DBMS does not store a NUL in character data: " +
+                             run.lastDescription());
+    }
+  }
+  CheckStatement statement(run);
+  if (!statement) return;
+  GuardedBuffer value(16);
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  if (!succeeded(run.call("SQLBindCol(1, SQL_C_CHAR, 16)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLBindCol(statement.get(), 1, SQL_C_CHAR, value.data(), value.length(),
+                          static_cast<SQLLEN*>(indicator.data()));
+      })))
+    return run.fault("SQLBindCol: " + run.lastDescription());
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
+    return run.error("the query failed: " + run.lastDescription());
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
+  SQLLEN length = 0;
+  std::memcpy(&length, indicator.bytes(), sizeof length);
+  const std::string seen = description + ", indicator " + std::to_string(length) + ", bytes " +
+                           hexBytes(value.bytes(), 6);
+  if (rc != SQL_SUCCESS) return run.fault(seen);
+  if (length != static_cast<SQLLEN>(sizeof text) ||
+      std::memcmp(value.bytes(), text, sizeof text) != 0 || value.bytes()[sizeof text] != 0)
+    return run.fault(seen +
+                     ", expected indicator 5 and 61 62 00 63 64 00 (sent as 5 bytes "
+                     "with their length: lost on the way in or out)");
+  run.pass("indicator 5, bytes 61 62 00 63 64 00");
+}
+
+// Date, time and timestamp parameters stored and read back, the fraction both ways: as the
+// DBMS's own text and bound as SQL_C_TYPE_TIMESTAMP.
+void datetimeRoundTrip(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  executeOnce(run, "DROP TABLE kalvar_c_when");
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    if (!succeeded(statement.execDirect("CREATE TABLE kalvar_c_when (id INTEGER NOT NULL, d DATE, "
+                                        "t TIME, ts " +
+                                        columnType(Sql::timestamp, dbms) +
+                                        ", PRIMARY KEY (id))"))) {
+      const std::string failure = run.lastDescription();
+      for (SQLSMALLINT type : {SQL_TYPE_DATE, SQL_TYPE_TIME}) {
+        const auto listed = typeListed(run, type);
+        if (run.decided()) return;
+        if (listed && !*listed)
+          return run.unsupported("SQLGetTypeInfo lists no type for SQL type " +
+                                 std::to_string(type) + ": " + failure);
+      }
+      return run.error("the table could not be made: " + failure);
+    }
+  }
+  struct Dropped {
+    CheckRun& run;
+    ~Dropped() { executeOnce(run, "DROP TABLE kalvar_c_when"); }
+  } dropped{run};
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    SQL_DATE_STRUCT date{2026, 12, 24};
+    SQL_TIME_STRUCT time{13, 14, 15};
+    SQL_TIMESTAMP_STRUCT stamp{2026, 12, 24, 13, 14, 15, 123456000};
+    SQLLEN lengths[3] = {sizeof date, sizeof time, sizeof stamp};
+    const struct {
+      SQLUSMALLINT number;
+      SQLSMALLINT cType;
+      SQLSMALLINT sqlType;
+      SQLULEN size;
+      SQLSMALLINT digits;
+      SQLPOINTER value;
+      const char* shown;
+    } parameters[] = {
+        {1, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &date, "SQL_C_TYPE_DATE 2026-12-24"},
+        {2, SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, &time, "SQL_C_TYPE_TIME 13:14:15"},
+        {3, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 26, 6, &stamp,
+         "SQL_C_TYPE_TIMESTAMP 2026-12-24 13:14:15 fraction 123456000"},
+    };
+    for (const auto& p : parameters)
+      if (!succeeded(run.call("SQLBindParameter(" + std::to_string(p.number) + ", " + p.shown + ")",
+                              SQL_HANDLE_STMT, statement.get(), [&] {
+                                return SQLBindParameter(statement.get(), p.number, SQL_PARAM_INPUT,
+                                                        p.cType, p.sqlType, p.size, p.digits,
+                                                        p.value, 0, &lengths[p.number - 1]);
+                              })))
+        return run.fault("SQLBindParameter(" + std::string(p.shown) +
+                         "): " + run.lastDescription());
+    if (!succeeded(
+            statement.execDirect("INSERT INTO kalvar_c_when (id, d, t, ts) VALUES (1, ?, ?, ?)")))
+      return run.fault("the INSERT with date, time and timestamp parameters: " +
+                       run.lastDescription());
+  }
+  // As the DBMS's own text.
+  const auto rows = readRows(run, "SELECT d, t, ts FROM kalvar_c_when", 3);
+  if (!rows) return;
+  if (rows->size() != 1 || !(*rows)[0][0] || !(*rows)[0][1] || !(*rows)[0][2])
+    return run.fault("read back as text: " +
+                     (rows->empty() ? std::string("no row") : rowText((*rows)[0])));
+  const Row& row = (*rows)[0];
+  std::vector<std::string> findings;
+  if (*row[0] != "2026-12-24") findings.push_back("the date reads \"" + *row[0] + "\"");
+  if (*row[1] != "13:14:15" && row[1]->rfind("13:14:15.", 0) != 0)
+    findings.push_back("the time reads \"" + *row[1] + "\"");
+  if (row[2]->rfind("2026-12-24 13:14:15.123456", 0) != 0)
+    findings.push_back("the timestamp reads \"" + *row[2] +
+                       "\", not with the fraction .123456 sent");
+  // Bound as a timestamp.
+  CheckStatement statement(run);
+  if (!statement) return;
+  GuardedBuffer value(sizeof(SQL_TIMESTAMP_STRUCT));
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  if (!succeeded(
+          run.call("SQLBindCol(1, SQL_C_TYPE_TIMESTAMP)", SQL_HANDLE_STMT, statement.get(), [&] {
+            return SQLBindCol(statement.get(), 1, SQL_C_TYPE_TIMESTAMP, value.data(),
+                              value.length(), static_cast<SQLLEN*>(indicator.data()));
+          })))
+    return run.fault("SQLBindCol: " + run.lastDescription());
+  if (!succeeded(statement.execDirect("SELECT ts FROM kalvar_c_when")))
+    return run.error("the query failed: " + run.lastDescription());
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
+  const std::string read =
+      shown(SQL_C_TYPE_TIMESTAMP, value.bytes(), 0, sizeof(SQL_TIMESTAMP_STRUCT));
+  if (rc != SQL_SUCCESS || read != "2026-12-24 13:14:15.123456000")
+    findings.push_back("bound as SQL_C_TYPE_TIMESTAMP: " + description + ", " + read);
+  if (!findings.empty()) {
+    std::string all;
+    for (const std::string& f : findings) all += (all.empty() ? "" : "; ") + f;
+    return run.fault(all);
+  }
+  run.pass("sent and read back: " + rowText(row) + ", bound " + read);
 }
 
 template <std::size_t I>
@@ -879,6 +1144,24 @@ std::vector<Check> caseChecks(std::index_sequence<I...>) {
 CheckGroup bindingGroup() {
   std::vector<Check> checks =
       caseChecks(std::make_index_sequence<sizeof cases / sizeof cases[0]>());
+  checks.push_back({"numericFromArd",
+                    "SQL to C, SQL_C_NUMERIC: the precision and scale are the ARD's "
+                    "SQL_DESC_PRECISION and SQL_DESC_SCALE, set after SQLBindCol (the data "
+                    "pointer set again last): 1234.5678 as precision 12, scale 4, sign 1, "
+                    "value 12345678",
+                    numericFromArd});
+  checks.push_back({"embeddedNul",
+                    "SQLBindParameter and SQL to C, character into SQL_C_CHAR: data with an "
+                    "embedded NUL, sent with its length in bytes, comes back whole, its every "
+                    "byte counted in the indicator, then a terminator (a DBMS that cannot hold "
+                    "the NUL refuses it)",
+                    embeddedNul});
+  checks.push_back({"datetimeRoundTrip",
+                    "SQLBindParameter and SQLBindCol: SQL_C_TYPE_DATE, SQL_C_TYPE_TIME and "
+                    "SQL_C_TYPE_TIMESTAMP parameters (fraction 123456000) stored in DATE, TIME "
+                    "and TIMESTAMP columns read back as the DBMS's text and as "
+                    "SQL_C_TYPE_TIMESTAMP with the fraction sent",
+                    datetimeRoundTrip});
   return {"binding", "Bound columns and conversions", std::move(checks)};
 }
 

@@ -122,8 +122,9 @@ FieldRead getField(CheckRun& run, SQLHDESC desc, SQLSMALLINT record, const Field
       });
   read.description = run.lastDescription();
   if (value.overrun() != 0) {
-    run.fault("SQLGetDescField(" + descName + ", " + field.name + ") " + value.overrunText() +
-              " (the field is " + std::to_string(field.width) + " bytes wide)");
+    run.fault("SQLGetDescField(" + descName + ", " + std::to_string(record) + ", " + field.name +
+              ") " + value.overrunText() + " (the field is " + std::to_string(field.width) +
+              " bytes wide)");
     return read;
   }
   if (!succeeded(read.rc)) return read;
@@ -509,28 +510,6 @@ bool bindWithBindCol(CheckRun& run, CheckStatement& statement, RowBuffers& b) {
   return true;
 }
 
-// Sets one ARD record with SQLSetDescRec; false (with the run's verdict: unsupported for a
-// decline) when it fails.
-bool setRecord(CheckRun& run, SQLHDESC desc, const std::string& descName, SQLSMALLINT record,
-               SQLSMALLINT cType, const char* typeName, GuardedBuffer& value,
-               GuardedBuffer& indicator) {
-  const SQLRETURN rc =
-      run.call("SQLSetDescRec(" + descName + ", " + std::to_string(record) + ", " + typeName +
-                   ", " + std::to_string(value.size()) + ")",
-               SQL_HANDLE_DESC, desc, [&] {
-                 auto* lengthOrIndicator = static_cast<SQLLEN*>(indicator.data());
-                 return SQLSetDescRec(desc, record, cType, 0, value.length(), 0, 0, value.data(),
-                                      lengthOrIndicator, lengthOrIndicator);
-               });
-  if (succeeded(rc)) return true;
-  if (declined(run))
-    run.unsupported("SQLSetDescRec: " + run.lastDescription());
-  else
-    run.fault("SQLSetDescRec(" + descName + ", " + std::to_string(record) + ", " + typeName +
-              "): " + run.lastDescription());
-  return false;
-}
-
 // Sets one numeric (or pointer) field with SQLSetDescField; as setRecord.
 bool setField(CheckRun& run, SQLHDESC desc, const std::string& descName, SQLSMALLINT record,
               const Field& field, SQLPOINTER value, const std::string& shown) {
@@ -552,6 +531,40 @@ bool setField(CheckRun& run, SQLHDESC desc, const std::string& descName, SQLSMAL
 }
 
 SQLPOINTER integer(SQLLEN value) { return reinterpret_cast<SQLPOINTER>(value); }
+
+// Sets one ARD record with SQLSetDescRec; false (with the run's verdict: unsupported for a
+// decline) when it fails. Where SQLSetDescRec itself is declined the record is set field by field
+// (the descriptor, not that function, is what the caller judges), and recordDeclined says so.
+bool setRecord(CheckRun& run, SQLHDESC desc, const std::string& descName, SQLSMALLINT record,
+               SQLSMALLINT cType, const char* typeName, GuardedBuffer& value,
+               GuardedBuffer& indicator, bool& recordDeclined) {
+  const SQLRETURN rc =
+      run.call("SQLSetDescRec(" + descName + ", " + std::to_string(record) + ", " + typeName +
+                   ", " + std::to_string(value.size()) + ")",
+               SQL_HANDLE_DESC, desc, [&] {
+                 auto* lengthOrIndicator = static_cast<SQLLEN*>(indicator.data());
+                 return SQLSetDescRec(desc, record, cType, 0, value.length(), 0, 0, value.data(),
+                                      lengthOrIndicator, lengthOrIndicator);
+               });
+  if (succeeded(rc)) return true;
+  if (!declined(run)) {
+    run.fault("SQLSetDescRec(" + descName + ", " + std::to_string(record) + ", " + typeName +
+              "): " + run.lastDescription());
+    return false;
+  }
+  recordDeclined = true;
+  return setField(run, desc, descName, record, descType, integer(cType), typeName) &&
+         setField(run, desc, descName, record, descOctetLength, integer(value.length()),
+                  std::to_string(value.size())) &&
+         setField(run, desc, descName, record, descIndicatorPtr, indicator.data(), "indicator") &&
+         setField(run, desc, descName, record, descOctetLengthPtr, indicator.data(), "indicator") &&
+         setField(run, desc, descName, record, descDataPtr, value.data(), "buffer");
+}
+
+const char* declinedNote(bool recordDeclined) {
+  return recordDeclined ? " (SQLSetDescRec declined, IM001/HYC00: those records set field by field)"
+                        : "";
+}
 
 // The rows SQLBindCol gives, for the other ways to be held to: nullopt with the run's verdict.
 std::optional<std::vector<std::string>> rowsByBindCol(CheckRun& run) {
@@ -690,8 +703,11 @@ void bindThroughArd(CheckRun& run) {
       !setField(run, *ard, "ARD", 1, descDataPtr, b.id.data(), "buffer"))
     return;
   // Columns 2 and 3 a record at a time.
-  if (!setRecord(run, *ard, "ARD", 2, SQL_C_CHAR, "SQL_C_CHAR", b.name, b.nameIndicator) ||
-      !setRecord(run, *ard, "ARD", 3, SQL_C_DOUBLE, "SQL_C_DOUBLE", b.amount, b.amountIndicator))
+  bool recordDeclined = false;
+  if (!setRecord(run, *ard, "ARD", 2, SQL_C_CHAR, "SQL_C_CHAR", b.name, b.nameIndicator,
+                 recordDeclined) ||
+      !setRecord(run, *ard, "ARD", 3, SQL_C_DOUBLE, "SQL_C_DOUBLE", b.amount, b.amountIndicator,
+                 recordDeclined))
     return;
   if (!succeeded(statement.execDirect(selectList)))
     return run.error("the query failed: " + run.lastDescription());
@@ -700,7 +716,7 @@ void bindThroughArd(CheckRun& run) {
   if (*rows != *reference)
     return run.fault("through the ARD: " + joined(*rows) + "; SQLBindCol: " + joined(*reference));
   run.pass("SQLSetDescField and SQLSetDescRec on the ARD fetch what SQLBindCol fetches: " +
-           joined(*rows));
+           joined(*rows) + declinedNote(recordDeclined));
 }
 
 // An explicitly allocated descriptor, freed on every way out.
@@ -751,12 +767,13 @@ void explicitArd(CheckRun& run) {
                           : ""));
   }
   RowBuffers b;
-  if (!setRecord(run, desc.get(), "allocated", 1, SQL_C_SLONG, "SQL_C_SLONG", b.id,
-                 b.idIndicator) ||
-      !setRecord(run, desc.get(), "allocated", 2, SQL_C_CHAR, "SQL_C_CHAR", b.name,
-                 b.nameIndicator) ||
+  bool recordDeclined = false;
+  if (!setRecord(run, desc.get(), "allocated", 1, SQL_C_SLONG, "SQL_C_SLONG", b.id, b.idIndicator,
+                 recordDeclined) ||
+      !setRecord(run, desc.get(), "allocated", 2, SQL_C_CHAR, "SQL_C_CHAR", b.name, b.nameIndicator,
+                 recordDeclined) ||
       !setRecord(run, desc.get(), "allocated", 3, SQL_C_DOUBLE, "SQL_C_DOUBLE", b.amount,
-                 b.amountIndicator))
+                 b.amountIndicator, recordDeclined))
     return;
   if (!succeeded(statement.setPointer(SQL_ATTR_APP_ROW_DESC, "SQL_ATTR_APP_ROW_DESC", desc.get())))
     return run.fault("SQLSetStmtAttr(SQL_ATTR_APP_ROW_DESC, allocated): " + run.lastDescription());
@@ -783,7 +800,7 @@ void explicitArd(CheckRun& run) {
         "after the allocated ARD was freed the statement's ARD is not its implicit "
         "one again");
   run.pass("the allocated ARD fetches " + joined(*rows) +
-           "; freed, the implicit ARD is the statement's again");
+           "; freed, the implicit ARD is the statement's again" + declinedNote(recordDeclined));
 }
 
 void copiedArd(CheckRun& run) {
