@@ -904,8 +904,11 @@ void numericFromArd(CheckRun& run) {
   if (!succeeded(run.call("SQLBindCol(1, SQL_C_NUMERIC)", SQL_HANDLE_STMT, statement.get(), [&] {
         return SQLBindCol(statement.get(), 1, SQL_C_NUMERIC, value.data(), value.length(),
                           static_cast<SQLLEN*>(indicator.data()));
-      })))
+      }))) {
+    // SQLBindCol's HYC00: the conversion is one the driver does not support.
+    if (hasState(run, "HYC00")) return run.unsupported("SQLBindCol: " + run.lastDescription());
     return run.fault("SQLBindCol(SQL_C_NUMERIC): " + run.lastDescription());
+  }
   GuardedBuffer handle(sizeof(SQLHDESC));
   if (!succeeded(run.call("SQLGetStmtAttr(SQL_ATTR_APP_ROW_DESC)", SQL_HANDLE_STMT, statement.get(),
                           [&] {
@@ -1147,8 +1150,8 @@ CheckGroup bindingGroup() {
   checks.push_back({"numericFromArd",
                     "SQL to C, SQL_C_NUMERIC: the precision and scale are the ARD's "
                     "SQL_DESC_PRECISION and SQL_DESC_SCALE, set after SQLBindCol (the data "
-                    "pointer set again last): 1234.5678 as precision 12, scale 4, sign 1, "
-                    "value 12345678",
+                    "pointer set again last): 1234.5678 as scale 4, sign 1, value 12345678 "
+                    "(the structure's precision the ARD's 12 or the value's 8 digits)",
                     numericFromArd});
   checks.push_back({"embeddedNul",
                     "SQLBindParameter and SQL to C, character into SQL_C_CHAR: data with an "

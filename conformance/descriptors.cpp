@@ -627,7 +627,7 @@ void apdIpdAfterBindParameter(CheckRun& run) {
   if (!table.filled()) return;
   CheckStatement statement(run);
   if (!statement) return;
-  if (!succeeded(statement.prepare("SELECT id FROM kalvar_c_desc WHERE id = ? OR name = ?")))
+  if (!succeeded(statement.prepare("SELECT id FROM kalvar_c_desc WHERE id = ? AND name = ?")))
     return run.error("the statement could not be prepared: " + run.lastDescription());
   GuardedBuffer id(sizeof(SQLINTEGER));
   GuardedBuffer idIndicator(sizeof(SQLLEN));

@@ -34,9 +34,10 @@
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
 // column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION), positioned
-// UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE, DROP
-// TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
-// ...], UPDATE ... SET ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
+// UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE (a
+// DECIMAL held as a double), DROP TABLE, INSERT ... VALUES, SELECT */columns (each maybe with
+// "+ n" and "AS alias")/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET
+// ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
 // it refuses it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
 #include <sql.h>
 #include <sqlext.h>
@@ -2267,8 +2268,9 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMAL
   switch (field) {
     case SQL_DESC_NAME:
     case SQL_DESC_LABEL:
-    case SQL_DESC_BASE_COLUMN_NAME:
       return answerText(c.name);
+    case SQL_DESC_BASE_COLUMN_NAME:
+      return answerText(column->baseName);
     case SQL_DESC_TABLE_NAME:
     case SQL_DESC_BASE_TABLE_NAME:
       return answerText(column->tableName);
@@ -2336,6 +2338,8 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
     s->columns.erase(number);
     return SQL_SUCCESS;
   }
+  if (cType == SQL_C_NUMERIC)
+    return s->post("HYC00", "Optional feature not implemented: SQL_C_NUMERIC");
   if (!knownCType(cType)) return s->post("HY003", "Invalid application buffer type");
   s->columns[number] = {cType, target, capacity, indicator};
   return SQL_SUCCESS;
