@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The label of the aliased column, read whole before it is read into a short buffer.
         Overrun{"SQLColAttribute", "descriptors", "colAttributeShortBuffers",
                 "SQLColAttribute(2, SQL_DESC_LABEL) wrote 5 bytes past the buffer of 256"},
+        // SQL_DESC_COUNT, an SQLSMALLINT: the guard sits right after its 2 bytes.
+        Overrun{"SQLGetDescField", "descriptors", "ardAfterBindCol",
+                "SQLGetDescField(ARD, 0, SQL_DESC_COUNT) wrote 5 bytes past the buffer of 2"},
         // A bound column of 8 bytes, the edge row alone.
         Overrun{"SQLFetch", "binding", "varcharToCharTruncated",
                 "one row: wrote 5 bytes past the buffer of 8"}),
