@@ -48,6 +48,49 @@ class DescTable {
   bool filled_ = false;
 };
 
+// The descriptor functions SQLGetFunctions denies, said with every fault of the check: a
+// function denied is still called, and judged as for a driver that claims it.
+std::string& deniedNote() {
+  static std::string note;
+  return note;
+}
+
+void fault(CheckRun& run, const std::string& text) { run.fault(text + deniedNote()); }
+
+std::string deniedFunctions(CheckRun& run) {
+  const struct {
+    SQLUSMALLINT id;
+    const char* name;
+  } functions[] = {{SQL_API_SQLGETDESCFIELD, "SQLGetDescField"},
+                   {SQL_API_SQLSETDESCFIELD, "SQLSetDescField"},
+                   {SQL_API_SQLGETDESCREC, "SQLGetDescRec"},
+                   {SQL_API_SQLSETDESCREC, "SQLSetDescRec"},
+                   {SQL_API_SQLCOPYDESC, "SQLCopyDesc"}};
+  std::string denied;
+  for (const auto& f : functions) {
+    SQLUSMALLINT supported = SQL_FALSE;
+    const SQLRETURN rc =
+        run.call(std::string("SQLGetFunctions(") + f.name + ")", SQL_HANDLE_DBC, run.connection(),
+                 [&] { return SQLGetFunctions(run.connection(), f.id, &supported); });
+    if (succeeded(rc) && supported != SQL_TRUE)
+      denied += std::string(denied.empty() ? "" : ", ") + f.name;
+  }
+  return denied.empty() ? std::string() : " (SQLGetFunctions denies " + denied + ")";
+}
+
+template <void (*Body)(CheckRun&)>
+void claimsNoted(CheckRun& run) {
+  deniedNote() = deniedFunctions(run);
+  Body(run);
+}
+
+// A check that calls no descriptor function: nothing to note.
+template <void (*Body)(CheckRun&)>
+void noClaims(CheckRun& run) {
+  deniedNote().clear();
+  Body(run);
+}
+
 // The SQLSTATEs with which a driver that lacks a descriptor function declines it.
 bool declined(const CheckRun& run) { return hasState(run, "IM001") || hasState(run, "HYC00"); }
 
@@ -62,17 +105,17 @@ std::optional<SQLHDESC> implicitDescriptor(CheckRun& run, CheckStatement& statem
         return SQLGetStmtAttr(statement.get(), attribute, value.data(), SQL_IS_POINTER, &length);
       });
   if (value.overrun() != 0) {
-    run.fault("SQLGetStmtAttr(" + name + ") " + value.overrunText());
+    fault(run, "SQLGetStmtAttr(" + name + ") " + value.overrunText());
     return std::nullopt;
   }
   if (!succeeded(rc)) {
-    run.fault("SQLGetStmtAttr(" + name + "): " + run.lastDescription());
+    fault(run, "SQLGetStmtAttr(" + name + "): " + run.lastDescription());
     return std::nullopt;
   }
   SQLHDESC handle = SQL_NULL_HDESC;
   std::memcpy(&handle, value.bytes(), sizeof handle);
   if (handle == SQL_NULL_HDESC) {
-    run.fault("SQLGetStmtAttr(" + name + ") gave a null handle");
+    fault(run, "SQLGetStmtAttr(" + name + ") gave a null handle");
     return std::nullopt;
   }
   return handle;
@@ -122,9 +165,9 @@ FieldRead getField(CheckRun& run, SQLHDESC desc, SQLSMALLINT record, const Field
       });
   read.description = run.lastDescription();
   if (value.overrun() != 0) {
-    run.fault("SQLGetDescField(" + descName + ", " + std::to_string(record) + ", " + field.name +
-              ") " + value.overrunText() + " (the field is " + std::to_string(field.width) +
-              " bytes wide)");
+    fault(run, "SQLGetDescField(" + descName + ", " + std::to_string(record) + ", " + field.name +
+                   ") " + value.overrunText() + " (the field is " + std::to_string(field.width) +
+                   " bytes wide)");
     return read;
   }
   if (!succeeded(read.rc)) return read;
@@ -143,8 +186,8 @@ FieldRead getField(CheckRun& run, SQLHDESC desc, SQLSMALLINT record, const Field
     for (std::size_t i = 4; i < field.width; ++i)
       lowOnly = lowOnly && value.bytes()[i] == GuardedBuffer::marker;
     if (field.width == 8 && lowOnly) {
-      run.fault("SQLGetDescField(" + descName + ", " + std::to_string(record) + ", " + field.name +
-                ") wrote only 4 of the field's 8 bytes (" + hexBytes(value.bytes(), 8) + ")");
+      fault(run, "SQLGetDescField(" + descName + ", " + std::to_string(record) + ", " + field.name +
+                     ") wrote only 4 of the field's 8 bytes (" + hexBytes(value.bytes(), 8) + ")");
       return read;
     }
   }
@@ -216,7 +259,7 @@ std::optional<Described> describeColumn(CheckRun& run, SQLHSTMT statement, SQLUS
                               &described.size, &described.digits, &described.nullable);
       });
   if (name.overrun() != 0) {
-    run.fault("SQLDescribeCol(" + std::to_string(column) + ") " + name.overrunText());
+    fault(run, "SQLDescribeCol(" + std::to_string(column) + ") " + name.overrunText());
     return std::nullopt;
   }
   if (!succeeded(rc)) {
@@ -254,15 +297,15 @@ Attribute colAttribute(CheckRun& run, SQLHSTMT statement, SQLUSMALLINT column, S
   got.description = run.lastDescription();
   const std::string broken = text.overrunText() + number.overrunText();
   if (!broken.empty()) {
-    run.fault("SQLColAttribute(" + std::to_string(column) + ", " + fieldName + ") " + broken);
+    fault(run, "SQLColAttribute(" + std::to_string(column) + ", " + fieldName + ") " + broken);
     return got;
   }
   if (!succeeded(got.rc)) return got;
   if (textField) {
     const auto end = text.terminator();
     if (!end) {
-      run.fault("SQLColAttribute(" + std::to_string(column) + ", " + fieldName +
-                ") left no terminator in " + std::to_string(textSize) + " bytes");
+      fault(run, "SQLColAttribute(" + std::to_string(column) + ", " + fieldName +
+                     ") left no terminator in " + std::to_string(textSize) + " bytes");
       return got;
     }
     got.text.assign(reinterpret_cast<const char*>(text.bytes()), *end);
@@ -327,7 +370,7 @@ void irdMatchesDescribeCol(CheckRun& run) {
                                &subtype, &length, &precision, &scale, &nullable);
         });
     if (name.overrun() != 0)
-      return run.fault("SQLGetDescRec(IRD, " + std::to_string(column) + ") " + name.overrunText());
+      return fault(run, "SQLGetDescRec(IRD, " + std::to_string(column) + ") " + name.overrunText());
     if (!succeeded(rc)) {
       if (declined(run)) return run.unsupported("SQLGetDescRec: " + run.lastDescription());
       findings.add(where + " SQLGetDescRec: " + run.lastDescription());
@@ -378,7 +421,7 @@ void irdMatchesDescribeCol(CheckRun& run) {
                                                          label.text + "\", SQLDescribeCol \"" +
                                                          described->name + "\"");
   }
-  if (!findings.empty()) return run.fault(findings.text());
+  if (!findings.empty()) return fault(run, findings.text());
   run.pass(std::to_string(columns) +
            " records agree with SQLDescribeCol and SQLColAttribute (name, type, nullability)");
 }
@@ -470,11 +513,11 @@ std::optional<std::vector<std::string>> fetchRows(CheckRun& run, CheckStatement&
     if (rc == SQL_NO_DATA) break;
     const std::string broken = buffers.broken();
     if (!broken.empty()) {
-      run.fault("SQLFetch, row " + std::to_string(rows.size() + 1) + ": " + broken);
+      fault(run, "SQLFetch, row " + std::to_string(rows.size() + 1) + ": " + broken);
       return std::nullopt;
     }
     if (!succeeded(rc)) {
-      run.fault("SQLFetch, row " + std::to_string(rows.size() + 1) + ": " + run.lastDescription());
+      fault(run, "SQLFetch, row " + std::to_string(rows.size() + 1) + ": " + run.lastDescription());
       return std::nullopt;
     }
     rows.push_back(buffers.text());
@@ -525,8 +568,8 @@ bool setField(CheckRun& run, SQLHDESC desc, const std::string& descName, SQLSMAL
   if (declined(run))
     run.unsupported("SQLSetDescField: " + run.lastDescription());
   else
-    run.fault("SQLSetDescField(" + descName + ", " + std::to_string(record) + ", " + field.name +
-              "): " + run.lastDescription());
+    fault(run, "SQLSetDescField(" + descName + ", " + std::to_string(record) + ", " + field.name +
+                   "): " + run.lastDescription());
   return false;
 }
 
@@ -548,8 +591,8 @@ bool setRecord(CheckRun& run, SQLHDESC desc, const std::string& descName, SQLSMA
                });
   if (succeeded(rc)) return true;
   if (!declined(run)) {
-    run.fault("SQLSetDescRec(" + descName + ", " + std::to_string(record) + ", " + typeName +
-              "): " + run.lastDescription());
+    fault(run, "SQLSetDescRec(" + descName + ", " + std::to_string(record) + ", " + typeName +
+                   "): " + run.lastDescription());
     return false;
   }
   recordDeclined = true;
@@ -578,8 +621,8 @@ std::optional<std::vector<std::string>> rowsByBindCol(CheckRun& run) {
   }
   auto rows = fetchRows(run, statement, buffers);
   if (rows && *rows != expectedRows()) {
-    run.fault("SQLBindCol fetched " + joined(*rows) + ", the table holds " +
-              joined(expectedRows()));
+    fault(run,
+          "SQLBindCol fetched " + joined(*rows) + ", the table holds " + joined(expectedRows()));
     return std::nullopt;
   }
   return rows;
@@ -618,7 +661,7 @@ void ardAfterBindCol(CheckRun& run) {
         !expect(r.record, descOctetLengthPtr, pointerValue(r.indicator->data())))
       return;
   }
-  if (!findings.empty()) return run.fault(findings.text());
+  if (!findings.empty()) return fault(run, findings.text());
   run.pass("SQL_DESC_COUNT 3; each record's type, octet length and three pointers as bound");
 }
 
@@ -679,7 +722,7 @@ void apdIpdAfterBindParameter(CheckRun& run) {
         !expect(*ipd, "IPD", record, descParameterType, SQL_PARAM_INPUT))
       return;
   }
-  if (!findings.empty()) return run.fault(findings.text());
+  if (!findings.empty()) return fault(run, findings.text());
   run.pass("APD and IPD: SQL_DESC_COUNT 2; C type, pointers, SQL type and parameter type as bound");
 }
 
@@ -714,7 +757,7 @@ void bindThroughArd(CheckRun& run) {
   const auto rows = fetchRows(run, statement, b);
   if (!rows) return;
   if (*rows != *reference)
-    return run.fault("through the ARD: " + joined(*rows) + "; SQLBindCol: " + joined(*reference));
+    return fault(run, "through the ARD: " + joined(*rows) + "; SQLBindCol: " + joined(*reference));
   run.pass("SQLSetDescField and SQLSetDescRec on the ARD fetch what SQLBindCol fetches: " +
            joined(*rows) + declinedNote(recordDeclined));
 }
@@ -761,10 +804,10 @@ void explicitArd(CheckRun& run) {
   if (!succeeded(desc.allocation())) {
     if (declined(run))
       return run.unsupported("SQLAllocHandle(SQL_HANDLE_DESC): " + run.lastDescription());
-    return run.fault("SQLAllocHandle(SQL_HANDLE_DESC): " + run.lastDescription() +
-                     (run.lastDiagnostics().empty()
-                          ? " (an error without a record is no decline: HYC00 or IM001 is)"
-                          : ""));
+    return fault(run, "SQLAllocHandle(SQL_HANDLE_DESC): " + run.lastDescription() +
+                          (run.lastDiagnostics().empty()
+                               ? " (an error without a record is no decline: HYC00 or IM001 is)"
+                               : ""));
   }
   RowBuffers b;
   bool recordDeclined = false;
@@ -776,29 +819,29 @@ void explicitArd(CheckRun& run) {
                  b.amountIndicator, recordDeclined))
     return;
   if (!succeeded(statement.setPointer(SQL_ATTR_APP_ROW_DESC, "SQL_ATTR_APP_ROW_DESC", desc.get())))
-    return run.fault("SQLSetStmtAttr(SQL_ATTR_APP_ROW_DESC, allocated): " + run.lastDescription());
+    return fault(run, "SQLSetStmtAttr(SQL_ATTR_APP_ROW_DESC, allocated): " + run.lastDescription());
   const auto inUse = implicitDescriptor(run, statement, SQL_ATTR_APP_ROW_DESC, "ARD");
   if (!inUse) return;
   if (*inUse != desc.get())
-    return run.fault(
-        "SQLGetStmtAttr(SQL_ATTR_APP_ROW_DESC) does not give the allocated "
-        "descriptor just set");
+    return fault(run,
+                 "SQLGetStmtAttr(SQL_ATTR_APP_ROW_DESC) does not give the allocated "
+                 "descriptor just set");
   if (!succeeded(statement.execDirect(selectList)))
     return run.error("the query failed: " + run.lastDescription());
   const auto rows = fetchRows(run, statement, b);
   if (!rows) return;
   if (*rows != *reference)
-    return run.fault("through the allocated ARD: " + joined(*rows) +
-                     "; SQLBindCol: " + joined(*reference));
+    return fault(
+        run, "through the allocated ARD: " + joined(*rows) + "; SQLBindCol: " + joined(*reference));
   // Freed, it leaves the statement its implicit ARD again.
   if (!succeeded(desc.free()))
-    return run.fault("SQLFreeHandle(SQL_HANDLE_DESC): " + run.lastDescription());
+    return fault(run, "SQLFreeHandle(SQL_HANDLE_DESC): " + run.lastDescription());
   const auto after = implicitDescriptor(run, statement, SQL_ATTR_APP_ROW_DESC, "ARD");
   if (!after) return;
   if (*after != *implicitArd)
-    return run.fault(
-        "after the allocated ARD was freed the statement's ARD is not its implicit "
-        "one again");
+    return fault(run,
+                 "after the allocated ARD was freed the statement's ARD is not its implicit "
+                 "one again");
   run.pass("the allocated ARD fetches " + joined(*rows) +
            "; freed, the implicit ARD is the statement's again" + declinedNote(recordDeclined));
 }
@@ -815,8 +858,8 @@ void copiedArd(CheckRun& run) {
   const auto reference = fetchRows(run, source, b);
   if (!reference) return;
   if (*reference != expectedRows())
-    return run.fault("SQLBindCol fetched " + joined(*reference) + ", the table holds " +
-                     joined(expectedRows()));
+    return fault(run, "SQLBindCol fetched " + joined(*reference) + ", the table holds " +
+                          joined(expectedRows()));
   CheckStatement target(run);
   if (!target) return;
   const auto from = implicitDescriptor(run, source, SQL_ATTR_APP_ROW_DESC, "ARD");
@@ -827,15 +870,15 @@ void copiedArd(CheckRun& run) {
                                 [&] { return SQLCopyDesc(*from, *to); });
   if (!succeeded(rc)) {
     if (declined(run)) return run.unsupported("SQLCopyDesc: " + run.lastDescription());
-    return run.fault("SQLCopyDesc: " + run.lastDescription());
+    return fault(run, "SQLCopyDesc: " + run.lastDescription());
   }
   if (!succeeded(target.execDirect(selectList)))
     return run.error("the query failed: " + run.lastDescription());
   const auto rows = fetchRows(run, target, b);
   if (!rows) return;
   if (*rows != *reference)
-    return run.fault("the copied ARD fetched " + joined(*rows) +
-                     "; the source: " + joined(*reference));
+    return fault(run,
+                 "the copied ARD fetched " + joined(*rows) + "; the source: " + joined(*reference));
   run.pass("the copied ARD fetches " + joined(*rows));
 }
 
@@ -888,9 +931,9 @@ void irdRefusesWrites(CheckRun& run) {
     findings.add(write.call + std::string(": ") + run.lastDescription());
   }
   if (value.overrun() != 0 || indicator.overrun() != 0)
-    return run.fault("the refused writes wrote past their buffers: " + value.overrunText() +
-                     indicator.overrunText());
-  if (!findings.empty()) return run.fault(findings.text() + ", not a refusal with HY016");
+    return fault(run, "the refused writes wrote past their buffers: " + value.overrunText() +
+                          indicator.overrunText());
+  if (!findings.empty()) return fault(run, findings.text() + ", not a refusal with HY016");
   if (refused.empty()) return run.unsupported("every descriptor function declined (IM001/HYC00)");
   run.pass("refused (HY016, or HY091 for a read-only field): " + std::to_string(refused.size()) +
            " writes" + (declines ? " (" + std::to_string(declines) + " declined)" : std::string()));
@@ -1122,7 +1165,7 @@ void colAttributeFields(CheckRun& run) {
     else
       findings.add(where + " " + seen + ": " + c.rule);
   }
-  if (!findings.empty()) return run.fault(findings.text());
+  if (!findings.empty()) return fault(run, findings.text());
   run.pass(std::to_string(held) + " fields as the columns are");
 }
 
@@ -1171,7 +1214,7 @@ void colAttributeShortBuffers(CheckRun& run) {
                         std::to_string(whole.text.size()) + " bytes");
     ++cut;
   }
-  if (!findings.empty()) return run.fault(findings.text());
+  if (!findings.empty()) return fault(run, findings.text());
   if (cut == 0) return run.error("no string field was long enough to be cut");
   run.pass(std::to_string(cut) + " fields cut to 3 bytes and a terminator, 01004, whole length");
 }
@@ -1194,14 +1237,14 @@ void describeColNullName(CheckRun& run) {
       });
   const std::string seen = run.lastDescription() + ", name length " + std::to_string(nameLength) +
                            ", type " + std::to_string(type);
-  if (!succeeded(rc)) return run.fault(seen);
+  if (!succeeded(rc)) return fault(run, seen);
   if (nameLength != static_cast<SQLSMALLINT>(described->name.size()))
-    return run.fault(seen + "; the name \"" + described->name + "\" has " +
-                     std::to_string(described->name.size()) + " characters");
+    return fault(run, seen + "; the name \"" + described->name + "\" has " +
+                          std::to_string(described->name.size()) + " characters");
   if (type != described->type || size != described->size || nullable != described->nullable)
-    return run.fault(seen + "; with a name buffer: type " + std::to_string(described->type) +
-                     ", size " + std::to_string(described->size) + ", nullable " +
-                     std::to_string(described->nullable));
+    return fault(run, seen + "; with a name buffer: type " + std::to_string(described->type) +
+                          ", size " + std::to_string(described->size) + ", nullable " +
+                          std::to_string(described->nullable));
   run.pass("name length " + std::to_string(nameLength) + " and the same description");
 }
 
@@ -1217,50 +1260,50 @@ CheckGroup descriptorsGroup() {
            "as SQLNumResultCols and a record a column whose name, type (a datetime's "
            "SQL_DESC_TYPE SQL_DATETIME with its subtype) and nullability are what SQLDescribeCol "
            "and SQLColAttribute give",
-           irdMatchesDescribeCol},
+           claimsNoted<irdMatchesDescribeCol>},
           {"ardAfterBindCol",
            "SQLBindCol: sets the ARD's SQL_DESC_COUNT (the highest bound column) and each "
            "record's SQL_DESC_TYPE, SQL_DESC_CONCISE_TYPE, SQL_DESC_OCTET_LENGTH, "
            "SQL_DESC_DATA_PTR, SQL_DESC_INDICATOR_PTR and SQL_DESC_OCTET_LENGTH_PTR, as "
            "SQLGetDescField reads them back",
-           ardAfterBindCol},
+           claimsNoted<ardAfterBindCol>},
           {"apdIpdAfterBindParameter",
            "SQLBindParameter: sets the APD's C type, data and indicator pointers and the IPD's "
            "SQL type and SQL_DESC_PARAMETER_TYPE, SQL_DESC_COUNT of both the highest bound "
            "parameter, as SQLGetDescField reads them back",
-           apdIpdAfterBindParameter},
+           claimsNoted<apdIpdAfterBindParameter>},
           {"bindThroughArd",
            "SQLSetDescField/SQLSetDescRec: a column bound by setting the ARD's type, octet "
            "length, indicator and data pointers (SQL_DESC_DATA_PTR last) fetches the rows "
            "SQLBindCol fetches",
-           bindThroughArd},
+           claimsNoted<bindThroughArd>},
           {"explicitArd",
            "SQLAllocHandle(SQL_HANDLE_DESC): an allocated descriptor set as "
            "SQL_ATTR_APP_ROW_DESC is the statement's ARD (SQLGetStmtAttr gives it back) and "
            "fetches the rows SQLBindCol fetches; freed, the implicit ARD is the statement's again",
-           explicitArd},
+           claimsNoted<explicitArd>},
           {"copiedArd",
            "SQLCopyDesc: an ARD copied to another statement's ARD binds that statement's "
            "columns to the same buffers: it fetches the same rows",
-           copiedArd},
+           claimsNoted<copiedArd>},
           {"irdRefusesWrites",
            "SQLSetDescField/SQLSetDescRec/SQLCopyDesc: an IRD cannot be written (but for its "
            "status and rows-processed pointers): SQLSTATE HY016",
-           irdRefusesWrites},
+           claimsNoted<irdRefusesWrites>},
           {"colAttributeFields",
            "SQLColAttribute: SQL_DESC_LENGTH, OCTET_LENGTH, PRECISION, SCALE, NULLABLE, "
            "UNSIGNED, UPDATABLE, BASE_COLUMN_NAME, TABLE_NAME and LABEL describe the columns "
            "as they were created and selected",
-           colAttributeFields},
+           noClaims<colAttributeFields>},
           {"colAttributeShortBuffers",
            "SQLColAttribute: a string field longer than BufferLength is cut to BufferLength - 1 "
            "bytes and a terminator, with SQLSTATE 01004 and the whole length in bytes in "
            "*StringLengthPtr",
-           colAttributeShortBuffers},
+           noClaims<colAttributeShortBuffers>},
           {"describeColNullName",
            "SQLDescribeCol: with ColumnName NULL the call succeeds and *NameLengthPtr still has "
            "the name's whole length",
-           describeColNullName},
+           noClaims<describeColNullName>},
       },
   };
 }
