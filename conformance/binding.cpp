@@ -2,7 +2,7 @@
 // conversion tables allow (and one they do not), through SQLBindCol, for one row and for a
 // rowset of three whose middle row holds the edge value. With a rowset the errors and warnings
 // are the row's: the row status array says which.
-#include <cmath>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -548,12 +548,6 @@ std::string judgeValue(const BindCase& c, bool edge, const unsigned char* value,
            std::to_string(wholeIndicator(c, *matched));
   return {};
 }
-
-// Whether the statement's records name the state, and how the return code and the records read.
-struct Fetched {
-  SQLRETURN rc = SQL_ERROR;
-  std::string description;
-};
 
 // The scratch table of the case: rows 1 and 3 ordinary, row 2 the edge value. Made without a
 // verdict: a type the DBMS lacks is told by SQLGetTypeInfo afterwards.

@@ -132,10 +132,7 @@ constexpr Field descCount{SQL_DESC_COUNT, "SQL_DESC_COUNT", sizeof(SQLSMALLINT)}
 constexpr Field descType{SQL_DESC_TYPE, "SQL_DESC_TYPE", sizeof(SQLSMALLINT)};
 constexpr Field descConciseType{SQL_DESC_CONCISE_TYPE, "SQL_DESC_CONCISE_TYPE",
                                 sizeof(SQLSMALLINT)};
-constexpr Field descSubtype{SQL_DESC_DATETIME_INTERVAL_CODE, "SQL_DESC_DATETIME_INTERVAL_CODE",
-                            sizeof(SQLSMALLINT)};
 constexpr Field descOctetLength{SQL_DESC_OCTET_LENGTH, "SQL_DESC_OCTET_LENGTH", sizeof(SQLLEN)};
-constexpr Field descNullable{SQL_DESC_NULLABLE, "SQL_DESC_NULLABLE", sizeof(SQLSMALLINT)};
 constexpr Field descParameterType{SQL_DESC_PARAMETER_TYPE, "SQL_DESC_PARAMETER_TYPE",
                                   sizeof(SQLSMALLINT)};
 constexpr Field descDataPtr{SQL_DESC_DATA_PTR, "SQL_DESC_DATA_PTR", sizeof(SQLPOINTER)};
@@ -144,8 +141,9 @@ constexpr Field descIndicatorPtr{SQL_DESC_INDICATOR_PTR, "SQL_DESC_INDICATOR_PTR
 constexpr Field descOctetLengthPtr{SQL_DESC_OCTET_LENGTH_PTR, "SQL_DESC_OCTET_LENGTH_PTR",
                                    sizeof(SQLPOINTER)};
 
-// What SQLGetDescField of a numeric field answered: the value when it succeeded, the call's
-// return code; problem set when the driver wrote past the field's width.
+// What SQLGetDescField of a numeric field answered: the call's return code and records, the
+// value when it succeeded (the run has the fault when the driver wrote past or short of the
+// field's width).
 struct FieldRead {
   SQLRETURN rc = SQL_ERROR;
   std::optional<std::int64_t> value;
