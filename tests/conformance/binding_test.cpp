@@ -49,6 +49,7 @@ TEST_P(BindingGroup, Verdicts) {
           // status.
           {"bigintToSlongOutOfRange", fault, fault, fault, fault},
           {"bigintToSbigint", pass, pass, pass, pass},
+          {"bigintToChar", pass, pass, pass, pass},
           // psqlODBC: 1234 with SQL_SUCCESS, no 01S07.
           {"decimalToSlongFraction", unsupported, fault, fault, pass},
           {"decimalToDouble", unsupported, pass, pass, pass},
@@ -61,6 +62,8 @@ TEST_P(BindingGroup, Verdicts) {
           {"doubleToSshortOutOfRange", fault, fault, fault, fault},
           {"doubleToDouble", pass, pass, pass, pass},
           {"realToDouble", unsupported, pass, pass, pass},
+          // MariaDB: the SQL_C_FLOAT rowset at a stride of 8, past the bound array.
+          {"realToFloat", unsupported, pass, pass, fault},
           // psqlODBC, MariaDB: 1 with SQL_SUCCESS, no 01S07.
           {"realToSlongFraction", unsupported, fault, fault, fault},
           {"charToChar", unsupported, pass, pass, pass},
@@ -94,6 +97,7 @@ TEST_P(BindingGroup, Verdicts) {
           // every driver: SQL_SUCCESS, no 07006, for TIME into SQL_C_TYPE_DATE.
           {"timeToDateRefused", fault, fault, fault, fault},
           {"timestampToTimestamp", pass, pass, pass, pass},
+          {"timestampToChar", pass, pass, pass, pass},
           // every driver: the time part dropped with SQL_SUCCESS, no 01S07.
           {"timestampToDate", fault, fault, fault, fault},
           // SQLite3, psqlODBC: the fraction dropped with SQL_SUCCESS; MariaDB: the row's status.
