@@ -28,7 +28,8 @@ TEST_P(DescriptorsGroup, Verdicts) {
           {"apdIpdAfterBindParameter", unsupported, pass, pass, fault},
           // psqlODBC and MariaDB decline SQLSetDescRec (IM001): set field by field, they bind.
           {"bindThroughArd", unsupported, pass, pass, pass},
-          // SQLite3: SQLAllocHandle(SQL_HANDLE_DESC) fails with no diagnostic record;
+          // SQLite3: SQLAllocHandle(SQL_HANDLE_DESC) fails with no diagnostic record (the
+          // driver's own, called without unixODBC, does the same);
           // psqlODBC: HY000 "not implemented" (no HYC00) for SQL_DESC_TYPE of the allocated one;
           // MariaDB: HY091 for SQL_DESC_TYPE, a read-write field of an application descriptor.
           {"explicitArd", fault, fault, fault, fault},
