@@ -160,6 +160,9 @@ const BindCase cases[] = {
      "SQL to C: SQL_INTEGER into SQL_C_TYPE_DATE is no conversion of the tables: 07006",
      Sql::integer, "7", "42", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize, "", Outcome::failed,
      "07006"},
+    {"integerNullIndicator",
+     "SQLFetch: NULL data sets the bound length/indicator buffer to SQL_NULL_DATA", Sql::integer,
+     "7", "NULL", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::value, "NULL"},
     {"integerNullWithoutIndicator",
      "SQLFetch: NULL data into a column bound without a length/indicator buffer gives 22002",
      Sql::integer, "7", "NULL", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::failed, "22002",
@@ -533,6 +536,11 @@ std::string judgeValue(const BindCase& c, bool edge, const unsigned char* value,
     if (!untouched && length != want)
       return where + ": indicator " + std::to_string(length) + ", expected the length " +
              std::to_string(want);
+    return {};
+  }
+  if (expected == "NULL") {
+    if (length != SQL_NULL_DATA)
+      return where + ": indicator " + std::to_string(length) + ", expected SQL_NULL_DATA";
     return {};
   }
   const std::string read = shown(c.cType, value, length, size);

@@ -34,6 +34,7 @@ TEST_P(BindingGroup, Verdicts) {
           {"integerToBitOutOfRange", fault, fault, fault, fault},
           // every driver: SQL_SUCCESS, no 07006, for INTEGER into SQL_C_TYPE_DATE.
           {"integerToDateRefused", fault, fault, fault, fault},
+          {"integerNullIndicator", pass, pass, pass, pass},
           // SQLite3: SQL_SUCCESS; psqlODBC: HY000 "Unrecognized return value" for 22002;
           // MariaDB: the row's status.
           {"integerNullWithoutIndicator", fault, fault, fault, fault},
