@@ -6,12 +6,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <memory>
 
 #include "ui/application.h"
+#include "ui/calllist.h"
 #include "ui/fo_mainancestor.h"
 #include "ui/messagedialogs.h"
 #include "ui/plaintextmemo.h"
@@ -36,16 +36,8 @@ void TFoMainAncestor::createLogActions() {
   connect(ActCopyLog, &QAction::triggered, this,
           [this] { QGuiApplication::clipboard()->setText(timedLines(*MeOpDuration)); });
 
-  // The edit's own menu (copy the selection, select all), and the log's two after it.
-  MeOpDuration->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(MeOpDuration, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    const std::unique_ptr<QMenu> menu(MeOpDuration->createStandardContextMenu(at));
-    menu->setObjectName(QStringLiteral("MnLog"));
-    menu->addSeparator();
-    menu->addAction(ActSaveLog);
-    menu->addAction(ActCopyLog);
-    menu->exec(MeOpDuration->viewport()->mapToGlobal(at));
-  });
+  // After the edit's own actions and the line's calls in the log's context menu.
+  offerCallsInContextMenu(*MeOpDuration, {ActSaveLog, ActCopyLog});
 }
 
 void TFoMainAncestor::saveLog() {

@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTextBlockUserData>
 
 #include "core/locktest.h"
+#include "ui/calllist.h"
 #include "ui/guithread.h"
 #include "ui/translation.h"
 
@@ -15,20 +15,9 @@ namespace {
 
 constexpr const char* clockFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 
-// When a line was written: with the line's block, so that it goes with it.
-class TWrittenAt : public QTextBlockUserData {
- public:
-  explicit TWrittenAt(QDateTime at) : at_(std::move(at)) {}
-  const QDateTime& at() const noexcept { return at_; }
-
- private:
-  QDateTime at_;
-};
-
 void appendAt(QPlainTextEdit& edit, const QString& line, const QDateTime& at) {
   edit.appendPlainText(line);
-  // Owned by the document from here.
-  edit.document()->lastBlock().setUserData(new TWrittenAt(at));
+  stampLine(edit, at);
 }
 
 }  // namespace
@@ -55,6 +44,19 @@ void TPlainTextMemo::appendLine(const std::string& line) {
   postToGuiThread(edit_, [edit = &edit_, line, at] { appendAt(*edit, translatedLine(line), at); });
 }
 
+void TPlainTextMemo::appendOperationLine(const std::string& line,
+                                         const std::shared_ptr<const CallTrace>& calls) {
+  const auto append = [edit = &edit_, line, calls, at = QDateTime::currentDateTime()] {
+    appendAt(*edit, translatedLine(line), at);
+    attachCalls(*edit, calls);
+  };
+  if (isGuiThread()) {
+    append();
+    return;
+  }
+  postToGuiThread(edit_, append);
+}
+
 void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {
   const std::string line = lockTestLine(event, windowWords);
   const QDateTime at = QDateTime::currentDateTime();
@@ -67,8 +69,8 @@ QString timedLines(const QPlainTextEdit& edit) {
     // The empty document's one block is no line.
     if (block.text().isEmpty() && !block.next().isValid() && block == edit.document()->firstBlock())
       break;
-    const auto* written = dynamic_cast<const TWrittenAt*>(block.userData());
-    text += (written ? written->at().toString(QLatin1String(clockFormat)) : QString()) +
+    const QDateTime at = writtenAt(block);
+    text += (at.isValid() ? at.toString(QLatin1String(clockFormat)) : QString()) +
             QLatin1Char('\t') + block.text() + QLatin1Char('\n');
   }
   return text;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "core/communicator.h"
@@ -17,6 +18,9 @@ class TPlainTextMemo : public TMemo {
   explicit TPlainTextMemo(QPlainTextEdit& edit) noexcept : edit_(edit) {}
   void clearLines() override;
   void appendLine(const std::string& line) override;
+  // The line with its calls kept beside it (ui/calllist.h).
+  void appendOperationLine(const std::string& line,
+                           const std::shared_ptr<const CallTrace>& calls) override;
   // Worded in the window's language.
   void appendLockTestLine(const LockTestEvent& event) override;
 
