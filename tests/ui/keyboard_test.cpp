@@ -330,6 +330,11 @@ TEST_F(KeyboardTest, AfterAnOperationTheFocusIsOnAControlThatDestroysNothing) {
     EXPECT_FALSE(control<QPushButton>(button)->isEnabled());
     EXPECT_EQ(focused(), after);
   }
+  // Choosing the page with filled tables passes emptying and dropping over too.
+  control<QPushButton>("BtnCreateTables")->click();
+  control<QPushButton>("BtnGenData")->click();
+  clickItem(1);
+  EXPECT_EQ(focused(), "TCTables");
 }
 
 }  // namespace
