@@ -28,7 +28,8 @@ TEST_P(Positioned, Verdicts) {
           {"duplicateName", unsupported, fault, fault, pass},
           {"shortNameBuffer", unsupported, pass, pass, pass},
           // SQLite3 generates "CUR_" and 16 hex digits, psqlODBC "SQL_CUR0x" and 12 (21
-          // characters): SQLSetCursorName says SQL_CUR… within 18
+          // characters): the driver generates a name that begins with SQL_CUR and does not exceed
+          // 18 characters (SQLSetCursorName; SQLGetCursorName: it begins with SQL_CUR)
           {"generatedName", fault, fault, fault, pass},
           // SQLite3 has no WHERE CURRENT OF, psqlODBC's cursor is unknown to the server; neither
           // claims it. MariaDB, positioned by SQLSetPos, changes row 5 alone
