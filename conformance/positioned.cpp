@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conformance/checksteps.h"
@@ -296,6 +297,19 @@ const char* cursorAttributesName(SQLULEN cursorType) {
       return "SQL_DYNAMIC_CURSOR_ATTRIBUTES1";
   }
   return "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1";
+}
+
+// The information type of the second set of attributes of a cursor type, and its name.
+std::pair<SQLUSMALLINT, const char*> cursorAttributes2(SQLULEN cursorType) {
+  switch (cursorType) {
+    case SQL_CURSOR_STATIC:
+      return {SQL_STATIC_CURSOR_ATTRIBUTES2, "SQL_STATIC_CURSOR_ATTRIBUTES2"};
+    case SQL_CURSOR_KEYSET_DRIVEN:
+      return {SQL_KEYSET_CURSOR_ATTRIBUTES2, "SQL_KEYSET_CURSOR_ATTRIBUTES2"};
+    case SQL_CURSOR_DYNAMIC:
+      return {SQL_DYNAMIC_CURSOR_ATTRIBUTES2, "SQL_DYNAMIC_CURSOR_ATTRIBUTES2"};
+  }
+  return {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2"};
 }
 
 // The cursor a check opened: its type and concurrency as read back, and what the driver claims
@@ -717,10 +731,21 @@ void readOnlyRefusesChanges(CheckRun& run) {
     CheckStatement statement(run);
     if (!statement) return;
     if (!prepareCursor(run, statement, false, cursor)) return;
-    if (cursor.concurrency != SQL_CONCUR_READ_ONLY && cursor.readOnlyRefused)
-      return run.unsupported("SQL_ATTR_CONCURRENCY SQL_CONCUR_READ_ONLY changed to " +
-                             std::to_string(cursor.concurrency) +
-                             " with 01S02: no read-only cursor to try");
+    if (cursor.concurrency != SQL_CONCUR_READ_ONLY && cursor.readOnlyRefused) {
+      // 01S02 is the answer for a concurrency the data source lacks; one the driver claims for
+      // this cursor type it owes.
+      const auto [info, infoName] = cursorAttributes2(cursor.type);
+      const auto attributes2 = infoUInteger(run, info, infoName);
+      if (run.decided()) return;
+      const std::string changed = "SQL_ATTR_CONCURRENCY SQL_CONCUR_READ_ONLY changed to " +
+                                  std::to_string(cursor.concurrency) + " with 01S02";
+      if (attributes2 && (*attributes2 & SQL_CA2_READ_ONLY_CONCURRENCY))
+        return run.fault(changed + ", yet " + infoName + " " + std::to_string(*attributes2) +
+                         " claims SQL_CA2_READ_ONLY_CONCURRENCY for this cursor (" + cursor.how +
+                         ")");
+      return run.unsupported(changed + ", SQL_CA2_READ_ONLY_CONCURRENCY not claimed (" +
+                             cursor.how + "): no read-only cursor to try");
+    }
     if (cursor.concurrency != SQL_CONCUR_READ_ONLY)
       return run.fault(
           "SQL_ATTR_CONCURRENCY set to SQL_CONCUR_READ_ONLY without 01S02 reads back " +
@@ -1113,7 +1138,8 @@ CheckGroup positionedGroup() {
            setPosOutOfRange},
           {"readOnlyRefusesChanges",
            "SQLSetPos: with SQL_ATTR_CONCURRENCY SQL_CONCUR_READ_ONLY the driver rejects any "
-           "update or delete (SQL_UPDATE, SQL_DELETE: HY092); the table stays as it was",
+           "update or delete (SQL_UPDATE, SQL_DELETE: HY092); the table stays as it was; "
+           "SQL_CONCUR_READ_ONLY is taken where SQL_CA2_READ_ONLY_CONCURRENCY is claimed",
            readOnlyRefusesChanges},
           {"bookmarkFetch",
            "SQLFetchScroll(SQL_FETCH_BOOKMARK): with SQL_ATTR_USE_BOOKMARKS SQL_UB_VARIABLE and "

@@ -45,9 +45,11 @@ TEST_P(Positioned, Verdicts) {
           {"setPosDelete", pass, pass, pass, fault},
           // SQLite3 and MariaDB answer SQLSetPos(4) on a rowset of 3 with SQL_SUCCESS (HY107)
           {"setPosOutOfRange", fault, pass, pass, fault},
-          // SQLite3 changes SQL_CONCUR_READ_ONLY to SQL_CONCUR_LOCK with 01S02; psqlODBC refuses
-          // with HYC00 (noted); MariaDB updates and deletes through a read-only cursor
-          {"readOnlyRefusesChanges", unsupported, pass, pass, fault},
+          // SQLite3 changes SQL_CONCUR_READ_ONLY to SQL_CONCUR_LOCK with 01S02 on a static cursor
+          // while claiming SQL_CA2_READ_ONLY_CONCURRENCY for it (SQLGetInfo: the concurrency can
+          // be SQL_CONCUR_READ_ONLY); psqlODBC refuses with HYC00 (noted); MariaDB updates and
+          // deletes through a read-only cursor (SQLSetPos: the driver rejects them, HY092)
+          {"readOnlyRefusesChanges", fault, pass, pass, fault},
           // MariaDB takes SQL_UB_VARIABLE and column 0, then leaves its length unwritten
           // (SQLFetch: the length goes into the length/indicator buffer)
           {"bookmarkFetch", pass, pass, pass, fault},
