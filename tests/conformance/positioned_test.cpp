@@ -39,9 +39,10 @@ TEST_P(Positioned, Verdicts) {
           // psqlODBC refreshes slot 1 of the rowset 4..6 with row 5; MariaDB answers SQL_SUCCESS
           // and leaves the buffers as they were (SQLSetPos: SQL_REFRESH refreshes that row)
           {"setPosRefresh", pass, fault, fault, fault},
-          // MariaDB leaves the updated row SQL_ROW_SUCCESS (SQLSetPos: SQL_ROW_UPDATED)
+          // MariaDB takes none of LOCK, ROWVER, VALUES, yet updates and deletes through its
+          // SQL_CONCUR_READ_ONLY cursor with SQL_SUCCESS (SQLSetPos: HY092), the row left
+          // SQL_ROW_SUCCESS (SQL_ROW_UPDATED, SQL_ROW_DELETED)
           {"setPosUpdate", pass, pass, pass, fault},
-          // MariaDB leaves the deleted row SQL_ROW_SUCCESS (SQLSetPos: SQL_ROW_DELETED)
           {"setPosDelete", pass, pass, pass, fault},
           // SQLite3 and MariaDB answer SQLSetPos(4) on a rowset of 3 with SQL_SUCCESS (HY107)
           {"setPosOutOfRange", fault, pass, pass, fault},
@@ -59,8 +60,9 @@ TEST_P(Positioned, Verdicts) {
           {"bulkUpdateByBookmark", pass, pass, pass, unsupported},
           {"bulkDeleteByBookmark", pass, pass, pass, unsupported},
           {"bulkFetchByBookmark", unsupported, fault, fault, unsupported},
-          // SQLite3 leaves the rows fetched buffer unwritten, MariaDB the row status array
-          // (SQLBulkOperations: the rows affected, SQL_ROW_ADDED)
+          // SQLite3 leaves the rows fetched buffer unwritten (SQLBulkOperations: it holds the rows
+          // affected); MariaDB adds through its SQL_CONCUR_READ_ONLY cursor (HY092) and leaves the
+          // row status array unwritten (SQLFetch: SQL_ROW_ADDED, set by SQLBulkOperations)
           {"bulkAdd", fault, pass, pass, fault},
       });
 }
