@@ -170,3 +170,31 @@ Dbms dbmsOf(CheckRun& run);
 std::optional<bool> driverExports(CheckRun& run, const char* symbol);
 
 }  // namespace kalvar::conformance
+
+namespace kalvar::conformance {
+
+// ---- Statements, long data and escapes ----
+
+// " (answered by the driver manager)" when the last call's first record came from unixODBC
+// itself rather than from the driver; empty otherwise.
+std::string answeredBy(const CheckRun& run);
+
+// SQLGetFunctions for one function; nullopt when the call fails.
+std::optional<bool> claimsFunction(CheckRun& run, SQLUSMALLINT function, const std::string& name);
+
+// Whether a refusal is the reference's honest decline: IM001 (the driver has no such function)
+// or HYC00 (an optional feature not implemented).
+bool declined(const CheckRun& run);
+
+// The value of column 1 of a one-row query as text (SQL_C_CHAR into a guarded buffer of 512
+// bytes); with ok false and what was answered in failure when the query or the read fails; a
+// broken buffer is the run's fault.
+struct ScalarRead {
+  bool ok = false;
+  Cell value;
+  std::string failure;
+  std::string state;
+};
+ScalarRead readScalar(CheckRun& run, SQLHSTMT statement, const std::string& query);
+
+}  // namespace kalvar::conformance

@@ -26,7 +26,10 @@
 //                     64); they hold 0x4B ('K'). Calls that overrun: SQLDriverConnect (the
 //                     completed string), SQLGetInfo/W, SQLGetData, SQLFetch/SQLFetchScroll (every
 //                     bound character or binary column), SQLDescribeCol/W (the name),
-//                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message).
+//                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message),
+//                     SQLNativeSql.
+//   Fault=miscount    with FaultIn=SQLNumParams: every question mark of the text counts as a
+//                     marker, those inside literals, quoted identifiers and comments too.
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
@@ -43,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -94,7 +98,7 @@ struct Handle {
   }
 };
 
-enum class FaultKind { none, crash, hang, overrun };
+enum class FaultKind { none, crash, hang, overrun, miscount };
 
 struct FaultPlan {
   FaultKind kind = FaultKind::none;
@@ -295,6 +299,7 @@ bool faultIn(Dbc* connection, const char* function) {
       if (count == plan.at) hang();
       return false;
     case FaultKind::overrun:
+    case FaultKind::miscount:
       return true;
     case FaultKind::none:
       return false;
@@ -998,8 +1003,54 @@ SQLRETURN executeParsed(Stmt& s) {
   return s.done(rc);
 }
 
-SQLRETURN prepareText(Stmt& s, const std::string& text) {
+// ---- Escapes ----
+
+// The date, time and timestamp escapes ({d '…'}, {t '…'}, {ts '…'}) as the plain literals the
+// tables take; string literals and quoted identifiers are copied as they are. Other escapes are
+// left for the parser to refuse (none is claimed).
+std::string translateEscapes(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      std::size_t j = i + 1;
+      while (j < text.size() && text[j] != c) ++j;
+      out.append(text, i, j + 1 - i);
+      i = j + 1;
+      continue;
+    }
+    if (c == '{') {
+      std::size_t j = i + 1;
+      while (j < text.size() && text[j] == ' ') ++j;
+      std::size_t k = j;
+      while (k < text.size() && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
+      const std::string keyword = upper(text.substr(j, k - j));
+      while (k < text.size() && text[k] == ' ') ++k;
+      if ((keyword == "D" || keyword == "T" || keyword == "TS") && k < text.size() &&
+          text[k] == '\'') {
+        const std::size_t close = text.find('\'', k + 1);
+        const std::size_t brace = close == std::string::npos ? close : text.find('}', close);
+        if (brace != std::string::npos) {
+          out.append(text, k, close + 1 - k);
+          i = brace + 1;
+          continue;
+        }
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// SQLNumParams as a careless driver counts: every question mark in the text.
+SQLSMALLINT everyQuestionMark(const std::string& text) {
+  return static_cast<SQLSMALLINT>(std::count(text.begin(), text.end(), '?'));
+}
+
+SQLRETURN prepareText(Stmt& s, const std::string& given) {
   Failure failure;
+  const std::string text = s.noscan == SQL_NOSCAN_ON ? given : translateEscapes(given);
   auto parsed = parse(text, failure);
   if (!parsed) return s.post(failure.state, failure.message);
   s.text = text;
@@ -1516,9 +1567,11 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
         plan.kind = FaultKind::hang;
       else if (value == "OVERRUN")
         plan.kind = FaultKind::overrun;
+      else if (value == "MISCOUNT")
+        plan.kind = FaultKind::miscount;
       else
-        return c.post("HY000",
-                      "Fault=" + attribute.value + ": not one of none, crash, hang, overrun");
+        return c.post("HY000", "Fault=" + attribute.value +
+                                   ": not one of none, crash, hang, overrun, miscount");
     } else if (keyword == "FAULTIN") {
       plan.function = value;
     } else if (keyword == "FAULTAT") {
@@ -1921,9 +1974,12 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC handle, SQLCHAR* in, SQLINTEGER inLength,
   Dbc* c = dbc(handle);
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
-  faultIn(c, "SQLNativeSql");
+  const bool overrun = faultIn(c, "SQLNativeSql");
   if (!in) return c->post("HY009", "Invalid use of null pointer");
-  return c->done(putString(*c, textArgument(in, inLength), out, capacity, nullptr, length));
+  const SQLRETURN rc =
+      putString(*c, translateEscapes(textArgument(in, inLength)), out, capacity, nullptr, length);
+  if (overrun) overrunPast(c, out, capacity);
+  return c->done(rc);
 }
 
 // ---- Diagnostics ----
@@ -2131,9 +2187,12 @@ SQLRETURN SQL_API SQLNumParams(SQLHSTMT handle, SQLSMALLINT* count) {
   Stmt* s = stmt(handle);
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
-  faultIn(s->dbc, "SQLNumParams");
+  const bool miscount =
+      faultIn(s->dbc, "SQLNumParams") && s->dbc->fault.kind == FaultKind::miscount;
   if (!s->prepared || !s->parsed) return s->post("HY010", "Function sequence error: not prepared");
-  if (count) *count = static_cast<SQLSMALLINT>(s->parsed->parameters);
+  if (count)
+    *count =
+        miscount ? everyQuestionMark(s->text) : static_cast<SQLSMALLINT>(s->parsed->parameters);
   return SQL_SUCCESS;
 }
 
