@@ -74,9 +74,9 @@ void nativeSqlTruncated(CheckRun& run) {
     if (declined(run)) return run.unsupported("SQLNativeSql: " + full.description);
     return run.fault("SQLNativeSql into 512 bytes: " + full.description);
   }
+  if (whole.overrun() != 0) return run.fault("SQLNativeSql " + whole.overrunText());
   const auto wholeEnd = whole.terminator();
-  if (!wholeEnd || whole.overrun() != 0)
-    return run.error("SQLNativeSql's whole text could not be read for the comparison");
+  if (!wholeEnd) return run.error("SQLNativeSql's whole text could not be read for the comparison");
   const std::string text(reinterpret_cast<const char*>(whole.bytes()), *wholeEnd);
   constexpr std::size_t shortLength = 10;
   GuardedBuffer out(shortLength);

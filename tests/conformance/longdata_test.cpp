@@ -1,0 +1,45 @@
+#include "tests/conformance/grouprun.h"
+
+namespace kalvar::test {
+namespace {
+
+using conformance::Verdict;
+constexpr Verdict pass = Verdict::pass;
+constexpr Verdict fault = Verdict::fault;
+constexpr Verdict unsupported = Verdict::unsupported;
+
+class LongDataGroup : public GroupTest {};
+
+TEST_P(LongDataGroup, Verdicts) {
+  // SQLite3, PostgreSQL ANSI, PostgreSQL Unicode, MariaDB.
+  expectVerdicts(
+      "longdata",
+      {
+          // SQLite3: of three SQLPutData pieces only the last is stored ("execution"); SQLPutData
+          // appends each piece to the value (SQLPutData)
+          {"textAtExecution", fault, pass, pass, pass},
+          {"textAndBinaryAtExecution", pass, pass, pass, pass},
+          {"nullAtExecution", pass, pass, pass, pass},
+          {"sequenceWhileNeedingData", pass, pass, pass, pass},
+          // MariaDB: the piece sent before SQLCancel is kept and stored with the next execution's
+          // ("staleagain"); SQLCancel ends the data-at-execution sequence (SQLCancel)
+          {"cancelWhileNeedingData", pass, pass, pass, fault},
+          // psqlODBC: StrLen_or_Ind -7 is taken as a length and the process dies in SQLPutData
+          // (AddressSanitizer); HY090 is the answer (SQLPutData)
+          {"putDataInvalidLength", pass, fault, fault, pass},
+          {"bindInvalidBufferLength", pass, pass, pass, pass},
+          {"longTextAsChar", pass, pass, pass, pass},
+          // psqlODBC ANSI: SQL_C_WCHAR refused with 07006, an honest decline as the battery reads
+          // it
+          {"longTextAsWchar", pass, unsupported, pass, pass},
+          // psqlODBC: a text read as SQL_C_BINARY ends in a 0 byte in place of the value's last
+          // byte; binary data is returned as it is, with no terminator (SQLGetData, C data types)
+          {"longTextAsBinary", pass, fault, fault, pass},
+          {"longBinaryAsBinary", pass, pass, pass, pass},
+      });
+}
+
+KALVAR_INSTANTIATE_GROUP_TEST(LongDataGroup);
+
+}  // namespace
+}  // namespace kalvar::test
