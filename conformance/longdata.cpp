@@ -350,6 +350,8 @@ void sequenceWhileNeedingData(CheckRun& run) {
     return;
   }
   if (!expectSequenceError("SQLFetch while data is needed", statement.fetch())) return;
+  if (!expectSequenceError("SQLParamData again before SQLPutData", execution.paramData(named)))
+    return;
   if (!succeeded(execution.putData("late", 4, "the value")))
     return run.fault("SQLPutData after SQLParamData: " + run.lastDescription());
   if (!succeeded(execution.paramData(named)))
@@ -613,8 +615,9 @@ CheckGroup longdataGroup() {
           {"nullAtExecution", "SQLPutData: StrLen_or_Ind SQL_NULL_DATA stores NULL",
            nullAtExecution},
           {"sequenceWhileNeedingData",
-           "SQLPutData before SQLParamData, and another execution or SQLFetch while data is "
-           "needed, give HY010; the statement then takes its data",
+           "Statement transitions: SQLPutData before SQLParamData, SQLParamData twice without "
+           "SQLPutData, and another execution or SQLFetch while data is needed give HY010; the "
+           "statement then takes its data",
            sequenceWhileNeedingData},
           {"cancelWhileNeedingData",
            "SQLCancel: while data is needed it ends the execution; the statement is back in its "

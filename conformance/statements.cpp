@@ -145,7 +145,7 @@ void describeParam(CheckRun& run) {
   if (describes && *describes == "N")
     return run.unsupported("SQL_DESCRIBE_PARAMETER is \"N\": the types are not held; " + seen +
                            "; 07009 past the last marker");
-  if (!integerFamily(id.type) || !characterFamily(v.type))
+  if (!integerFamily(id.type) || !characterFamily(v.type) || v.size != 20)
     return run.fault(seen + " with SQL_DESCRIBE_PARAMETER \"" + (describes ? *describes : "?") +
                      "\"");
   run.pass(seen + "; 07009 past the last marker");
@@ -265,6 +265,12 @@ void moreResultsOverBatch(CheckRun& run) {
   const bool claimed = batches && (*batches & SQL_BS_SELECT_EXPLICIT) != 0;
   CheckStatement statement(run);
   if (!statement) return;
+  // Nothing executed yet: no result to move to.
+  const SQLRETURN none = run.call("SQLMoreResults", SQL_HANDLE_STMT, statement.get(),
+                                  [&] { return SQLMoreResults(statement.get()); });
+  if (none != SQL_NO_DATA)
+    return run.fault("SQLMoreResults on a new statement: " + run.lastDescription() +
+                     answeredBy(run) + ", expected SQL_NO_DATA");
   // One result after a single query: SQLMoreResults says there is none.
   if (!succeeded(statement.execDirect("SELECT 1"))) {
     if (stateClass(run.lastState()) == "42")
@@ -468,6 +474,17 @@ void sequenceErrors(CheckRun& run) {
         "SQLGetData(1, SQL_C_CHAR)", SQL_HANDLE_STMT, statement.get(),
         [&] { return SQLGetData(statement.get(), 1, SQL_C_CHAR, buffer, sizeof buffer, &length); });
     if (!expect("SQLGetData on a new statement", got, {"HY010"})) return;
+    SQLLEN rows = 0;
+    const SQLRETURN counted = run.call("SQLRowCount", SQL_HANDLE_STMT, statement.get(),
+                                       [&] { return SQLRowCount(statement.get(), &rows); });
+    if (!expect("SQLRowCount on a new statement", counted, {"HY010"})) return;
+    SQLSMALLINT number = 0;
+    const SQLRETURN columns = run.call("SQLNumResultCols", SQL_HANDLE_STMT, statement.get(),
+                                       [&] { return SQLNumResultCols(statement.get(), &number); });
+    if (!expect("SQLNumResultCols on a new statement", columns, {"HY010"})) return;
+    const SQLRETURN markers = run.call("SQLNumParams", SQL_HANDLE_STMT, statement.get(),
+                                       [&] { return SQLNumParams(statement.get(), &number); });
+    if (!expect("SQLNumParams on a new statement", markers, {"HY010"})) return;
   }
   {
     CheckStatement statement(run);
@@ -482,7 +499,7 @@ void sequenceErrors(CheckRun& run) {
     const SQLRETURN got = run.call(
         "SQLGetData(1, SQL_C_CHAR)", SQL_HANDLE_STMT, statement.get(),
         [&] { return SQLGetData(statement.get(), 1, SQL_C_CHAR, buffer, sizeof buffer, &length); });
-    if (!expect("SQLGetData before SQLFetch", got, {"24000", "HY010"})) return;
+    if (!expect("SQLGetData before SQLFetch", got, {"24000"})) return;
     statement.closeCursor();
   }
   std::string text;
@@ -589,8 +606,8 @@ CheckGroup statementsGroup() {
            markersCounted<5>},
           {"describeParam",
            "SQLDescribeParam: each marker's SQL type agrees with its column's (integer, "
-           "character) where SQL_DESCRIBE_PARAMETER is \"Y\"; a ParameterNumber past the "
-           "markers gives 07009",
+           "character of size 20) where SQL_DESCRIBE_PARAMETER is \"Y\"; a ParameterNumber past "
+           "the markers gives 07009",
            describeParam},
           {"countsAfterDml",
            "SQLNumResultCols: 0 after a statement that makes no result set; SQLRowCount: the "
@@ -605,8 +622,9 @@ CheckGroup statementsGroup() {
            "inserted, where the DBMS has it",
            dmlReturningRows},
           {"moreResultsOverBatch",
-           "SQLMoreResults: SQL_NO_DATA after the only result; over a batch of two queries, the "
-           "second result, then SQL_NO_DATA (where SQL_BATCH_SUPPORT claims it)",
+           "SQLMoreResults: SQL_NO_DATA on a new statement and after the only result; over a "
+           "batch of two queries, the second result, then SQL_NO_DATA (where SQL_BATCH_SUPPORT "
+           "claims it)",
            moreResultsOverBatch},
           {"callWithOutputParameters",
            "SQLBindParameter, SQLExecute: input/output and output parameters of {call} hold the "
@@ -620,8 +638,9 @@ CheckGroup statementsGroup() {
            "SQLCloseCursor: with no cursor open it gives 24000 (Invalid cursor state)",
            closeCursorWithoutCursor},
           {"sequenceErrors",
-           "Statement transitions: SQLFetch and SQLGetData before an execution, SQLExecute "
-           "without a prepare give HY010; SQLGetData before SQLFetch gives 24000",
+           "Statement transitions: SQLFetch, SQLGetData, SQLRowCount, SQLNumResultCols and "
+           "SQLNumParams before a prepare or an execution, SQLExecute without a prepare give "
+           "HY010; SQLGetData on a cursor before SQLFetch gives 24000",
            sequenceErrors},
           {"unbindColumns",
            "SQLFreeStmt(SQL_UNBIND): the columns bound with SQLBindCol are released; SQLFetch "

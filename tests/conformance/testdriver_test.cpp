@@ -37,9 +37,9 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
         EXPECT_EQ(result.verdict, Verdict::fault) << resultText(result);
         EXPECT_THAT(result.evidence,
                     ::testing::EndsWith("lacks these Core functions: SQLColumns, SQLCopyDesc, "
-                                        "SQLGetDescField, SQLGetDescRec, SQLParamData, SQLPutData, "
-                                        "SQLSetDescField, SQLSetDescRec, SQLSpecialColumns, "
-                                        "SQLStatistics, SQLTables"));
+                                        "SQLGetDescField, SQLGetDescRec, SQLSetDescField, "
+                                        "SQLSetDescRec, SQLSpecialColumns, SQLStatistics, "
+                                        "SQLTables"));
         continue;
       }
       EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);

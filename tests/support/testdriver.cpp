@@ -36,10 +36,12 @@
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
-// column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION), positioned
-// UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE, DROP
-// TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
-// ...], UPDATE ... SET ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
+// column-wise binding of columns and parameter arrays, data at execution (SQLParamData and
+// SQLPutData, character and binary markers of one parameter set), SQLSetPos(SQL_POSITION),
+// positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran), the date and time
+// escapes ({d}, {t}, {ts}, unless SQL_ATTR_NOSCAN is on), and SQL: CREATE TABLE, DROP TABLE,
+// INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...],
+// UPDATE ... SET ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...], comments. What
 // it refuses it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
 #include <sql.h>
 #include <sqlext.h>
@@ -204,6 +206,15 @@ struct Stmt : Handle {
 
   std::string cursorName;
   bool namedByApplication = false;
+
+  // Data at execution: the markers bound so (their numbers, in order), the one SQLParamData named
+  // last, and what SQLPutData sent for each (nullopt: SQL_NULL_DATA).
+  std::vector<SQLUSMALLINT> atExecution;
+  std::size_t atExecutionNamed = 0;
+  bool needData = false;
+  bool paramDataCalled = false;  // a marker named: SQLPutData may follow
+  bool putForNamed = false;      // SQLPutData sent data for the marker named
+  std::map<SQLUSMALLINT, std::optional<std::string>> sent;
 };
 
 // Every handle the driver has handed out, owned here: a handle is live while it is listed, so
@@ -747,6 +758,16 @@ std::optional<Value> parameterValue(const ParameterBinding& binding, std::size_t
   SQLLEN length = indicator ? *indicator : SQL_NTS;
   if (length == SQL_NULL_DATA) return Value();
   if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET) {
+    for (const auto& [number, bound] : s.parameters) {
+      if (&bound != &binding) continue;
+      const auto found = s.sent.find(number);
+      if (found == s.sent.end()) break;
+      if (!found->second) return Value();
+      const SQLSMALLINT cType =
+          binding.cType == SQL_C_DEFAULT ? defaultCType(binding.sqlType) : binding.cType;
+      return cType == SQL_C_BINARY ? Value::ofBinary(*found->second)
+                                   : Value::ofText(*found->second);
+    }
     failure = convertError("HYC00", "Optional feature not implemented: data at execution");
     return std::nullopt;
   }
@@ -1058,10 +1079,44 @@ SQLRETURN prepareText(Stmt& s, const std::string& given) {
   return SQL_SUCCESS;
 }
 
+// The markers of one parameter set bound with SQL_DATA_AT_EXEC or SQL_LEN_DATA_AT_EXEC(n).
+std::vector<SQLUSMALLINT> markersAtExecution(const Stmt& s) {
+  std::vector<SQLUSMALLINT> markers;
+  if (s.paramsetSize > 1) return markers;  // parameter arrays at execution are declined
+  const std::size_t offset = s.paramBindOffset ? *s.paramBindOffset : 0;
+  for (int p = 1; p <= s.parsed->parameters; ++p) {
+    const auto found = s.parameters.find(static_cast<SQLUSMALLINT>(p));
+    if (found == s.parameters.end() || !found->second.indicator) continue;
+    SQLLEN length = 0;
+    std::memcpy(&length, reinterpret_cast<const unsigned char*>(found->second.indicator) + offset,
+                sizeof length);
+    if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET)
+      markers.push_back(static_cast<SQLUSMALLINT>(p));
+  }
+  return markers;
+}
+
+void endDataAtExecution(Stmt& s) {
+  s.needData = false;
+  s.paramDataCalled = false;
+  s.putForNamed = false;
+  s.atExecution.clear();
+  s.atExecutionNamed = 0;
+  s.sent.clear();
+}
+
 SQLRETURN startExecution(Stmt& s) {
+  if (s.needData) return s.post("HY010", "Function sequence error: data is needed");
   if (s.result) return s.post("24000", "Invalid cursor state: a cursor is open");
   closeCursor(s);
   s.rowCount = -1;
+  std::vector<SQLUSMALLINT> markers = markersAtExecution(s);
+  if (!markers.empty()) {
+    endDataAtExecution(s);
+    s.atExecution = std::move(markers);
+    s.needData = true;
+    return s.done(SQL_NEED_DATA);
+  }
   return executeParsed(s);
 }
 
@@ -1277,11 +1332,11 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
       return text("table");
     case SQL_ACCESSIBLE_TABLES:
     case SQL_MAX_ROW_SIZE_INCLUDES_LONG:
+    case SQL_DESCRIBE_PARAMETER:
       return text("Y");
     case SQL_ACCESSIBLE_PROCEDURES:
     case SQL_CATALOG_NAME:
     case SQL_COLUMN_ALIAS:
-    case SQL_DESCRIBE_PARAMETER:
     case SQL_EXPRESSIONS_IN_ORDERBY:
     case SQL_INTEGRITY:
     case SQL_LIKE_ESCAPE_CLAUSE:
@@ -1616,7 +1671,8 @@ const std::vector<SQLUSMALLINT>& implementedFunctions() {
       SQL_API_SQLFREESTMT,      SQL_API_SQLCANCEL,         SQL_API_SQLMORERESULTS,
       SQL_API_SQLSETSTMTATTR,   SQL_API_SQLGETSTMTATTR,    SQL_API_SQLGETCURSORNAME,
       SQL_API_SQLSETCURSORNAME, SQL_API_SQLENDTRAN,        SQL_API_SQLGETDIAGREC,
-      SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,
+      SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,      SQL_API_SQLPARAMDATA,
+      SQL_API_SQLPUTDATA,       SQL_API_SQLDESCRIBEPARAM,
   };
   return functions;
 }
@@ -1653,6 +1709,7 @@ SQLRETURN getInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLI
 }
 
 SQLRETURN execDirect(Stmt& s, const std::string& text) {
+  if (s.needData) return s.post("HY010", "Function sequence error: data is needed");
   if (s.result) return s.post("24000", "Invalid cursor state: a cursor is open");
   s.prepared = false;
   const SQLRETURN parsed = prepareText(s, text);
@@ -2147,6 +2204,7 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER length) 
   s->clear();
   faultIn(s->dbc, "SQLPrepare");
   if (!text) return s->post("HY009", "Invalid use of null pointer");
+  if (s->needData) return s->post("HY010", "Function sequence error: data is needed");
   if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
   s->prepared = false;
   const SQLRETURN rc = prepareText(*s, textArgument(text, length));
@@ -2521,6 +2579,119 @@ SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLCancel");
+  // Ends a data-at-execution sequence, dropping what was sent; otherwise nothing is under way.
+  endDataAtExecution(*s);
+  return SQL_SUCCESS;
+}
+
+// ---- Describing parameters ----
+
+// The table column a marker is compared with or stored into: its place in INSERT's VALUES, an
+// UPDATE's SET, a WHERE comparison; nullopt for a marker with no column.
+std::optional<Column> markerColumn(const Dbc& c, const Statement& st, int index) {
+  const auto table = c.db->tables.find(upper(st.table));
+  if (table == c.db->tables.end()) return std::nullopt;
+  const auto named = [&](const std::string& name) -> std::optional<Column> {
+    const auto at = table->second.column(name);
+    if (!at) return std::nullopt;
+    return table->second.columns[*at];
+  };
+  const auto holds = [&](const Expr& e) {
+    if (e.parameter && e.index == index) return true;
+    return std::any_of(e.more.begin(), e.more.end(),
+                       [&](const Expr& m) { return m.parameter && m.index == index; });
+  };
+  if (st.type == Statement::insert)
+    for (const auto& row : st.rows)
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!holds(row[k])) continue;
+        if (!st.columns.empty()) return k < st.columns.size() ? named(st.columns[k]) : std::nullopt;
+        if (k < table->second.columns.size()) return table->second.columns[k];
+        return std::nullopt;
+      }
+  for (const auto& [name, e] : st.assignments)
+    if (holds(e)) return named(name);
+  for (const Predicate& predicate : st.where)
+    if (holds(predicate.value)) return named(predicate.column);
+  return std::nullopt;
+}
+
+SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT* type,
+                                   SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLDescribeParam");
+  if (!s->parsed) return s->post("HY010", "Function sequence error: not prepared");
+  if (number < 1 || number > s->parsed->parameters)
+    return s->post("07009", "Invalid descriptor index");
+  const std::optional<Column> column = markerColumn(*s->dbc, *s->parsed, number - 1);
+  // A marker with no column is described as text of unknown nullability.
+  if (type) *type = column ? column->sqlType : static_cast<SQLSMALLINT>(SQL_VARCHAR);
+  if (size) *size = column ? column->size : 255;
+  if (digits) *digits = column ? column->digits : 0;
+  if (nullable)
+    *nullable = !column           ? static_cast<SQLSMALLINT>(SQL_NULLABLE_UNKNOWN)
+                : column->notNull ? static_cast<SQLSMALLINT>(SQL_NO_NULLS)
+                                  : static_cast<SQLSMALLINT>(SQL_NULLABLE);
+  return SQL_SUCCESS;
+}
+
+// ---- Data at execution ----
+
+SQLRETURN SQL_API SQLParamData(SQLHSTMT handle, SQLPOINTER* value) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLParamData");
+  if (!s->needData) return s->post("HY010", "Function sequence error: no data is needed");
+  if (s->paramDataCalled && !s->putForNamed)
+    return s->post("HY010", "Function sequence error: no SQLPutData for the marker named");
+  if (s->paramDataCalled) ++s->atExecutionNamed;
+  s->paramDataCalled = true;
+  s->putForNamed = false;
+  if (s->atExecutionNamed < s->atExecution.size()) {
+    if (value) *value = s->parameters[s->atExecution[s->atExecutionNamed]].value;
+    return s->done(SQL_NEED_DATA);
+  }
+  // Every marker's data is in: the statement runs with it.
+  s->needData = false;
+  const SQLRETURN rc = executeParsed(*s);
+  endDataAtExecution(*s);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLPutData");
+  if (!s->needData || !s->paramDataCalled)
+    return s->post("HY010", "Function sequence error: SQLParamData named no marker");
+  const SQLUSMALLINT number = s->atExecution[s->atExecutionNamed];
+  const ParameterBinding& binding = s->parameters[number];
+  const SQLSMALLINT cType =
+      binding.cType == SQL_C_DEFAULT ? defaultCType(binding.sqlType) : binding.cType;
+  if (cType != SQL_C_CHAR && cType != SQL_C_BINARY)
+    return s->post("HYC00", "Optional feature not implemented: data at execution of this C type");
+  const auto found = s->sent.find(number);
+  if (length == SQL_NULL_DATA) {
+    if (found != s->sent.end())
+      return s->post("HY011", "Attribute cannot be set now: data was sent for the marker");
+    s->sent[number] = std::nullopt;
+    s->putForNamed = true;
+    return SQL_SUCCESS;
+  }
+  if (length == SQL_NTS && cType == SQL_C_CHAR && data)
+    length = static_cast<SQLLEN>(std::strlen(static_cast<const char*>(data)));
+  if (length < 0) return s->post("HY090", "Invalid string or buffer length");
+  if (!data && length > 0) return s->post("HY009", "Invalid use of null pointer");
+  if (found != s->sent.end() && !found->second)
+    return s->post("HY011", "Attribute cannot be set now: the marker was sent as NULL");
+  std::optional<std::string>& value = s->sent[number];
+  if (!value) value = std::string();
+  value->append(static_cast<const char*>(data), static_cast<std::size_t>(length));
+  s->putForNamed = true;
   return SQL_SUCCESS;
 }
 
