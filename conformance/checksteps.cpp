@@ -165,15 +165,30 @@ SQLRETURN executeOnce(CheckRun& run, const std::string& sql) {
   return statement.execDirect(sql);
 }
 
+namespace {
+
+// Runs one statement on a statement of its own, what it answered in failure when it fails (read
+// before the statement is freed, whose call would replace it).
+SQLRETURN executeKeepingFailure(CheckRun& run, const std::string& sql, std::string& failure) {
+  CheckStatement statement(run);
+  if (!statement) {
+    failure = run.lastDescription();
+    return SQL_ERROR;
+  }
+  const SQLRETURN rc = statement.execDirect(sql);
+  if (!succeeded(rc)) failure = run.lastDescription();
+  return rc;
+}
+
+}  // namespace
+
 ScratchTable::ScratchTable(CheckRun& run, std::string name, const std::string& columns)
     : run_(run), name_(std::move(name)) {
   executeOnce(run_, "DROP TABLE " + name_);  // left by a check that was killed; may not exist
-  const SQLRETURN rc = executeOnce(run_, "CREATE TABLE " + name_ + " (" + columns + ")");
+  const SQLRETURN rc =
+      executeKeepingFailure(run_, "CREATE TABLE " + name_ + " (" + columns + ")", failure_);
   created_ = succeeded(rc);
-  if (!created_) {
-    failure_ = run_.lastDescription();
-    run_.error("could not create " + name_ + ": " + failure_);
-  }
+  if (!created_) run_.error("could not create " + name_ + ": " + failure_);
 }
 
 ScratchTable::~ScratchTable() {
@@ -181,9 +196,7 @@ ScratchTable::~ScratchTable() {
 }
 
 bool ScratchTable::run(const std::string& sql) {
-  if (succeeded(executeOnce(run_, sql))) return true;
-  failure_ = run_.lastDescription();
-  return false;
+  return succeeded(executeKeepingFailure(run_, sql, failure_));
 }
 
 ManualCommitScope::ManualCommitScope(CheckRun& run) : run_(run) {

@@ -23,20 +23,24 @@ struct Native {
   SQLRETURN rc = SQL_ERROR;
   SQLINTEGER length = -1;
   std::string description;
+  std::string broken;  // the length's buffer written past
 };
 
 // SQLNativeSql of nativeText given with its exact length (no terminator after it) into out.
 Native nativeSql(CheckRun& run, GuardedBuffer& out, std::string& input) {
   Native got;
+  GuardedValue<SQLINTEGER> length;
   got.rc =
       run.call("SQLNativeSql(" + quoted(nativeText) + ", " + std::to_string(out.size()) + ")",
                SQL_HANDLE_DBC, run.connection(), [&] {
                  return SQLNativeSql(run.connection(), reinterpret_cast<SQLCHAR*>(input.data()),
                                      static_cast<SQLINTEGER>(std::strlen(nativeText)),
                                      static_cast<SQLCHAR*>(out.data()),
-                                     static_cast<SQLINTEGER>(out.length()), &got.length);
+                                     static_cast<SQLINTEGER>(out.length()), length.get());
                });
   got.description = run.lastDescription();
+  got.length = length.value();
+  got.broken = length.overrunText();
   return got;
 }
 
@@ -48,6 +52,7 @@ void nativeSqlWhole(CheckRun& run) {
   GuardedBuffer out(512);
   const Native got = nativeSql(run, out, input);
   if (out.overrun() != 0) return run.fault("SQLNativeSql " + out.overrunText());
+  if (!got.broken.empty()) return run.fault("SQLNativeSql *TextLength2Ptr: " + got.broken);
   if (!succeeded(got.rc)) {
     if (declined(run)) return run.unsupported("SQLNativeSql: " + got.description);
     return run.fault("SQLNativeSql: " + got.description);
@@ -82,6 +87,7 @@ void nativeSqlTruncated(CheckRun& run) {
   GuardedBuffer out(shortLength);
   const Native got = nativeSql(run, out, input);
   if (out.overrun() != 0) return run.fault("SQLNativeSql " + out.overrunText());
+  if (!got.broken.empty()) return run.fault("SQLNativeSql *TextLength2Ptr: " + got.broken);
   if (input != nativeInput())
     return run.fault("SQLNativeSql changed its input to " + quoted(input));
   const auto end = out.terminator();

@@ -109,10 +109,11 @@ class AtExecution {
   }
   // SQLParamData; the token it names (0 when it named none).
   SQLRETURN paramData(std::uintptr_t& named) {
-    SQLPOINTER value = nullptr;
+    GuardedValue<SQLPOINTER> value;
     const SQLRETURN rc = run_.call("SQLParamData", SQL_HANDLE_STMT, statement_.get(),
-                                   [&] { return SQLParamData(statement_.get(), &value); });
-    named = reinterpret_cast<std::uintptr_t>(value);
+                                   [&] { return SQLParamData(statement_.get(), value.get()); });
+    if (!value.overrunText().empty()) run_.fault("SQLParamData " + value.overrunText());
+    named = value.untouched() ? 0 : reinterpret_cast<std::uintptr_t>(value.value());
     if (rc == SQL_NEED_DATA)
       run_.note("SQLParamData named the marker of token " + std::to_string(named));
     return rc;
@@ -201,16 +202,18 @@ std::optional<Cell> readBinary(CheckRun& run, const std::string& column, int id,
     return std::nullopt;
   }
   GuardedBuffer value(capacity);
-  SQLLEN length = 0;
+  GuardedValue<SQLLEN> indicator;
   const SQLRETURN rc = run.call("SQLGetData(1, SQL_C_BINARY, " + std::to_string(capacity) + ")",
                                 SQL_HANDLE_STMT, statement.get(), [&] {
                                   return SQLGetData(statement.get(), 1, SQL_C_BINARY, value.data(),
-                                                    value.length(), &length);
+                                                    value.length(), indicator.get());
                                 });
-  if (value.overrun() != 0) {
-    run.fault("SQLGetData(SQL_C_BINARY) " + value.overrunText());
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) {
+    run.fault("SQLGetData(SQL_C_BINARY) " + broken);
     return std::nullopt;
   }
+  const SQLLEN length = indicator.value();
   if (!succeeded(rc)) {
     run.fault("SQLGetData(SQL_C_BINARY): " + run.lastDescription());
     return std::nullopt;
@@ -483,13 +486,17 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
   int piece = 0;
   for (; piece < static_cast<int>(limit); ++piece) {
     buffer.reset();
-    SQLLEN length = 0;
+    GuardedValue<SQLLEN> indicator;
     const std::string what = std::string(typeName) + " piece " + std::to_string(piece + 1);
     const SQLRETURN rc = run.call(
         "SQLGetData(1, " + std::string(typeName) + ", " + std::to_string(pieceBytes) + ")",
-        SQL_HANDLE_STMT, statement,
-        [&] { return SQLGetData(statement, 1, cType, buffer.data(), buffer.length(), &length); });
+        SQL_HANDLE_STMT, statement, [&] {
+          return SQLGetData(statement, 1, cType, buffer.data(), buffer.length(), indicator.get());
+        });
     if (buffer.overrun() != 0) return run.fault(what + ": " + buffer.overrunText());
+    if (!indicator.overrunText().empty())
+      return run.fault(what + ": the length/indicator: " + indicator.overrunText());
+    const SQLLEN length = indicator.value();
     if (rc == SQL_NO_DATA) {
       if (!ended)
         return run.fault(what + ": SQL_NO_DATA before a piece ended the value with SQL_SUCCESS");
@@ -528,9 +535,8 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
       bytes = *end * unit;
       if (more && bytes != room)
         return run.fault(what + ": " + std::to_string(bytes) +
-                         " bytes before the terminator, "
-                         "expected the buffer full (" +
-                         std::to_string(room) + ")");
+                         " bytes before the terminator, expected the buffer full (" +
+                         std::to_string(room) + "): " + hexBytes(buffer.bytes(), pieceBytes, 8));
       if (!more && length != SQL_NO_TOTAL && static_cast<std::size_t>(length) != bytes)
         return run.fault(what + ": length " + std::to_string(length) + " with SQL_SUCCESS, " +
                          std::to_string(bytes) + " bytes before the terminator");
@@ -563,38 +569,57 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
             hexBytes(expected.data() + wanted, expected.size() - wanted, 8));
 }
 
-void longRead(CheckRun& run, const char* column, SQLSMALLINT cType, const char* typeName,
-              std::size_t unit, bool textAsBinary) {
+// The bytes as hexadecimal digits, two a byte, in upper or lower case.
+std::string hexDigits(const std::string& bytes, bool upperCase) {
+  const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
+  }
+  return out;
+}
+
+// Which long value is read, and as what.
+enum class LongRead { textAsChar, textAsWchar, textAsBinary, binaryAsBinary, binaryAsChar };
+
+void longRead(CheckRun& run, LongRead what) {
   ScratchTable table(run, longTable, longColumns(run));
   if (!table.created()) return;
   const std::string text = megabyteText();
   const std::string binary = longBinary();
   if (!storeLongValues(run, text, binary)) return;
+  const bool ofBinary = what == LongRead::binaryAsBinary || what == LongRead::binaryAsChar;
   CheckStatement statement(run);
   if (!statement) return;
-  if (!succeeded(statement.execDirect(std::string("SELECT ") + column + " FROM " + longTable)) ||
+  if (!succeeded(statement.execDirect(std::string("SELECT ") + (ofBinary ? "b" : "t") + " FROM " +
+                                      longTable)) ||
       !succeeded(statement.fetch()))
     return run.error("the long value could not be read: " + run.lastDescription());
-  std::vector<std::string> expectations;
-  if (std::string(column) == "b")
-    expectations = {binary};
-  else if (cType == SQL_C_WCHAR)
-    expectations = {utf16le(text)};
-  else if (textAsBinary)
-    // The bytes of the data as the driver holds them: one byte a character, or UTF-16.
-    expectations = {text, utf16le(text)};
-  else
-    expectations = {text};
-  readInPieces(run, statement.get(), cType, typeName, 65536, unit, expectations);
-  statement.closeCursor();
+  switch (what) {
+    case LongRead::textAsChar:
+      return readInPieces(run, statement.get(), SQL_C_CHAR, "SQL_C_CHAR", 65536, 1, {text});
+    case LongRead::textAsWchar:
+      return readInPieces(run, statement.get(), SQL_C_WCHAR, "SQL_C_WCHAR", 65536, 2,
+                          {utf16le(text)});
+    case LongRead::textAsBinary:
+      // The bytes of the data as the driver holds them: one byte a character, or UTF-16.
+      return readInPieces(run, statement.get(), SQL_C_BINARY, "SQL_C_BINARY", 65536, 0,
+                          {text, utf16le(text)});
+    case LongRead::binaryAsBinary:
+      return readInPieces(run, statement.get(), SQL_C_BINARY, "SQL_C_BINARY", 65536, 0, {binary});
+    case LongRead::binaryAsChar:
+      return readInPieces(run, statement.get(), SQL_C_CHAR, "SQL_C_CHAR", 65536, 1,
+                          {hexDigits(binary, true), hexDigits(binary, false)});
+  }
 }
 
-void longTextAsChar(CheckRun& run) { longRead(run, "t", SQL_C_CHAR, "SQL_C_CHAR", 1, false); }
-void longTextAsWchar(CheckRun& run) { longRead(run, "t", SQL_C_WCHAR, "SQL_C_WCHAR", 2, false); }
-void longTextAsBinary(CheckRun& run) { longRead(run, "t", SQL_C_BINARY, "SQL_C_BINARY", 0, true); }
-void longBinaryAsBinary(CheckRun& run) {
-  longRead(run, "b", SQL_C_BINARY, "SQL_C_BINARY", 0, false);
-}
+void longTextAsChar(CheckRun& run) { longRead(run, LongRead::textAsChar); }
+void longTextAsWchar(CheckRun& run) { longRead(run, LongRead::textAsWchar); }
+void longTextAsBinary(CheckRun& run) { longRead(run, LongRead::textAsBinary); }
+void longBinaryAsBinary(CheckRun& run) { longRead(run, LongRead::binaryAsBinary); }
+void longBinaryAsChar(CheckRun& run) { longRead(run, LongRead::binaryAsChar); }
 
 }  // namespace
 
@@ -641,6 +666,10 @@ CheckGroup longdataGroup() {
           {"longBinaryAsBinary",
            "SQLGetData: 256 KiB of binary data with zero bytes in pieces as SQL_C_BINARY",
            longBinaryAsBinary},
+          {"longBinaryAsChar",
+           "SQLGetData, SQL to C binary: the same binary data as SQL_C_CHAR, two hexadecimal "
+           "digits a byte, in terminated pieces with lengths in digits",
+           longBinaryAsChar},
       },
   };
 }

@@ -154,12 +154,18 @@ void describeParam(CheckRun& run) {
 // Column count and row count of the statement just executed; a fault of the run when a call fails.
 std::optional<std::pair<SQLSMALLINT, SQLLEN>> counts(CheckRun& run, CheckStatement& statement,
                                                      const std::string& what) {
-  SQLSMALLINT columns = -1;
-  if (!succeeded(run.call("SQLNumResultCols", SQL_HANDLE_STMT, statement.get(),
-                          [&] { return SQLNumResultCols(statement.get(), &columns); }))) {
+  GuardedValue<SQLSMALLINT> count;
+  const SQLRETURN rc = run.call("SQLNumResultCols", SQL_HANDLE_STMT, statement.get(),
+                                [&] { return SQLNumResultCols(statement.get(), count.get()); });
+  if (!count.overrunText().empty()) {
+    run.fault("SQLNumResultCols " + count.overrunText());
+    return std::nullopt;
+  }
+  if (!succeeded(rc)) {
     run.fault("SQLNumResultCols after " + what + ": " + run.lastDescription());
     return std::nullopt;
   }
+  const SQLSMALLINT columns = count.value();
   SQLLEN rows = -2;
   if (!succeeded(statement.rowCount(rows))) {
     run.fault("SQLRowCount after " + what + ": " + run.lastDescription());
@@ -167,6 +173,27 @@ std::optional<std::pair<SQLSMALLINT, SQLLEN>> counts(CheckRun& run, CheckStateme
   }
   run.note(what + ": " + std::to_string(columns) + " columns, row count " + std::to_string(rows));
   return std::make_pair(columns, rows);
+}
+
+// Column 1 of the current row as SQL_C_SLONG into a guarded buffer; nullopt with the run's fault
+// when the read fails or breaks the buffer.
+std::optional<SQLINTEGER> integerOf(CheckRun& run, SQLHSTMT statement, const std::string& what) {
+  GuardedValue<SQLINTEGER> value;
+  GuardedValue<SQLLEN> indicator;
+  const SQLRETURN rc = run.call("SQLGetData(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement, [&] {
+    return SQLGetData(statement, 1, SQL_C_SLONG, value.get(), 0, indicator.get());
+  });
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) {
+    run.fault("SQLGetData(SQL_C_SLONG) " + broken);
+    return std::nullopt;
+  }
+  if (!succeeded(rc) || indicator.value() == SQL_NULL_DATA) {
+    run.fault(what + ": SQLGetData(SQL_C_SLONG) " + run.lastDescription() +
+              (succeeded(rc) ? ", NULL" : ""));
+    return std::nullopt;
+  }
+  return value.value();
 }
 
 constexpr const char* countsColumns = "id INTEGER NOT NULL, v VARCHAR(20), PRIMARY KEY (id)";
@@ -244,11 +271,9 @@ void dmlReturningRows(CheckRun& run) {
     const SQLRETURN rc = statement.fetch();
     if (rc == SQL_NO_DATA) break;
     if (!succeeded(rc)) return run.fault("SQLFetch of the returned rows: " + run.lastDescription());
-    SQLINTEGER id = 0;
-    SQLLEN indicator = 0;
-    run.call("SQLGetData(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
-             [&] { return SQLGetData(statement.get(), 1, SQL_C_SLONG, &id, 0, &indicator); });
-    ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    const auto id = integerOf(run, statement.get(), "a returned row");
+    if (!id) return;
+    ids += (ids.empty() ? "" : ",") + std::to_string(*id);
   }
   statement.closeCursor();
   if (ids != "7,8") return run.fault("the rows returned hold ids " + ids + ", expected 7,8");
@@ -297,11 +322,9 @@ void moreResultsOverBatch(CheckRun& run) {
     const SQLRETURN fetched = statement.fetch();
     if (!succeeded(fetched))
       return run.fault("result " + std::to_string(result) + ": SQLFetch " + run.lastDescription());
-    SQLINTEGER value = 0;
-    SQLLEN indicator = 0;
-    run.call("SQLGetData(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
-             [&] { return SQLGetData(statement.get(), 1, SQL_C_SLONG, &value, 0, &indicator); });
-    values.push_back(std::to_string(value));
+    const auto value = integerOf(run, statement.get(), "result " + std::to_string(result));
+    if (!value) return;
+    values.push_back(std::to_string(*value));
     const SQLRETURN more = run.call("SQLMoreResults", SQL_HANDLE_STMT, statement.get(),
                                     [&] { return SQLMoreResults(statement.get()); });
     if (more == SQL_NO_DATA) break;
@@ -341,8 +364,12 @@ void callWithOutputParameters(CheckRun& run) {
   else
     return run.unsupported("no procedure text known for this DBMS");
   executeOnce(run, "DROP " + kind + " kalvar_c_proc");
-  if (!succeeded(executeOnce(run, create)))
-    return run.error("the procedure could not be created: " + run.lastDescription());
+  {
+    CheckStatement creating(run);
+    if (!creating) return;
+    if (!succeeded(creating.execDirect(create)))
+      return run.error("the procedure could not be created: " + run.lastDescription());
+  }
   struct Dropped {
     CheckRun& run;
     std::string kind;
@@ -352,16 +379,17 @@ void callWithOutputParameters(CheckRun& run) {
   if (!statement) return;
   if (!succeeded(statement.prepare("{call kalvar_c_proc(?, ?, ?)}")))
     return run.fault("SQLPrepare of the call escape: " + run.lastDescription());
-  SQLINTEGER a = 5, b = 10, c = -1;
-  SQLLEN aLength = 0, bLength = 0, cLength = SQL_NULL_DATA;
+  // The output buffers are guarded: the driver writes b, c and their lengths.
+  GuardedValue<SQLINTEGER> a(5), b(10), c;
+  GuardedValue<SQLLEN> aLength(0), bLength(0), cLength(SQL_NULL_DATA);
   const struct {
     SQLSMALLINT direction;
     SQLINTEGER* value;
     SQLLEN* length;
     const char* name;
-  } bindings[] = {{SQL_PARAM_INPUT, &a, &aLength, "SQL_PARAM_INPUT"},
-                  {SQL_PARAM_INPUT_OUTPUT, &b, &bLength, "SQL_PARAM_INPUT_OUTPUT"},
-                  {SQL_PARAM_OUTPUT, &c, &cLength, "SQL_PARAM_OUTPUT"}};
+  } bindings[] = {{SQL_PARAM_INPUT, a.get(), aLength.get(), "SQL_PARAM_INPUT"},
+                  {SQL_PARAM_INPUT_OUTPUT, b.get(), bLength.get(), "SQL_PARAM_INPUT_OUTPUT"},
+                  {SQL_PARAM_OUTPUT, c.get(), cLength.get(), "SQL_PARAM_OUTPUT"}};
   SQLUSMALLINT number = 1;
   for (const auto& binding : bindings) {
     if (!succeeded(run.call(
@@ -385,10 +413,17 @@ void callWithOutputParameters(CheckRun& run) {
                                     [&] { return SQLMoreResults(statement.get()); });
     if (more == SQL_NO_DATA || !succeeded(more)) break;
   }
-  const std::string seen = "a " + std::to_string(a) + ", b " + std::to_string(b) + " (length " +
-                           std::to_string(bLength) + "), c " + std::to_string(c) + " (length " +
-                           std::to_string(cLength) + ")";
-  if (a != 5 || b != 15 || c != 10 || bLength == SQL_NULL_DATA || cLength == SQL_NULL_DATA)
+  const std::string broken = a.overrunText() + b.overrunText() + c.overrunText() +
+                             aLength.overrunText() + bLength.overrunText() + cLength.overrunText();
+  if (!broken.empty()) return run.fault("the parameters' buffers: " + broken);
+  const std::string seen =
+      "a " + std::to_string(a.value()) + ", b " + std::to_string(b.value()) + " (length " +
+      std::to_string(bLength.value()) + "), c " +
+      (c.untouched() ? std::string("not written")
+                     : std::to_string(c.value()) + " (bytes " + c.hex() + ", length " +
+                           std::to_string(cLength.value()) + ")");
+  if (a.value() != 5 || b.value() != 15 || c.value() != 10 || bLength.value() == SQL_NULL_DATA ||
+      cLength.value() == SQL_NULL_DATA)
     return run.fault("after the call with a 5, b 10: " + seen + ", expected b 15, c 10");
   run.pass("{call} with input 5, input/output 10 gave b 15, c 10");
 }
@@ -463,28 +498,44 @@ void sequenceErrors(CheckRun& run) {
     run.fault(what + ": " + run.lastDescription() + answeredBy(run) + ", expected " + want);
     return false;
   };
-  char buffer[16];
-  SQLLEN length = 0;
+  // Out-of-sequence calls must not write the buffers they are given.
+  GuardedBuffer buffer(16);
+  GuardedValue<SQLLEN> length;
+  GuardedValue<SQLLEN> rows;
+  GuardedValue<SQLSMALLINT> number;
+  const auto untouched = [&](const std::string& what) {
+    const std::string broken =
+        buffer.overrunText() + length.overrunText() + rows.overrunText() + number.overrunText();
+    if (!broken.empty()) run.fault(what + ": " + broken);
+    return broken.empty();
+  };
   {
     CheckStatement statement(run);
     if (!statement) return;
     if (!expect("SQLFetch on a new statement", statement.fetch(), {"HY010"})) return;
     if (!expect("SQLExecute on a new statement", statement.execute(), {"HY010"})) return;
-    const SQLRETURN got = run.call(
-        "SQLGetData(1, SQL_C_CHAR)", SQL_HANDLE_STMT, statement.get(),
-        [&] { return SQLGetData(statement.get(), 1, SQL_C_CHAR, buffer, sizeof buffer, &length); });
-    if (!expect("SQLGetData on a new statement", got, {"HY010"})) return;
-    SQLLEN rows = 0;
+    const SQLRETURN got =
+        run.call("SQLGetData(1, SQL_C_CHAR)", SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLGetData(statement.get(), 1, SQL_C_CHAR, buffer.data(), buffer.length(),
+                            length.get());
+        });
+    if (!untouched("SQLGetData") || !expect("SQLGetData on a new statement", got, {"HY010"}))
+      return;
     const SQLRETURN counted = run.call("SQLRowCount", SQL_HANDLE_STMT, statement.get(),
-                                       [&] { return SQLRowCount(statement.get(), &rows); });
-    if (!expect("SQLRowCount on a new statement", counted, {"HY010"})) return;
-    SQLSMALLINT number = 0;
-    const SQLRETURN columns = run.call("SQLNumResultCols", SQL_HANDLE_STMT, statement.get(),
-                                       [&] { return SQLNumResultCols(statement.get(), &number); });
-    if (!expect("SQLNumResultCols on a new statement", columns, {"HY010"})) return;
+                                       [&] { return SQLRowCount(statement.get(), rows.get()); });
+    if (!untouched("SQLRowCount") || !expect("SQLRowCount on a new statement", counted, {"HY010"}))
+      return;
+    const SQLRETURN columns = run.call("SQLNumResultCols", SQL_HANDLE_STMT, statement.get(), [&] {
+      return SQLNumResultCols(statement.get(), number.get());
+    });
+    if (!untouched("SQLNumResultCols") ||
+        !expect("SQLNumResultCols on a new statement", columns, {"HY010"}))
+      return;
     const SQLRETURN markers = run.call("SQLNumParams", SQL_HANDLE_STMT, statement.get(),
-                                       [&] { return SQLNumParams(statement.get(), &number); });
-    if (!expect("SQLNumParams on a new statement", markers, {"HY010"})) return;
+                                       [&] { return SQLNumParams(statement.get(), number.get()); });
+    if (!untouched("SQLNumParams") ||
+        !expect("SQLNumParams on a new statement", markers, {"HY010"}))
+      return;
   }
   {
     CheckStatement statement(run);
@@ -496,10 +547,12 @@ void sequenceErrors(CheckRun& run) {
     if (!succeeded(statement.execute()))
       return run.error("the query failed: " + run.lastDescription());
     // Executed, not yet fetched: the cursor is before the first row.
-    const SQLRETURN got = run.call(
-        "SQLGetData(1, SQL_C_CHAR)", SQL_HANDLE_STMT, statement.get(),
-        [&] { return SQLGetData(statement.get(), 1, SQL_C_CHAR, buffer, sizeof buffer, &length); });
-    if (!expect("SQLGetData before SQLFetch", got, {"24000"})) return;
+    const SQLRETURN got =
+        run.call("SQLGetData(1, SQL_C_CHAR)", SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLGetData(statement.get(), 1, SQL_C_CHAR, buffer.data(), buffer.length(),
+                            length.get());
+        });
+    if (!untouched("SQLGetData") || !expect("SQLGetData before SQLFetch", got, {"24000"})) return;
     statement.closeCursor();
   }
   std::string text;
@@ -515,14 +568,18 @@ void unbindColumns(CheckRun& run) {
   CheckStatement statement(run);
   if (!statement) return;
   GuardedBuffer value(16);
-  SQLLEN length = 0;
+  GuardedValue<SQLLEN> length;
   if (!succeeded(run.call("SQLBindCol(1, SQL_C_CHAR, 16)", SQL_HANDLE_STMT, statement.get(), [&] {
-        return SQLBindCol(statement.get(), 1, SQL_C_CHAR, value.data(), value.length(), &length);
+        return SQLBindCol(statement.get(), 1, SQL_C_CHAR, value.data(), value.length(),
+                          length.get());
       })))
     return run.fault("SQLBindCol: " + run.lastDescription());
   if (!succeeded(run.call("SQLFreeStmt(SQL_UNBIND)", SQL_HANDLE_STMT, statement.get(),
                           [&] { return SQLFreeStmt(statement.get(), SQL_UNBIND); })))
     return run.fault("SQLFreeStmt(SQL_UNBIND): " + run.lastDescription());
+  // Only what is written from here on counts: a driver may touch the buffers while binding.
+  value.reset();
+  length.reset();
   if (!succeeded(statement.execDirect("SELECT v FROM " + table.name())) ||
       !succeeded(statement.fetch()))
     return run.error("the query gave no row: " + run.lastDescription());
@@ -530,19 +587,28 @@ void unbindColumns(CheckRun& run) {
                                      [](unsigned char b) { return b == GuardedBuffer::marker; });
   if (!untouched || value.overrun() != 0)
     return run.fault("SQLFetch wrote the unbound buffer: " + hexBytes(value.bytes(), value.size()));
+  if (!length.untouched() || !length.overrunText().empty())
+    return run.fault("SQLFetch wrote the unbound length/indicator: " +
+                     std::to_string(length.value()));
   // The column is still there to read.
-  char text[16] = {};
-  SQLLEN textLength = 0;
-  if (!succeeded(run.call("SQLGetData(1, SQL_C_CHAR, 16)", SQL_HANDLE_STMT, statement.get(), [&] {
-        return SQLGetData(statement.get(), 1, SQL_C_CHAR, text, sizeof text, &textLength);
-      })))
+  GuardedBuffer text(16);
+  GuardedValue<SQLLEN> textLength;
+  const SQLRETURN rc =
+      run.call("SQLGetData(1, SQL_C_CHAR, 16)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLGetData(statement.get(), 1, SQL_C_CHAR, text.data(), text.length(),
+                          textLength.get());
+      });
+  const std::string broken = text.overrunText() + textLength.overrunText();
+  if (!broken.empty()) return run.fault("SQLGetData " + broken);
+  if (!succeeded(rc))
     return run.fault("SQLGetData of the unbound column: " + run.lastDescription());
   statement.closeCursor();
-  if (std::string(text) != "bound")
-    return run.fault("SQLGetData of the unbound column gave \"" + std::string(text) + "\"");
+  const auto end = text.terminator();
+  const std::string got(reinterpret_cast<const char*>(text.bytes()), end ? *end : text.size());
+  if (got != "bound") return run.fault("SQLGetData of the unbound column gave \"" + got + "\"");
   run.pass(
-      "the buffer unbound by SQL_UNBIND stays untouched by SQLFetch; SQLGetData reads the "
-      "column");
+      "the buffer and indicator unbound by SQL_UNBIND stay untouched by SQLFetch; SQLGetData "
+      "reads the column");
 }
 
 void resetParams(CheckRun& run) {

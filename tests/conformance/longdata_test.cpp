@@ -36,6 +36,9 @@ TEST_P(LongDataGroup, Verdicts) {
           // byte; binary data is returned as it is, with no terminator (SQLGetData, C data types)
           {"longTextAsBinary", pass, fault, fault, pass},
           {"longBinaryAsBinary", pass, pass, pass, pass},
+          // SQLite3: the bytes come as a literal, X'0007…'; MariaDB: as the raw bytes, the first
+          // a 0; binary to SQL_C_CHAR is two hexadecimal digits a byte (SQL to C: binary)
+          {"longBinaryAsChar", fault, pass, pass, fault},
       });
 }
 
