@@ -4,6 +4,7 @@
 // escapes itself may rightly get them unchanged.
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -44,6 +45,22 @@ Native nativeSql(CheckRun& run, GuardedBuffer& out, std::string& input) {
   return got;
 }
 
+// Text the driver wrote or changed, quoted, its control bytes (a stray terminator among them)
+// shown as \xNN so that the evidence stays one printable string.
+std::string shown(const std::string& text) {
+  std::string out;
+  char escaped[8];
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return quoted(out);
+}
+
 // The input as the caller handed it: the text followed by a byte that is no terminator.
 std::string nativeInput() { return std::string(nativeText) + "#"; }
 
@@ -57,8 +74,7 @@ void nativeSqlWhole(CheckRun& run) {
     if (declined(run)) return run.unsupported("SQLNativeSql: " + got.description);
     return run.fault("SQLNativeSql: " + got.description);
   }
-  if (input != nativeInput())
-    return run.fault("SQLNativeSql changed its input to " + quoted(input));
+  if (input != nativeInput()) return run.fault("SQLNativeSql changed its input to " + shown(input));
   const auto end = out.terminator();
   if (!end) return run.fault("SQLNativeSql left no terminator in 512 bytes");
   const std::string text(reinterpret_cast<const char*>(out.bytes()), *end);
@@ -88,12 +104,11 @@ void nativeSqlTruncated(CheckRun& run) {
   const Native got = nativeSql(run, out, input);
   if (out.overrun() != 0) return run.fault("SQLNativeSql " + out.overrunText());
   if (!got.broken.empty()) return run.fault("SQLNativeSql *TextLength2Ptr: " + got.broken);
-  if (input != nativeInput())
-    return run.fault("SQLNativeSql changed its input to " + quoted(input));
+  if (input != nativeInput()) return run.fault("SQLNativeSql changed its input to " + shown(input));
   const auto end = out.terminator();
   const std::string cut(reinterpret_cast<const char*>(out.bytes()), end ? *end : shortLength);
   const std::string seen =
-      got.description + ", " + quoted(cut) + ", length " + std::to_string(got.length);
+      got.description + ", " + shown(cut) + ", length " + std::to_string(got.length);
   if (got.rc != SQL_SUCCESS_WITH_INFO || !hasState(run, "01004"))
     return run.fault("into " + std::to_string(shortLength) + " bytes: " + seen +
                      ", expected 01004");

@@ -313,7 +313,7 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
-                                           "longdata", "statements", "escapes"));
+                                           "positioned", "longdata", "statements", "escapes"));
 
 }  // namespace
 }  // namespace kalvar::test
