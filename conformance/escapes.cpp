@@ -148,6 +148,7 @@ struct EscapeCase {
   const char* expected;
   SQLUSMALLINT info2 = 0;
   SQLUINTEGER bit2 = 0;
+  const char* info2Name = "";
 };
 
 bool isDigits(const std::string& text, std::size_t from, std::size_t count) {
@@ -232,7 +233,7 @@ void runCases(CheckRun& run, const char* infoName, const std::vector<EscapeCase>
   for (const EscapeCase& c : cases) {
     bool claimed = (*mask(c.info, infoName) & c.bit) != 0;
     if (c.info2 != 0) {
-      const auto second = mask(c.info2, "SQL_CONVERT_VARCHAR");
+      const auto second = mask(c.info2, c.info2Name);
       claimed = claimed && second && (*second & c.bit2) != 0;
     }
     if (run.decided()) return;
@@ -395,10 +396,12 @@ const std::vector<EscapeCase>& timedateCases() {
        "{fn SECOND({ts '2026-12-24 13:14:15'})}", Match::number, "15"},
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_TIMESTAMPADD, "TIMESTAMPADD",
        "{fn TIMESTAMPADD(SQL_TSI_DAY, 1, {ts '2026-12-24 13:14:15'})}", Match::prefix,
-       "2026-12-25 13:14:15"},
+       "2026-12-25 13:14:15", SQL_TIMEDATE_ADD_INTERVALS, SQL_FN_TSI_DAY,
+       "SQL_TIMEDATE_ADD_INTERVALS"},
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_TIMESTAMPDIFF, "TIMESTAMPDIFF",
        "{fn TIMESTAMPDIFF(SQL_TSI_DAY, {ts '2026-12-24 00:00:00'}, {ts '2026-12-31 00:00:00'})}",
-       Match::number, "7"},
+       Match::number, "7", SQL_TIMEDATE_DIFF_INTERVALS, SQL_FN_TSI_DAY,
+       "SQL_TIMEDATE_DIFF_INTERVALS"},
       // The week of the year: how the first week is counted is the data source's.
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_WEEK, "WEEK", "{fn WEEK({d '2026-12-24'})}", Match::oneOf,
        "51|52"},
@@ -422,14 +425,14 @@ const std::vector<EscapeCase>& systemCases() {
 const std::vector<EscapeCase>& convertCases() {
   static const std::vector<EscapeCase> cases = {
       {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CONVERT, "CONVERT to SQL_INTEGER",
-       "{fn CONVERT('42', SQL_INTEGER)}", Match::number, "42", SQL_CONVERT_VARCHAR,
-       SQL_CVT_INTEGER},
+       "{fn CONVERT('42', SQL_INTEGER)}", Match::number, "42", SQL_CONVERT_CHAR, SQL_CVT_INTEGER,
+       "SQL_CONVERT_CHAR"},
       {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CONVERT, "CONVERT to SQL_DOUBLE",
-       "{fn CONVERT('2.5', SQL_DOUBLE)}", Match::number, "2.5", SQL_CONVERT_VARCHAR,
-       SQL_CVT_DOUBLE},
+       "{fn CONVERT('2.5', SQL_DOUBLE)}", Match::number, "2.5", SQL_CONVERT_CHAR, SQL_CVT_DOUBLE,
+       "SQL_CONVERT_CHAR"},
       {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CONVERT, "CONVERT to SQL_DATE",
-       "{fn CONVERT('2026-12-24', SQL_DATE)}", Match::prefix, "2026-12-24", SQL_CONVERT_VARCHAR,
-       SQL_CVT_DATE},
+       "{fn CONVERT('2026-12-24', SQL_DATE)}", Match::prefix, "2026-12-24", SQL_CONVERT_CHAR,
+       SQL_CVT_DATE, "SQL_CONVERT_CHAR"},
       {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CAST, "CAST", "CAST('42' AS INTEGER)", Match::number,
        "42"},
   };
@@ -660,7 +663,7 @@ CheckGroup escapesGroup() {
            numericFunctions},
           {"timedateFunctions",
            "Scalar function escapes: each time and date function SQL_TIMEDATE_FUNCTIONS claims "
-           "gives its value",
+           "gives its value (TIMESTAMPADD and TIMESTAMPDIFF with the day interval claimed)",
            timedateFunctions},
           {"systemFunctions",
            "Scalar function escapes: each system function SQL_SYSTEM_FUNCTIONS claims gives its "
@@ -668,7 +671,7 @@ CheckGroup escapesGroup() {
            systemFunctions},
           {"convertFunctions",
            "Explicit data type conversion: CONVERT (SQL_FN_CVT_CONVERT, with the conversion "
-           "SQL_CONVERT_VARCHAR claims) and CAST (SQL_FN_CVT_CAST) give the converted value",
+           "SQL_CONVERT_CHAR claims) and CAST (SQL_FN_CVT_CAST) give the converted value",
            convertFunctions},
           {"datetimeLiterals",
            "Date, time and timestamp escapes: {d}, {t} and {ts} store their values in a column of "

@@ -100,11 +100,13 @@ class AtExecution {
   bool executeNeedingData(const std::optional<bool>& claimed) {
     const SQLRETURN rc = statement_.execute();
     if (rc == SQL_NEED_DATA) return true;
-    if (declined(run_) || (claimed && !*claimed && !succeeded(rc)))
-      run_.unsupported("parameters at execution refused: " + run_.lastDescription());
+    const std::string denied =
+        claimed && !*claimed ? " (SQLGetFunctions denies SQLParamData)" : std::string();
+    if (declined(run_))
+      run_.unsupported("parameters at execution refused: " + run_.lastDescription() + denied);
     else
       run_.fault("SQLExecute with a marker bound at execution: " + run_.lastDescription() +
-                 ", expected SQL_NEED_DATA");
+                 ", expected SQL_NEED_DATA" + denied);
     return false;
   }
   // SQLParamData; the token it names (0 when it named none).

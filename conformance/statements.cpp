@@ -130,7 +130,8 @@ void describeParam(CheckRun& run) {
       return run.unsupported("SQLDescribeParam" +
                              std::string(claimed && !*claimed ? " (not claimed)" : "") + ": " +
                              id.description);
-    return run.fault("SQLDescribeParam(1): " + id.description);
+    return run.fault("SQLDescribeParam(1): " + id.description +
+                     (claimed && !*claimed ? " (SQLGetFunctions denies it)" : ""));
   }
   const Described v = describe(2);
   const Described past = describe(3);

@@ -210,6 +210,7 @@ struct Stmt : Handle {
   SQLUSMALLINT getDataColumn = 0;
   std::size_t getDataOffset = 0;
   bool getDataDone = false;
+  std::u16string getDataWide;  // the value SQLGetData reads as SQL_C_WCHAR, from its first piece
 
   std::string cursorName;
   bool namedByApplication = false;
@@ -375,6 +376,7 @@ std::string textArgument(SQLCHAR* text, SQLINTEGER length) {
 
 std::u16string utf16(const std::string& text) {
   std::u16string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     char32_t code = 0xFFFD;
@@ -599,9 +601,12 @@ Converted putInteger(const Value& value, void* target) {
 }
 
 // Converts value into cType at target. offset is how much of a character or binary value
-// earlier calls of SQLGetData returned; it grows by what this one returns.
+// earlier calls of SQLGetData returned; it grows by what this one returns. wide, when given,
+// keeps the value's UTF-16 form from the first piece to the next, so that a long value read in
+// pieces is converted once.
 Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType, void* target,
-                     SQLLEN capacity, SQLLEN* indicator, std::size_t& offset) {
+                     SQLLEN capacity, SQLLEN* indicator, std::size_t& offset,
+                     std::u16string* wide = nullptr) {
   if (cType == SQL_C_DEFAULT) cType = defaultCType(sqlType);
   if (value.null) {
     if (!indicator) return convertError("22002", "Indicator variable required but not supplied");
@@ -645,7 +650,9 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     return result;
   }
   if (cType == SQL_C_WCHAR) {
-    const std::u16string text = utf16(textOf(value));
+    std::u16string converted;
+    if (!wide || offset == 0) (wide ? *wide : converted) = utf16(textOf(value));
+    const std::u16string& text = wide ? *wide : converted;
     std::size_t units = offset / 2;
     if (units > text.size()) units = text.size();
     const std::size_t available = text.size() - units;
@@ -2525,7 +2532,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
   const ResultColumn& column = s->result->columns[number - 1];
   const Value& value = s->result->rows[row][number - 1];
   const Converted converted = convertOut(value, column.column.sqlType, cType, target, capacity,
-                                         indicator, s->getDataOffset);
+                                         indicator, s->getDataOffset, &s->getDataWide);
   if (overrun) overrunPast(s->dbc, target, capacity);
   if (converted.rc == SQL_ERROR) return s->post(converted.state, converted.message);
   const SQLSMALLINT effective =
