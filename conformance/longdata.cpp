@@ -484,7 +484,9 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
   std::optional<std::size_t> total;  // the length the first piece gave, unless SQL_NO_TOTAL
   bool ended = false;
   const std::size_t room = pieceBytes - unit;
-  const std::size_t limit = 2 * 1024 * 1024 * 2 / room + 4;
+  std::size_t longest = 0;
+  for (const std::string& expected : expectations) longest = std::max(longest, expected.size());
+  const std::size_t limit = longest / room + 4;
   int piece = 0;
   for (; piece < static_cast<int>(limit); ++piece) {
     buffer.reset();
@@ -525,8 +527,12 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
     const bool more = rc == SQL_SUCCESS_WITH_INFO && hasState(run, "01004");
     std::size_t bytes = 0;
     if (unit == 0) {
-      bytes = more ? pieceBytes
-                   : (length == SQL_NO_TOTAL ? pieceBytes : static_cast<std::size_t>(length));
+      // Binary data has no terminator: the last piece's length is the only way to its end.
+      if (!more && length == SQL_NO_TOTAL)
+        return run.fault(what +
+                         ": SQL_NO_TOTAL for the last piece, whose bytes the "
+                         "application cannot then tell");
+      bytes = more ? pieceBytes : static_cast<std::size_t>(length);
       if (bytes > pieceBytes)
         return run.fault(what + ": length " + std::to_string(length) +
                          " with SQL_SUCCESS, more than the buffer of " +
@@ -543,10 +549,8 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
         return run.fault(what + ": length " + std::to_string(length) + " with SQL_SUCCESS, " +
                          std::to_string(bytes) + " bytes before the terminator");
     }
-    if (!more && rc != SQL_SUCCESS && !hasState(run, "01004"))
-      run.note(what + ": " + run.lastDescription());
-    if (rc == SQL_SUCCESS_WITH_INFO && !more)
-      return run.fault(what + ": " + run.lastDescription() + " without 01004");
+    // A warning other than 01004 leaves the piece the last one.
+    if (!more && rc != SQL_SUCCESS) run.note(what + ": " + run.lastDescription());
     joined.append(reinterpret_cast<const char*>(buffer.bytes()), bytes);
     if (!more) ended = true;
   }

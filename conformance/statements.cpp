@@ -48,14 +48,18 @@ void markersCounted(CheckRun& run) {
   std::string sql = c.text;
   for (std::size_t at = sql.find('Q'); at != std::string::npos; at = sql.find('Q'))
     sql.replace(at, 1, quote);
+  // The evidence shows the line comment's end as \n, on one line.
+  std::string shown = sql;
+  for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at))
+    shown.replace(at, 1, "\\n");
   CheckStatement statement(run);
   if (!statement) return;
   if (!succeeded(statement.prepare(sql))) {
     // A DBMS may not take the comment or the quoting; a valid statement refused otherwise is the
     // driver's misreading of it.
     if (stateClass(run.lastState()) == "42")
-      return run.unsupported("the DBMS refuses " + quoted(sql) + ": " + run.lastDescription());
-    return run.fault("SQLPrepare of " + quoted(sql) + " (" + std::to_string(c.markers) +
+      return run.unsupported("the DBMS refuses " + quoted(shown) + ": " + run.lastDescription());
+    return run.fault("SQLPrepare of " + quoted(shown) + " (" + std::to_string(c.markers) +
                      " marker): " + run.lastDescription());
   }
   GuardedBuffer count(sizeof(SQLSMALLINT));
@@ -69,7 +73,7 @@ void markersCounted(CheckRun& run) {
   }
   SQLSMALLINT counted = 0;
   std::memcpy(&counted, count.bytes(), sizeof counted);
-  const std::string seen = std::to_string(counted) + " for " + quoted(sql);
+  const std::string seen = std::to_string(counted) + " for " + quoted(shown);
   if (counted != c.markers)
     return run.fault("SQLNumParams counted " + seen + ", which has " + std::to_string(c.markers));
   run.pass(seen);

@@ -24,8 +24,8 @@ TEST_P(LongDataGroup, Verdicts) {
           // MariaDB: the piece sent before SQLCancel is kept and stored with the next execution's
           // ("staleagain"); SQLCancel ends the data-at-execution sequence (SQLCancel)
           {"cancelWhileNeedingData", pass, pass, pass, fault},
-          // psqlODBC: StrLen_or_Ind -7 is taken as a length and the process dies in SQLPutData
-          // (AddressSanitizer); HY090 is the answer (SQLPutData)
+          // psqlODBC: takes StrLen_or_Ind -7 as a length and asks malloc for 2^64 - 6 bytes, which
+          // ends the process under AddressSanitizer; HY090 is the answer (SQLPutData)
           {"putDataInvalidLength", pass, fault, fault, pass},
           {"bindInvalidBufferLength", pass, pass, pass, pass},
           {"longTextAsChar", pass, pass, pass, pass},
