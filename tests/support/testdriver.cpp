@@ -2736,8 +2736,7 @@ SQLRETURN SQL_API SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length) {
     return s->post("HYC00", "Optional feature not implemented: data at execution of this C type");
   const auto found = s->sent.find(number);
   if (length == SQL_NULL_DATA) {
-    if (found != s->sent.end())
-      return s->post("HY011", "Attribute cannot be set now: data was sent for the marker");
+    if (found != s->sent.end()) return s->post("HY020", "Attempt to concatenate a null value");
     s->sent[number] = std::nullopt;
     s->putForNamed = true;
     return SQL_SUCCESS;
@@ -2747,7 +2746,7 @@ SQLRETURN SQL_API SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length) {
   if (length < 0) return s->post("HY090", "Invalid string or buffer length");
   if (!data && length > 0) return s->post("HY009", "Invalid use of null pointer");
   if (found != s->sent.end() && !found->second)
-    return s->post("HY011", "Attribute cannot be set now: the marker was sent as NULL");
+    return s->post("HY020", "Attempt to concatenate a null value");
   std::optional<std::string>& value = s->sent[number];
   if (!value) value = std::string();
   value->append(static_cast<const char*>(data), static_cast<std::size_t>(length));
