@@ -427,6 +427,32 @@ void putDataInvalidLength(CheckRun& run) {
   run.fault("SQLPutData with StrLen_or_Ind -7: " + seen + ", expected HY090");
 }
 
+void nullAfterPieces(CheckRun& run) {
+  const auto claimed = paramDataClaimed(run);
+  ScratchTable table(run, longTable, longColumns(run));
+  if (!table.created()) return;
+  CheckStatement statement(run);
+  if (!statement) return;
+  AtExecution execution(run, statement);
+  if (!execution.prepare(std::string("INSERT INTO ") + longTable + " (id, t) VALUES (7, ?)") ||
+      !execution.bind(1, SQL_C_CHAR, SQL_LONGVARCHAR, execution.lengthFor(3)) ||
+      !execution.executeNeedingData(claimed))
+    return;
+  std::uintptr_t named = 0;
+  if (execution.paramData(named) != SQL_NEED_DATA)
+    return run.fault("SQLParamData: " + run.lastDescription() + ", expected SQL_NEED_DATA");
+  if (!succeeded(execution.putData("abc", 3, "a piece")))
+    return run.fault("SQLPutData: " + run.lastDescription());
+  const SQLRETURN rc = execution.putData(nullptr, SQL_NULL_DATA, "NULL");
+  // The function's page names HY020, the statement transitions HY011: either says it.
+  const bool refused = rc == SQL_ERROR && (hasState(run, "HY020") || hasState(run, "HY011"));
+  const std::string seen = run.lastDescription() + answeredBy(run);
+  execution.cancel();
+  if (refused) return run.pass(seen);
+  run.fault("SQLPutData(SQL_NULL_DATA) after a piece of the same marker: " + seen +
+            ", expected HY020 (Attempt to concatenate a null value)");
+}
+
 void bindInvalidBufferLength(CheckRun& run) {
   CheckStatement statement(run);
   if (!statement) return;
@@ -657,6 +683,10 @@ CheckGroup longdataGroup() {
           {"putDataInvalidLength",
            "SQLPutData: StrLen_or_Ind below 0 and not SQL_NTS or SQL_NULL_DATA gives HY090",
            putDataInvalidLength},
+          {"nullAfterPieces",
+           "SQLPutData: SQL_NULL_DATA after data was sent for the same marker gives HY020 "
+           "(Attempt to concatenate a null value; HY011 in the statement transitions)",
+           nullAfterPieces},
           {"bindInvalidBufferLength", "SQLBindParameter: BufferLength below 0 gives HY090",
            bindInvalidBufferLength},
           {"longTextAsChar",

@@ -27,6 +27,8 @@ TEST_P(LongDataGroup, Verdicts) {
           // psqlODBC: takes StrLen_or_Ind -7 as a length and asks malloc for 2^64 - 6 bytes, which
           // ends the process under AddressSanitizer; HY090 is the answer (SQLPutData)
           {"putDataInvalidLength", pass, fault, fault, pass},
+          // every driver: the driver manager answers HY011 itself, as its state table says
+          {"nullAfterPieces", pass, pass, pass, pass},
           {"bindInvalidBufferLength", pass, pass, pass, pass},
           {"longTextAsChar", pass, pass, pass, pass},
           // psqlODBC ANSI: SQL_C_WCHAR refused with 07006, an honest decline as the battery reads
