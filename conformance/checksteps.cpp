@@ -497,7 +497,9 @@ std::optional<bool> claimsFunction(CheckRun& run, SQLUSMALLINT function, const s
   return value == SQL_TRUE;
 }
 
-bool declined(const CheckRun& run) { return hasState(run, "IM001") || hasState(run, "HYC00"); }
+bool declinedHonestly(const CheckRun& run) {
+  return hasState(run, "IM001") || hasState(run, "HYC00");
+}
 
 ScalarRead readScalar(CheckRun& run, SQLHSTMT statement, const std::string& query) {
   ScalarRead read;

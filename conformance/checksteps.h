@@ -215,7 +215,7 @@ std::optional<bool> claimsFunction(CheckRun& run, SQLUSMALLINT function, const s
 
 // Whether a refusal is the reference's honest decline: IM001 (the driver has no such function)
 // or HYC00 (an optional feature not implemented).
-bool declined(const CheckRun& run);
+bool declinedHonestly(const CheckRun& run);
 
 // The value of column 1 of a one-row query as text (SQL_C_CHAR into a guarded buffer of 512
 // bytes); with ok false and what was answered in failure when the query or the read fails; a

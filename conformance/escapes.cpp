@@ -71,7 +71,7 @@ void nativeSqlWhole(CheckRun& run) {
   if (out.overrun() != 0) return run.fault("SQLNativeSql " + out.overrunText());
   if (!got.broken.empty()) return run.fault("SQLNativeSql *TextLength2Ptr: " + got.broken);
   if (!succeeded(got.rc)) {
-    if (declined(run)) return run.unsupported("SQLNativeSql: " + got.description);
+    if (declinedHonestly(run)) return run.unsupported("SQLNativeSql: " + got.description);
     return run.fault("SQLNativeSql: " + got.description);
   }
   if (input != nativeInput()) return run.fault("SQLNativeSql changed its input to " + shown(input));
@@ -92,7 +92,7 @@ void nativeSqlTruncated(CheckRun& run) {
   GuardedBuffer whole(512);
   const Native full = nativeSql(run, whole, input);
   if (!succeeded(full.rc)) {
-    if (declined(run)) return run.unsupported("SQLNativeSql: " + full.description);
+    if (declinedHonestly(run)) return run.unsupported("SQLNativeSql: " + full.description);
     return run.fault("SQLNativeSql into 512 bytes: " + full.description);
   }
   if (whole.overrun() != 0) return run.fault("SQLNativeSql " + whole.overrunText());
@@ -619,7 +619,8 @@ void noscanHonoured(CheckRun& run) {
         (scanned.ok ? "\"" + scanned.value.value_or("NULL") + "\"" : scanned.failure) +
         "), the convertFunctions check judges that");
   if (!succeeded(statement.setAttr(SQL_ATTR_NOSCAN, "SQL_ATTR_NOSCAN", SQL_NOSCAN_ON))) {
-    if (declined(run)) return run.unsupported("SQL_ATTR_NOSCAN refused: " + run.lastDescription());
+    if (declinedHonestly(run))
+      return run.unsupported("SQL_ATTR_NOSCAN refused: " + run.lastDescription());
     return run.fault("SQLSetStmtAttr(SQL_ATTR_NOSCAN, SQL_NOSCAN_ON): " + run.lastDescription());
   }
   const bool substituted = hasState(run, "01S02");

@@ -102,7 +102,7 @@ class AtExecution {
     if (rc == SQL_NEED_DATA) return true;
     const std::string denied =
         claimed && !*claimed ? " (SQLGetFunctions denies SQLParamData)" : std::string();
-    if (declined(run_))
+    if (declinedHonestly(run_))
       run_.unsupported("parameters at execution refused: " + run_.lastDescription() + denied);
     else
       run_.fault("SQLExecute with a marker bound at execution: " + run_.lastDescription() +

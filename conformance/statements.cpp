@@ -68,7 +68,7 @@ void markersCounted(CheckRun& run) {
   });
   if (count.overrun() != 0) return run.fault("SQLNumParams " + count.overrunText());
   if (!succeeded(rc)) {
-    if (declined(run)) return run.unsupported("SQLNumParams: " + run.lastDescription());
+    if (declinedHonestly(run)) return run.unsupported("SQLNumParams: " + run.lastDescription());
     return run.fault("SQLNumParams: " + run.lastDescription());
   }
   SQLSMALLINT counted = 0;
@@ -130,7 +130,7 @@ void describeParam(CheckRun& run) {
   const Described id = describe(1);
   if (run.decided()) return;
   if (!succeeded(id.rc)) {
-    if (declined(run))
+    if (declinedHonestly(run))
       return run.unsupported("SQLDescribeParam" +
                              std::string(claimed && !*claimed ? " (not claimed)" : "") + ": " +
                              id.description);
@@ -403,7 +403,7 @@ void callWithOutputParameters(CheckRun& run) {
               return SQLBindParameter(statement.get(), number, binding.direction, SQL_C_SLONG,
                                       SQL_INTEGER, 0, 0, binding.value, 0, binding.length);
             }))) {
-      if (declined(run))
+      if (declinedHonestly(run))
         return run.unsupported(std::string(binding.name) + " refused: " + run.lastDescription());
       return run.fault("SQLBindParameter(" + std::string(binding.name) +
                        "): " + run.lastDescription());

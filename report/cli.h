@@ -14,12 +14,14 @@ struct Arguments {
   std::optional<std::string> sourcesFile;      // --sources; "-" for standard input
   std::optional<std::string> jsonFile;
   std::optional<std::string> markdownFile;
+  std::optional<std::string> junitFile;
   std::optional<std::string> baselineFile;
   int rounds = 1;
   int checkTimeout = 60;
   int stepTimeout = 600;
   std::optional<std::string> checks;  // --checks as given
   bool strict = false;
+  bool progress = false;  // --progress: a line on stderr as each check starts
   bool help = false;
   bool version = false;
   std::vector<std::string> child;  // what follows --child

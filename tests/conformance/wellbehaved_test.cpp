@@ -313,7 +313,8 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
-                                           "positioned", "longdata", "statements", "escapes"));
+                                           "positioned", "descriptors", "binding", "longdata",
+                                           "statements", "escapes"));
 
 }  // namespace
 }  // namespace kalvar::test

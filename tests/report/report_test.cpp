@@ -235,8 +235,18 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
   }
   for (const char* verdict : {"pass", "fault", "unsupported", "error"})
     EXPECT_EQ(source.at("counts").at(verdict), counted[verdict]) << verdict;
-  EXPECT_THAT(run.out, HasSubstr("- " + heading + ": " + std::to_string(counted["pass"]) +
-                                 " pass, " + std::to_string(counted["fault"]) + " fault, "));
+  // The faults by the layer that answered, apart.
+  int ofManager = 0;
+  for (const Json& check : checks)
+    ofManager += check.at("verdict") == "fault" && check.at("layer") == "driver manager";
+  EXPECT_EQ(source.at("counts").at("driverManagerFault"), ofManager);
+  EXPECT_EQ(source.at("counts").at("driverFault"), counted["fault"] - ofManager);
+  EXPECT_THAT(run.out,
+              HasSubstr("- " + heading + ": " + std::to_string(counted["pass"]) + " pass, " +
+                        std::to_string(counted["fault"]) + " fault" +
+                        (ofManager ? " (" + std::to_string(ofManager) + " of the driver manager)"
+                                   : std::string()) +
+                        ", "));
 
   // What the run stands on: the library the driver manager loaded, its size and digest, the
   // versions the connection answers.
@@ -590,6 +600,32 @@ TEST(ReportProgram, ShowsTheFillsProgressOnATerminalOnly) {
   EXPECT_THAT(shown, Not(HasSubstr("| Step |")));
   EXPECT_THAT(readFile(scratchFolder() + "/report-terminal.out"),
               StartsWith("# kalvar-report\n\n## Checks\n"));
+}
+
+}  // namespace
+}  // namespace kalvar::test
+
+namespace kalvar::test {
+namespace {
+
+// What the window's conformance page reads while the battery runs: a line as each check starts,
+// numbered against all the checks picked, and nothing of it without the option.
+TEST(ReportProgram, ProgressNamesEachCheckAsItStarts) {
+  const ProgramRun quiet = runReport({"--checks", "conversions", sqliteSource("quiet")});
+  EXPECT_THAT(quiet.err, Not(HasSubstr("progress:")));
+
+  const ProgramRun run =
+      runReport({"--progress", "--checks", "conversions,transactions", sqliteSource("progress")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);)
+    if (line.starts_with("progress: ")) lines.push_back(line);
+  const Json& checks = run.json.at("sources").at(0).at("checks");
+  ASSERT_EQ(lines.size(), checks.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i], "progress: " + std::to_string(i + 1) + "/" + std::to_string(checks.size()) +
+                            " " + checks[i].at("id").get<std::string>());
 }
 
 }  // namespace
