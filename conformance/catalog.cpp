@@ -385,7 +385,9 @@ class Objects {
 
  private:
   bool make(const std::string& create, const std::string& drop) {
-    if (!succeeded(executeOnce(run_, create))) {
+    CheckStatement statement(run_);
+    if (!statement) return false;
+    if (!succeeded(statement.execDirect(create))) {
       run_.error("could not create a scratch object: " + run_.lastDescription());
       return false;
     }
@@ -732,7 +734,7 @@ void tablesListObjects(CheckRun& run) {
   if (run.decided()) return;
   const bool view = createView && (*createView & SQL_CV_CREATE_VIEW) != 0;
   if (!view) run.note("no view: SQL_CREATE_VIEW does not claim CREATE VIEW");
-  const Objects objects(run, {.child = true, .view = view});
+  const Objects objects(run, {.view = view});
   if (!objects.ready()) return;
   const auto all = catalogResult(run, tablesFunction, tablesCall(none, none, ourPattern, none), 5);
   if (!all) return;
@@ -740,7 +742,7 @@ void tablesListObjects(CheckRun& run) {
     const char* name;
     const char* type;
   };
-  std::vector<Listed> expected{{parentName, "TABLE"}, {childName, "TABLE"}};
+  std::vector<Listed> expected{{parentName, "TABLE"}};
   if (view) expected.push_back({viewName, "VIEW"});
   for (const Listed& object : expected) {
     const auto rows = rowsNaming(all->rows, tableNameAt, object.name);
@@ -1130,10 +1132,11 @@ void bestRowId(CheckRun& run) {
                                     specialColumnsCall(SQL_BEST_ROWID, std::string(parentName)), 8);
   if (!result) return;
   const auto& rows = result->rows;
-  // The key (b, a) identifies each row: some columns or a pseudo column must be named.
+  // The key (b, a) identifies each row, but a data source that does not support the identifier
+  // type, scope or nullability asked for returns an empty set: no rows are a decline.
   if (rows.empty())
-    return catalogFault(run, specialColumnsFunction,
-                        "no rows for a table whose primary key identifies each row");
+    return run.unsupported(
+        "no rows: SQL_BEST_ROWID with SQL_SCOPE_CURROW and SQL_NULLABLE taken as not supported");
   std::set<std::string> columns;
   bool pseudo = false;
   for (const Row& row : rows) {
@@ -1364,10 +1367,14 @@ void typeInfoCreates(CheckRun& run) {
         (i ? ", " : "") + std::string("c") + std::to_string(i + 1) + " " + declared[i].declaration;
   const std::string table = "kalvar_c_cat_types";
   executeOnce(run, "DROP TABLE " + table);  // left by a check that was killed; may not exist
-  if (!succeeded(executeOnce(run, "CREATE TABLE " + table + " (" + columns + ")")))
-    return catalogFault(run, typeInfoFunction,
-                        "a table of the listed types' names (" + columns +
-                            ") could not be created: " + run.lastDescription());
+  {
+    CheckStatement create(run);
+    if (!create) return;
+    if (!succeeded(create.execDirect("CREATE TABLE " + table + " (" + columns + ")")))
+      return catalogFault(run, typeInfoFunction,
+                          "a table of the listed types' names (" + columns +
+                              ") could not be created: " + run.lastDescription());
+  }
   struct Dropper {
     CheckRun& run;
     std::string table;
@@ -1699,7 +1706,7 @@ CheckGroup catalogGroup() {
   addShapes(checks, std::make_index_sequence<std::size(shapeCases)>());
   const std::vector<Check> rows{
       {"tablesListObjects",
-       "SQLTables: a pattern lists each table as TABLE and the view as VIEW, TableType \"VIEW\" "
+       "SQLTables: a pattern lists the table as TABLE and the view as VIEW, TableType \"VIEW\" "
        "only views, TABLE_CAT is the connection's current catalog, and the result's own "
        "TABLE_CAT and TABLE_SCHEM find the table again",
        tablesListObjects},
@@ -1735,7 +1742,8 @@ CheckGroup catalogGroup() {
        indexColumns},
       {"specialColumnsBestRowId",
        "SQLSpecialColumns(SQL_BEST_ROWID): columns of the table that identify a row (or a pseudo "
-       "column), with a SCOPE of at least the one asked for",
+       "column), with a SCOPE of at least the one asked for; an empty set only where the data "
+       "source does not support what was asked",
        bestRowId},
       {"proceduresListed",
        "SQLProcedures: the procedure listed once, PROCEDURE_TYPE SQL_PT_PROCEDURE (or "

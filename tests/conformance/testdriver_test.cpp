@@ -36,10 +36,10 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
         // caught, naming what it lacks.
         EXPECT_EQ(result.verdict, Verdict::fault) << resultText(result);
         EXPECT_THAT(result.evidence,
-                    ::testing::EndsWith("lacks these Core functions: SQLColumns, SQLCopyDesc, "
+                    ::testing::EndsWith("lacks these Core functions: SQLCopyDesc, "
                                         "SQLGetDescField, SQLGetDescRec, SQLParamData, SQLPutData, "
                                         "SQLSetDescField, SQLSetDescRec, SQLSpecialColumns, "
-                                        "SQLStatistics, SQLTables"));
+                                        "SQLStatistics"));
         continue;
       }
       EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);

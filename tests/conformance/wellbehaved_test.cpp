@@ -66,6 +66,8 @@ TEST(OwnDriver, AFaultyCallIsTheCheckInProgressFault) {
        "crashed (SIGSEGV) in SQLGetData"},
       {"arrays", "statusOfFailedRow", "Fault=crash;FaultIn=SQLExecDirect;FaultAt=4",
        "crashed (SIGSEGV) in SQLExecDirect"},
+      {"catalog", "primaryKeyInKeySeq", "KeyOrder=columns",
+       "for PRIMARY KEY (b, a): (NULL, NULL, 'kalvar_c_cat_parent', 'a', '1', NULL)"},
   };
   for (const auto& c : cases) {
     const GroupRun run =
@@ -306,7 +308,8 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
-                         ::testing::Values("arrays", "diagnostics", "conversions", "transactions"));
+                         ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
+                                           "catalog"));
 
 }  // namespace
 }  // namespace kalvar::test

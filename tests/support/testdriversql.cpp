@@ -422,6 +422,12 @@ class Parser {
       column.sqlType = SQL_VARBINARY;
       column.size = sized(255);
       column.typeName = "VARBINARY";
+    } else if (typeName == "DECIMAL" || typeName == "NUMERIC") {
+      // Held as a double; the precision and scale are what the catalog reports.
+      column.kind = Kind::real;
+      column.sqlType = typeName == "DECIMAL" ? SQL_DECIMAL : SQL_NUMERIC;
+      column.size = sized(18);
+      column.digits = arguments.size() > 1 ? static_cast<SQLSMALLINT>(arguments[1]) : 0;
     } else {
       failure_ = {"42000", "Unknown data type " + typeName};
       return false;
