@@ -82,10 +82,15 @@ const Function typeInfoFunction{SQL_API_SQLGETTYPEINFO, "SQLGetTypeInfo"};
 // " (SQLGetFunctions denies it)" when the driver says the function is not there; a fault is
 // judged all the same.
 std::string claimNote(CheckRun& run, const Function& function) {
+  GuardedBuffer answer(sizeof(SQLUSMALLINT));
+  const SQLRETURN rc = run.call(std::string("SQLGetFunctions(") + function.name + ")",
+                                SQL_HANDLE_DBC, run.connection(), [&] {
+                                  return SQLGetFunctions(run.connection(), function.api,
+                                                         static_cast<SQLUSMALLINT*>(answer.data()));
+                                });
+  if (answer.overrun() != 0) return " (SQLGetFunctions " + answer.overrunText() + ")";
   SQLUSMALLINT supported = SQL_TRUE;
-  const SQLRETURN rc = run.call(
-      std::string("SQLGetFunctions(") + function.name + ")", SQL_HANDLE_DBC, run.connection(),
-      [&] { return SQLGetFunctions(run.connection(), function.api, &supported); });
+  std::memcpy(&supported, answer.bytes(), sizeof supported);
   if (succeeded(rc) && supported == SQL_FALSE)
     return std::string(" (SQLGetFunctions denies ") + function.name + ")";
   return {};
@@ -200,32 +205,52 @@ struct Described {
 // Every column of the result open on statement, each name into a guarded buffer; nullopt with the
 // run's verdict when a call fails or a buffer is broken.
 std::optional<std::vector<Described>> describeAll(CheckRun& run, SQLHSTMT statement) {
-  SQLSMALLINT count = -1;
-  if (!succeeded(run.call("SQLNumResultCols", SQL_HANDLE_STMT, statement,
-                          [&] { return SQLNumResultCols(statement, &count); }))) {
+  GuardedBuffer countBuffer(sizeof(SQLSMALLINT));
+  const SQLRETURN counted = run.call("SQLNumResultCols", SQL_HANDLE_STMT, statement, [&] {
+    return SQLNumResultCols(statement, static_cast<SQLSMALLINT*>(countBuffer.data()));
+  });
+  if (countBuffer.overrun() != 0) {
+    run.fault("SQLNumResultCols " + countBuffer.overrunText());
+    return std::nullopt;
+  }
+  if (!succeeded(counted)) {
     run.fault("SQLNumResultCols failed on the result: " + run.lastDescription());
     return std::nullopt;
   }
+  SQLSMALLINT count = 0;
+  std::memcpy(&count, countBuffer.bytes(), sizeof count);
   std::vector<Described> columns;
   for (SQLSMALLINT i = 1; i <= count; ++i) {
+    // Every output of the driver's into a guarded buffer of its own.
     GuardedBuffer name(128);
-    SQLSMALLINT nameLength = -1;
+    GuardedBuffer nameLength(sizeof(SQLSMALLINT));
+    GuardedBuffer type(sizeof(SQLSMALLINT));
+    GuardedBuffer size(sizeof(SQLULEN));
+    GuardedBuffer digits(sizeof(SQLSMALLINT));
+    GuardedBuffer nullable(sizeof(SQLSMALLINT));
     Described column;
     const SQLRETURN rc =
         run.call("SQLDescribeCol(" + std::to_string(i) + ")", SQL_HANDLE_STMT, statement, [&] {
-          return SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(i),
-                                static_cast<SQLCHAR*>(name.data()),
-                                static_cast<SQLSMALLINT>(name.length()), &nameLength, &column.type,
-                                &column.size, &column.digits, &column.nullable);
+          return SQLDescribeCol(
+              statement, static_cast<SQLUSMALLINT>(i), static_cast<SQLCHAR*>(name.data()),
+              static_cast<SQLSMALLINT>(name.length()), static_cast<SQLSMALLINT*>(nameLength.data()),
+              static_cast<SQLSMALLINT*>(type.data()), static_cast<SQLULEN*>(size.data()),
+              static_cast<SQLSMALLINT*>(digits.data()), static_cast<SQLSMALLINT*>(nullable.data()));
         });
-    if (name.overrun() != 0) {
-      run.fault("SQLDescribeCol(" + std::to_string(i) + ") " + name.overrunText());
+    const std::string broken = name.overrunText() + nameLength.overrunText() + type.overrunText() +
+                               size.overrunText() + digits.overrunText() + nullable.overrunText();
+    if (!broken.empty()) {
+      run.fault("SQLDescribeCol(" + std::to_string(i) + ") " + broken);
       return std::nullopt;
     }
     if (!succeeded(rc)) {
       run.fault("SQLDescribeCol(" + std::to_string(i) + ") failed: " + run.lastDescription());
       return std::nullopt;
     }
+    std::memcpy(&column.type, type.bytes(), sizeof column.type);
+    std::memcpy(&column.size, size.bytes(), sizeof column.size);
+    std::memcpy(&column.digits, digits.bytes(), sizeof column.digits);
+    std::memcpy(&column.nullable, nullable.bytes(), sizeof column.nullable);
     const auto end = name.terminator();
     if (!end) {
       run.fault("SQLDescribeCol(" + std::to_string(i) + ") left the name unterminated");
@@ -1523,6 +1548,18 @@ void argumentError(CheckRun& run, const ErrorCase& error) {
 
 // ---- The W forms -------------------------------------------------------------------------------
 
+// " (the driver has no SQLxxxW: the driver manager maps the call)" where its library lacks it.
+std::string mappedBy(CheckRun& run, const char* function) {
+  const auto exported = driverExports(run, function);
+  if (!exported || *exported) return {};
+  return std::string(" (the driver has no ") + function + ": the driver manager maps the call)";
+}
+
+// A W call's fault, saying where the driver manager maps the call.
+void wideFault(CheckRun& run, const Function& function, const std::string& evidence) {
+  catalogFault(run, function, evidence + mappedBy(run, function.name));
+}
+
 // The W entry points convert with the C library's locale in unixODBC.
 void utf8Locale() { std::setlocale(LC_ALL, "C.UTF-8"); }
 
@@ -1634,19 +1671,20 @@ void tablesWide(CheckRun& run) {
                           reinterpret_cast<SQLWCHAR*>(pattern.data()), SQL_NTS, nullptr, 0);
       });
   if (rc == SQL_ERROR && hasState(run, "IM001")) return run.unsupported(run.lastDescription());
-  if (!succeeded(rc)) return catalogFault(run, wide, "SQLTablesW: " + run.lastDescription());
+  if (!succeeded(rc)) return wideFault(run, wide, "SQLTablesW: " + run.lastDescription());
   const auto names = wideNames(run, statement, 3, wide);
   if (!names) return;
   const auto expected = sortedLower(narrowNames(narrow->rows, tableNameAt));
   if (sortedLower(*names) != expected)
-    return catalogFault(run, wide,
-                        "SQLTablesW listed " + namesText(sortedLower(*names)) + ", SQLTables " +
-                            namesText(expected));
+    return wideFault(run, wide,
+                     "SQLTablesW listed " + namesText(sortedLower(*names)) + ", SQLTables " +
+                         namesText(expected));
   if (std::find(expected.begin(), expected.end(), wideTableName) == expected.end())
     return catalogFault(
         run, tablesFunction,
         std::string("the table ") + wideTableName + " not listed: " + namesText(expected));
-  run.pass("SQLTablesW listed what SQLTables did, " + std::string(wideTableName) + " among them");
+  run.pass("SQLTablesW listed what SQLTables did, " + std::string(wideTableName) + " among them" +
+           mappedBy(run, "SQLTablesW"));
 }
 
 void columnsWide(CheckRun& run) {
@@ -1668,7 +1706,7 @@ void columnsWide(CheckRun& run) {
                                     reinterpret_cast<SQLWCHAR*>(table.data()), SQL_NTS, nullptr, 0);
                });
   if (rc == SQL_ERROR && hasState(run, "IM001")) return run.unsupported(run.lastDescription());
-  if (!succeeded(rc)) return catalogFault(run, wide, "SQLColumnsW: " + run.lastDescription());
+  if (!succeeded(rc)) return wideFault(run, wide, "SQLColumnsW: " + run.lastDescription());
   const auto names = wideNames(run, statement, 4, wide);
   if (!names) return;
   const auto expected = narrowNames(narrow->rows, columnName);
@@ -1676,7 +1714,8 @@ void columnsWide(CheckRun& run) {
     return catalogFault(
         run, wide,
         "SQLColumnsW named " + namesText(*names) + ", SQLColumns " + namesText(expected));
-  run.pass("SQLColumnsW named the columns SQLColumns did, in order: " + namesText(*names));
+  run.pass("SQLColumnsW named the columns SQLColumns did, in order: " + namesText(*names) +
+           mappedBy(run, "SQLColumnsW"));
 }
 
 // The checks of a table of cases, one each: instantiated per index so that a check stays a plain
