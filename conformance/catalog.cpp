@@ -791,17 +791,21 @@ void tablesListObjects(CheckRun& run) {
                             " of a table created in the current "
                             "catalog \"" +
                             *catalog + "\"");
-  const auto views = catalogResult(run, tablesFunction,
-                                   tablesCall(none, none, ourPattern, std::string("VIEW")), 5);
-  if (!views) return;
-  for (const Row& row : views->rows)
-    if (!sameName(row[tableNameAt], viewName) || row[tableType] != std::string("VIEW"))
-      return catalogFault(
-          run, tablesFunction,
-          "TableType \"VIEW\" listed " + rowText(row) + ": " + rowsText(views->rows));
-  if (view && rowsNaming(views->rows, tableNameAt, viewName).size() != 1)
-    return catalogFault(run, tablesFunction,
-                        "TableType \"VIEW\" did not list the view: " + rowsText(views->rows));
+  // The type list's values may be quoted or not.
+  for (const char* types : {"VIEW", "'VIEW'"}) {
+    const auto views = catalogResult(run, tablesFunction,
+                                     tablesCall(none, none, ourPattern, std::string(types)), 5);
+    if (!views) return;
+    for (const Row& row : views->rows)
+      if (!sameName(row[tableNameAt], viewName) || row[tableType] != std::string("VIEW"))
+        return catalogFault(run, tablesFunction,
+                            std::string("TableType \"") + types + "\" listed " + rowText(row) +
+                                ": " + rowsText(views->rows));
+    if (view && rowsNaming(views->rows, tableNameAt, viewName).size() != 1)
+      return catalogFault(run, tablesFunction,
+                          std::string("TableType \"") + types +
+                              "\" did not list the view: " + rowsText(views->rows));
+  }
   // The catalog and schema the result names find the table again.
   const auto again = catalogResult(
       run, tablesFunction,
@@ -811,7 +815,7 @@ void tablesListObjects(CheckRun& run) {
     return catalogFault(
         run, tablesFunction,
         "the table under its own TABLE_CAT and TABLE_SCHEM: " + rowsText(again->rows));
-  run.pass("the tables as TABLE" + std::string(view ? ", the view as VIEW" : "") + "; TABLE_CAT " +
+  run.pass("the table as TABLE" + std::string(view ? ", the view as VIEW" : "") + "; TABLE_CAT " +
            shown(parent[tableCat]) + ", TABLE_SCHEM " + shown(parent[tableSchem]));
 }
 
@@ -857,6 +861,117 @@ void emptyArguments(CheckRun& run) {
     judged += "; SchemaName \"\": not the table of schema " + shown(parent[tableSchem]);
   }
   run.pass(judged);
+}
+
+// Whether every column of row but the one at keep is NULL, and that one is not.
+bool onlyColumn(const Row& row, std::size_t keep) {
+  for (std::size_t i = 0; i < row.size(); ++i)
+    if (static_cast<bool>(row[i]) != (i == keep)) return false;
+  return true;
+}
+
+void tablesEnumerations(CheckRun& run) {
+  if (!answers(run, tablesFunction, tablesCall(none, none, absentName, none))) return;
+  const Objects objects(run, {});
+  if (!objects.ready()) return;
+  const auto listed =
+      catalogResult(run, tablesFunction, tablesCall(none, none, std::string(parentName), none), 5);
+  if (!listed) return;
+  const auto found = rowsNaming(listed->rows, tableNameAt, parentName);
+  if (found.size() != 1)
+    return catalogFault(run, tablesFunction, "the table listed " + rowsText(listed->rows));
+  const Row parent = found[0];
+  const std::string empty;
+  const auto types = catalogResult(
+      run, tablesFunction, tablesCall(empty, empty, empty, std::string(SQL_ALL_TABLE_TYPES)), 5);
+  if (!types) return;
+  bool table = false;
+  for (const Row& row : types->rows) {
+    if (!onlyColumn(row, tableType))
+      return catalogFault(
+          run, tablesFunction,
+          "the table types' list has a row with more than TABLE_TYPE: " + rowText(row));
+    table = table || row[tableType] == std::string("TABLE");
+  }
+  if (!table)
+    return catalogFault(run, tablesFunction,
+                        "the table types' list lacks TABLE: " + rowsText(types->rows));
+  std::string judged = std::to_string(types->rows.size()) + " table types";
+  // Catalogs and schemas are listed where the table has one.
+  const struct {
+    std::size_t column;
+    const char* what;
+    Call call;
+  } lists[] = {
+      {tableCat, "catalogs", tablesCall(std::string(SQL_ALL_CATALOGS), empty, empty, none)},
+      {tableSchem, "schemas", tablesCall(empty, std::string(SQL_ALL_SCHEMAS), empty, none)},
+  };
+  for (const auto& list : lists) {
+    const Cell& own = parent[list.column];
+    if (!own || own->empty()) continue;
+    const auto result = catalogResult(run, tablesFunction, list.call, 5);
+    if (!result) return;
+    bool named = false;
+    for (const Row& row : result->rows) {
+      if (!onlyColumn(row, list.column))
+        return catalogFault(run, tablesFunction,
+                            std::string("the ") + list.what + "' list has a row with more than " +
+                                (list.column == tableCat ? "TABLE_CAT: " : "TABLE_SCHEM: ") +
+                                rowText(row));
+      named = named || sameName(row[list.column], *own);
+    }
+    if (!named)
+      return catalogFault(run, tablesFunction,
+                          std::string("the ") + list.what + "' list lacks the table's " +
+                              shown(own) + ": " + rowsText(result->rows));
+    judged += ", " + std::to_string(result->rows.size()) + " " + list.what;
+  }
+  run.pass(judged);
+}
+
+void nameTruncated(CheckRun& run) {
+  if (!answers(run, tablesFunction, tablesCall(none, none, absentName, none))) return;
+  const Objects objects(run, {});
+  if (!objects.ready()) return;
+  CheckStatement statement(run);
+  if (!statement) return;
+  const Call call = tablesCall(none, none, std::string(parentName), none);
+  if (!succeeded(run.call(call.text, SQL_HANDLE_STMT, statement.get(),
+                          [&] { return call.make(statement.get()); })))
+    return catalogFault(run, tablesFunction, call.text + ": " + run.lastDescription());
+  const SQLRETURN fetched = statement.fetch();
+  if (fetched == SQL_NO_DATA)
+    return catalogFault(run, tablesFunction, call.text + " listed no row for the table");
+  if (!succeeded(fetched))
+    return catalogFault(run, tablesFunction, "SQLFetch: " + run.lastDescription());
+  const std::string name = parentName;
+  constexpr std::size_t shortLength = 8;
+  GuardedBuffer value(shortLength);
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  const SQLRETURN rc =
+      run.call("SQLGetData(3, SQL_C_CHAR, 8)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLGetData(statement.get(), 3, SQL_C_CHAR, value.data(), value.length(),
+                          static_cast<SQLLEN*>(indicator.data()));
+      });
+  const std::string seen = run.lastDescription();
+  const bool truncated = rc == SQL_SUCCESS_WITH_INFO && hasState(run, "01004");
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return catalogFault(run, tablesFunction, "SQLGetData " + broken);
+  SQLLEN length = 0;
+  std::memcpy(&length, indicator.bytes(), sizeof length);
+  const auto end = value.terminator();
+  const std::string bytes(reinterpret_cast<const char*>(value.bytes()), end ? *end : shortLength);
+  const std::string got = seen + ", \"" + bytes + "\", length " + std::to_string(length);
+  if (!truncated) return catalogFault(run, tablesFunction, "TABLE_NAME into 8 bytes: " + got);
+  if (!end || *end != shortLength - 1 || lower(bytes) != name.substr(0, shortLength - 1))
+    return catalogFault(run, tablesFunction,
+                        "not the name's first 7 bytes and a terminator: " + got);
+  if (length != static_cast<SQLLEN>(name.size()) && length != SQL_NO_TOTAL)
+    return catalogFault(
+        run, tablesFunction,
+        "the length is not the whole name's " + std::to_string(name.size()) + ": " + got);
+  run.pass("SQL_SUCCESS_WITH_INFO [01004], \"" + bytes + "\", length " +
+           (length == SQL_NO_TOTAL ? std::string("SQL_NO_TOTAL") : std::to_string(length)));
 }
 
 // Two tables whose names differ only where the pattern has a '_'.
@@ -1052,6 +1167,38 @@ void columnsAgree(CheckRun& run) {
                               " for a column made with " + std::to_string(created.digits));
   }
   run.pass("4 columns in ORDINAL_POSITION order, agreeing with SQLDescribeCol and the CREATE");
+}
+
+void viewColumns(CheckRun& run) {
+  if (!answers(run, columnsFunction, columnsCall(none, none, absentName, none))) return;
+  const auto createView = infoUInteger(run, SQL_CREATE_VIEW, "SQL_CREATE_VIEW");
+  if (run.decided()) return;
+  if (!createView || (*createView & SQL_CV_CREATE_VIEW) == 0)
+    return run.unsupported("SQL_CREATE_VIEW does not claim CREATE VIEW");
+  const Objects objects(run, {.view = true});
+  if (!objects.ready()) return;
+  const auto table = catalogResult(run, columnsFunction,
+                                   columnsCall(none, none, std::string(parentName), none), 18);
+  if (!table) return;
+  const auto view =
+      catalogResult(run, columnsFunction, columnsCall(none, none, std::string(viewName), none), 18);
+  if (!view) return;
+  // The view is SELECT a, b: its columns are the table's first two, with their types.
+  const auto& rows = view->rows;
+  const bool right = rows.size() == 2 && table->rows.size() >= 2 &&
+                     sameName(rows[0][columnName], "a") && sameName(rows[1][columnName], "b") &&
+                     rows[0][columnDataType] == table->rows[0][columnDataType] &&
+                     rows[1][columnDataType] == table->rows[1][columnDataType] &&
+                     isValue(rows[0][columnOrdinal], 1) && isValue(rows[1][columnOrdinal], 2);
+  if (!right)
+    return catalogFault(
+        run, columnsFunction,
+        std::string("the view ") + viewName + " AS SELECT a, b: " + rowsText(rows) +
+            "; the table's a and b: " +
+            rowsText({table->rows.begin(),
+                      table->rows.begin() + static_cast<std::ptrdiff_t>(
+                                                std::min<std::size_t>(2, table->rows.size()))}));
+  run.pass("the view's a and b, in order, typed as the table's");
 }
 
 void primaryKeyColumns(CheckRun& run) {
@@ -1287,7 +1434,6 @@ void typeInfoRows(CheckRun& run) {
   if (!all) return;
   if (all->rows.empty()) return catalogFault(run, typeInfoFunction, "SQL_ALL_TYPES listed no type");
   long last = -32768;
-  std::vector<std::string> varchars;
   for (const Row& row : all->rows) {
     const auto type = numberOf(row[1]);
     if (!row[0] || row[0]->empty() || !type)
@@ -1304,22 +1450,36 @@ void typeInfoRows(CheckRun& run) {
         *searchable < SQL_PRED_NONE || *searchable > SQL_SEARCHABLE)
       return catalogFault(run, typeInfoFunction,
                           "NULLABLE or SEARCHABLE out of their values: " + rowText(row));
-    if (*type == SQL_VARCHAR) varchars.push_back(*row[0]);
   }
-  const auto one = catalogResult(run, typeInfoFunction, typeInfoCall(SQL_VARCHAR), 19);
-  if (!one) return;
-  std::vector<std::string> names;
-  for (const Row& row : one->rows) {
-    if (!isValue(row[1], SQL_VARCHAR))
-      return catalogFault(run, typeInfoFunction, "SQL_VARCHAR listed " + rowText(row));
-    names.push_back(row[0].value_or(""));
+  // One type at a time: exactly that type's rows of SQL_ALL_TYPES.
+  const struct {
+    SQLSMALLINT type;
+    const char* name;
+  } ones[] = {{SQL_VARCHAR, "SQL_VARCHAR"},
+              {SQL_INTEGER, "SQL_INTEGER"},
+              {SQL_TYPE_TIMESTAMP, "SQL_TYPE_TIMESTAMP"}};
+  std::string judged;
+  for (const auto& one : ones) {
+    std::vector<std::string> listed;
+    for (const Row& row : all->rows)
+      if (isValue(row[1], one.type)) listed.push_back(*row[0]);
+    const auto result = catalogResult(run, typeInfoFunction, typeInfoCall(one.type), 19);
+    if (!result) return;
+    std::vector<std::string> names;
+    for (const Row& row : result->rows) {
+      if (!isValue(row[1], one.type))
+        return catalogFault(run, typeInfoFunction,
+                            std::string(one.name) + " listed " + rowText(row));
+      names.push_back(row[0].value_or(""));
+    }
+    if (names != listed)
+      return catalogFault(run, typeInfoFunction,
+                          std::string(one.name) + " listed " + namesText(names) +
+                              ", SQL_ALL_TYPES's rows of that type " + namesText(listed));
+    judged += std::string(judged.empty() ? "" : ", ") + one.name + " " + namesText(names);
   }
-  if (names != varchars)
-    return catalogFault(run, typeInfoFunction,
-                        "SQL_VARCHAR listed " + namesText(names) +
-                            ", SQL_ALL_TYPES's SQL_VARCHAR rows " + namesText(varchars));
-  run.pass(std::to_string(all->rows.size()) + " types in DATA_TYPE order; SQL_VARCHAR alone " +
-           namesText(names));
+  run.pass(std::to_string(all->rows.size()) +
+           " types in DATA_TYPE order; one type alone: " + judged);
 }
 
 // SQLGetTypeInfo column indexes.
@@ -1746,13 +1906,24 @@ CheckGroup catalogGroup() {
   const std::vector<Check> rows{
       {"tablesListObjects",
        "SQLTables: a pattern lists the table as TABLE and the view as VIEW, TableType \"VIEW\" "
-       "only views, TABLE_CAT is the connection's current catalog, and the result's own "
+       "(quoted or not) only views, TABLE_CAT is the connection's current catalog, and the "
+       "result's own "
        "TABLE_CAT and TABLE_SCHEM find the table again",
        tablesListObjects},
       {"emptyArguments",
        "Catalog function arguments: a zero-length pattern matches only the empty string; "
        "SQLTables' CatalogName (SchemaName) \"\" denotes the tables without a catalog (schema)",
        emptyArguments},
+      {"tablesEnumerations",
+       "SQLTables: SQL_ALL_TABLE_TYPES with the other arguments \"\" lists the table types "
+       "(TABLE among them), SQL_ALL_CATALOGS (SQL_ALL_SCHEMAS) the catalogs (schemas), the "
+       "table's own among them; every column but the listed one NULL",
+       tablesEnumerations},
+      {"tablesNameTruncated",
+       "SQLGetData on a catalog result: TABLE_NAME into a short SQL_C_CHAR buffer is cut to "
+       "BufferLength - 1 bytes and a terminator, with 01004 and the whole length (or "
+       "SQL_NO_TOTAL)",
+       nameTruncated},
       {"patternEscape",
        "Pattern value arguments: '_' matches any one character, and preceded by "
        "SQL_SEARCH_PATTERN_ESCAPE only itself (SQLTables)",
@@ -1766,6 +1937,10 @@ CheckGroup catalogGroup() {
        "DECIMAL_DIGITS and NULLABLE as SQLDescribeCol gives them on the same table and as the "
        "table was created, IS_NULLABLE \"NO\"/\"YES\" with NULLABLE",
        columnsAgree},
+      {"columnsOfView",
+       "SQLColumns: a view's columns, as for any item SQLTables lists: in order, with the types "
+       "of the table's columns it selects",
+       viewColumns},
       {"primaryKeyInKeySeq",
        "SQLPrimaryKeys: the key's columns and nothing else, ordered by KEY_SEQ, their place in "
        "the key",
@@ -1802,7 +1977,8 @@ CheckGroup catalogGroup() {
        columnPrivilegeRows},
       {"typeInfoRows",
        "SQLGetTypeInfo: rows ordered by DATA_TYPE, each with TYPE_NAME, NULLABLE and SEARCHABLE "
-       "among their values; one DataType lists that type's rows only",
+       "among their values; one DataType (SQL_VARCHAR, SQL_INTEGER, "
+       "SQL_TYPE_TIMESTAMP) lists that type's rows of SQL_ALL_TYPES and no other",
        typeInfoRows},
       {"typeInfoCreatesColumns",
        "SQLGetTypeInfo: a column made with a listed TYPE_NAME and its CREATE_PARAMS reports that "

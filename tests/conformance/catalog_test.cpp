@@ -42,6 +42,9 @@ TEST_P(CatalogGroup, Verdicts) {
           {"tablesListObjects", pass, pass, pass, pass},
           // psqlODBC, MariaDB: a zero-length TableName lists tables (it matches only "")
           {"emptyArguments", pass, fault, fault, fault},
+          // SQLite3: '' (not NULL) in the table types' other columns; psqlODBC: REMARKS ''
+          {"tablesEnumerations", fault, fault, fault, pass},
+          {"tablesNameTruncated", pass, pass, pass, pass},
           {"patternEscape", pass, pass, pass, pass},
           // SQLite3: SQL_ATTR_METADATA_ID accepted, '_' still a wildcard; MariaDB: SQLTables
           // fails with 42S22 "Unknown column 'kalvar_c_cat_a_b'"
@@ -50,6 +53,7 @@ TEST_P(CatalogGroup, Verdicts) {
           // psqlODBC: IS_NULLABLE NULL (not "NO"); MariaDB: VARCHAR's DATA_TYPE SQL_WVARCHAR
           // where SQLDescribeCol says SQL_VARCHAR
           {"columnsAgreeWithDescribe", fault, fault, fault, fault},
+          {"columnsOfView", pass, pass, pass, pass},
           // SQLite3, MariaDB: PRIMARY KEY (b, a) as a with KEY_SEQ 1, b with 2
           {"primaryKeyInKeySeq", fault, pass, pass, fault},
           {"foreignKeyPairs", pass, pass, pass, pass},

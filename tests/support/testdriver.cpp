@@ -2967,6 +2967,11 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catal
                     catalogColumn("TABLE_NAME", SQL_VARCHAR, false),
                     catalogColumn("TABLE_TYPE", SQL_VARCHAR, false),
                     catalogColumn("REMARKS", SQL_VARCHAR, true)};
+  // SQL_ALL_TABLE_TYPES with the other names "": the one type there is.
+  if (catalogName == "" && schemaName == "" && tableName == "" && types == SQL_ALL_TABLE_TYPES) {
+    result.rows.push_back({Value(), Value(), Value(), textValue("TABLE"), Value()});
+    return openCatalogResult(*s, std::move(result));
+  }
   if (noCatalogOrSchema(catalogName) && noCatalogOrSchema(schemaName) && listsTables(types))
     for (const Table* t : tablesByName(*s->dbc->db))
       if (matches(t->name, tableName))
