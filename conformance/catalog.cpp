@@ -1027,6 +1027,33 @@ void patternEscape(CheckRun& run) {
   run.pass("'_' matches any character, \"" + escaped + "\" only " + underscoreName);
 }
 
+// SQL_ATTR_METADATA_ID set to SQL_TRUE on statement. False with the run's verdict where the
+// driver refuses it (HYC00) or keeps another value (01S02 and the value read back): both are
+// declines.
+bool identifiersOn(CheckRun& run, CheckStatement& statement, const Function& function) {
+  const SQLRETURN set = statement.setAttr(SQL_ATTR_METADATA_ID, "SQL_ATTR_METADATA_ID", SQL_TRUE);
+  if (set == SQL_ERROR && hasState(run, "HYC00")) {
+    run.unsupported("SQL_ATTR_METADATA_ID refused: " + run.lastDescription());
+    return false;
+  }
+  if (!succeeded(set)) {
+    catalogFault(run, function,
+                 "SQLSetStmtAttr(SQL_ATTR_METADATA_ID, SQL_TRUE): " + run.lastDescription());
+    return false;
+  }
+  if (set == SQL_SUCCESS_WITH_INFO && hasState(run, "01S02")) {
+    const std::string seen = run.lastDescription();
+    const auto value = statement.getAttr(SQL_ATTR_METADATA_ID, "SQL_ATTR_METADATA_ID");
+    if (run.decided()) return false;
+    if (value != SQLULEN{SQL_TRUE}) {
+      run.unsupported("SQL_ATTR_METADATA_ID SQL_TRUE: " + seen + ", the value kept " +
+                      (value ? std::to_string(*value) : std::string("not read back")));
+      return false;
+    }
+  }
+  return true;
+}
+
 void metadataId(CheckRun& run) {
   if (!answers(run, tablesFunction, tablesCall(none, none, absentName, none))) return;
   const ScratchTable underscore(run, underscoreName, "a INTEGER");
@@ -1034,13 +1061,7 @@ void metadataId(CheckRun& run) {
   const ScratchTable lookalike(run, lookalikeName, "a INTEGER");
   if (!lookalike.created()) return;
   CheckStatement statement(run);
-  if (!statement) return;
-  const SQLRETURN set = statement.setAttr(SQL_ATTR_METADATA_ID, "SQL_ATTR_METADATA_ID", SQL_TRUE);
-  if (set == SQL_ERROR && hasState(run, "HYC00"))
-    return run.unsupported("SQL_ATTR_METADATA_ID refused: " + run.lastDescription());
-  if (!succeeded(set))
-    return catalogFault(run, tablesFunction,
-                        "SQLSetStmtAttr(SQL_ATTR_METADATA_ID, SQL_TRUE): " + run.lastDescription());
+  if (!statement || !identifiersOn(run, statement, tablesFunction)) return;
   const Call call = tablesCall(none, none, std::string(underscoreName), none);
   const SQLRETURN rc = run.call(call.text, SQL_HANDLE_STMT, statement.get(),
                                 [&] { return call.make(statement.get()); });
@@ -1539,12 +1560,19 @@ void typeInfoCreates(CheckRun& run) {
   const SQLSMALLINT wanted[] = {SQL_CHAR,    SQL_VARCHAR, SQL_DECIMAL,
                                 SQL_NUMERIC, SQL_INTEGER, SQL_SMALLINT};
   std::vector<Declared> declared;
-  for (const SQLSMALLINT type : wanted)
-    for (const Row& row : all->rows)
-      if (isValue(row[typeDataType], type) && !isValue(row[typeAutoUnique], SQL_TRUE)) {
-        if (auto one = declare(row)) declared.push_back(std::move(*one));
-        break;
-      }
+  for (const SQLSMALLINT type : wanted) {
+    // The first row of the type, one that is not auto-unique where there is one (a serial
+    // type's column takes no size of its own).
+    const Row* first = nullptr;
+    const Row* plain = nullptr;
+    for (const Row& row : all->rows) {
+      if (!isValue(row[typeDataType], type)) continue;
+      if (!first) first = &row;
+      if (!plain && !isValue(row[typeAutoUnique], SQL_TRUE)) plain = &row;
+    }
+    if (const Row* chosen = plain ? plain : first)
+      if (auto one = declare(*chosen)) declared.push_back(std::move(*one));
+  }
   if (declared.empty()) return run.unsupported("none of the exact or character types listed");
   std::string columns;
   for (std::size_t i = 0; i < declared.size(); ++i)
@@ -1676,15 +1704,7 @@ const ErrorCase errorCases[]{
 void argumentError(CheckRun& run, const ErrorCase& error) {
   CheckStatement statement(run);
   if (!statement) return;
-  if (error.metadataId) {
-    const SQLRETURN set = statement.setAttr(SQL_ATTR_METADATA_ID, "SQL_ATTR_METADATA_ID", SQL_TRUE);
-    if (set == SQL_ERROR && hasState(run, "HYC00"))
-      return run.unsupported("SQL_ATTR_METADATA_ID refused: " + run.lastDescription());
-    if (!succeeded(set))
-      return catalogFault(
-          run, *error.function,
-          "SQLSetStmtAttr(SQL_ATTR_METADATA_ID, SQL_TRUE): " + run.lastDescription());
-  }
+  if (error.metadataId && !identifiersOn(run, statement, *error.function)) return;
   const Call call = error.call();
   const SQLRETURN rc = run.call(call.text, SQL_HANDLE_STMT, statement.get(),
                                 [&] { return call.make(statement.get()); });

@@ -46,9 +46,9 @@ TEST_P(CatalogGroup, Verdicts) {
           {"tablesEnumerations", fault, fault, fault, pass},
           {"tablesNameTruncated", pass, pass, pass, pass},
           {"patternEscape", pass, pass, pass, pass},
-          // SQLite3: SQL_ATTR_METADATA_ID accepted, '_' still a wildcard; MariaDB: SQLTables
-          // fails with 42S22 "Unknown column 'kalvar_c_cat_a_b'"
-          {"metadataIdentifiers", fault, pass, pass, fault},
+          // SQLite3: SQL_ATTR_METADATA_ID kept 0 (01S02); MariaDB: SQLTables fails with 42S22
+          // "Unknown column 'kalvar_c_cat_a_b'"
+          {"metadataIdentifiers", unsupported, pass, pass, fault},
           // SQLite3: INTEGER's COLUMN_SIZE 9 and DECIMAL_DIGITS 10 (SQLDescribeCol: 10, 0);
           // psqlODBC: IS_NULLABLE NULL (not "NO"); MariaDB: VARCHAR's DATA_TYPE SQL_WVARCHAR
           // where SQLDescribeCol says SQL_VARCHAR
@@ -71,8 +71,9 @@ TEST_P(CatalogGroup, Verdicts) {
           // psqlODBC: bool (-7) after int8 (-5); MariaDB: CHAR as SQL_WCHAR (-8) after 93: not
           // ordered by DATA_TYPE
           {"typeInfoRows", pass, fault, fault, fault},
-          // SQLite3: a column made as char(10), listed as SQL_CHAR, reports SQL_VARCHAR
-          {"typeInfoCreatesColumns", fault, pass, pass, pass},
+          // SQLite3: a column made as char(10), listed as SQL_CHAR, reports SQL_VARCHAR; MariaDB:
+          // one made as NUMERIC(10, 2), listed as SQL_NUMERIC, reports SQL_DECIMAL
+          {"typeInfoCreatesColumns", fault, pass, pass, fault},
           // psqlODBC ANSI refuses SQL_C_WCHAR (07006): its names are read as SQL_C_CHAR
           {"tablesWide", pass, pass, pass, pass},
           {"columnsWide", pass, pass, pass, pass},
@@ -84,8 +85,9 @@ TEST_P(CatalogGroup, Verdicts) {
           {"columnPrivilegesNullTable", pass, pass, pass, pass},
           {"foreignKeysBothNull", pass, pass, pass, pass},
           // unixODBC passes a null TableName with SQL_ATTR_METADATA_ID on to the driver (the HY009
-          // is the driver manager's), and every driver answers SQL_SUCCESS
-          {"columnsNullIdentifier", fault, fault, fault, fault},
+          // is the driver manager's), and psqlODBC and MariaDB answer SQL_SUCCESS; SQLite3 keeps
+          // SQL_ATTR_METADATA_ID 0 (01S02)
+          {"columnsNullIdentifier", unsupported, fault, fault, fault},
           {"tablesNegativeLength", pass, pass, pass, pass},
           {"columnsNegativeLength", pass, pass, pass, pass},
           {"specialColumnsBadIdentifierType", pass, pass, pass, pass},
