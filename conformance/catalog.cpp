@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -262,6 +264,12 @@ std::optional<std::vector<Described>> describeAll(CheckRun& run, SQLHSTMT statem
   return columns;
 }
 
+// A lost link, another session's lock or a timeout: no answer of the driver's to judge.
+bool notTheDriver(const std::string& state) {
+  return stateClass(state) == "08" || stateClass(state) == "40" || state == "HYT00" ||
+         state == "HYT01";
+}
+
 struct Result {
   std::vector<Described> columns;
   std::vector<Row> rows;
@@ -269,7 +277,7 @@ struct Result {
 
 // Makes one catalog call and reads its result: the first readColumns columns of every row.
 // nullopt with the run's verdict: unsupported when the driver manager says the driver has no
-// such function (IM001), fault when the call fails otherwise (error for a lost link).
+// such function (IM001), fault when the call fails otherwise (error where notTheDriver).
 std::optional<Result> catalogResult(CheckRun& run, const Function& function, const Call& call,
                                     SQLSMALLINT readColumns) {
   CheckStatement statement(run);
@@ -283,7 +291,7 @@ std::optional<Result> catalogResult(CheckRun& run, const Function& function, con
   }
   if (!succeeded(rc)) {
     const std::string why = call.text + ": " + run.lastDescription();
-    if (stateClass(run.lastState()) == "08")
+    if (notTheDriver(run.lastState()))
       run.error(why);
     else
       catalogFault(run, function, why);
@@ -304,7 +312,7 @@ std::optional<Result> catalogResult(CheckRun& run, const Function& function, con
 }
 
 // The function is there at all: a first call on a name that is not there, before anything is
-// created. False, with the run's verdict, for IM001 (unsupported) or a lost link (error); any
+// created. False, with the run's verdict, for IM001 (unsupported) or notTheDriver (error); any
 // other failure is left to the shape checks, and the check goes on to the rows.
 bool answers(CheckRun& run, const Function& function, const Call& call) {
   CheckStatement statement(run);
@@ -316,7 +324,7 @@ bool answers(CheckRun& run, const Function& function, const Call& call) {
     run.unsupported(seen + claimNote(run, function));
     return false;
   }
-  if (rc == SQL_ERROR && stateClass(run.lastState()) == "08") {
+  if (rc == SQL_ERROR && notTheDriver(run.lastState())) {
     run.error(call.text + ": " + run.lastDescription());
     return false;
   }
@@ -371,10 +379,11 @@ class Objects {
     const std::string dropView = std::string("DROP VIEW ") + viewName;
     const std::string dropChild = std::string("DROP TABLE ") + childName;
     const std::string dropParent = std::string("DROP TABLE ") + parentName;
-    // Left by a check that was killed; they may not exist.
+    // Left by a check that was killed; they may not exist. The view and the referring table go
+    // first whatever this check wants, or the table they name could not be dropped.
     if (wanted.procedure) executeOnce(run, dropProcedure);
-    if (wanted.view) executeOnce(run, dropView);
-    if (wanted.child) executeOnce(run, dropChild);
+    executeOnce(run, dropView);
+    executeOnce(run, dropChild);
     executeOnce(run, dropParent);
     // The key (b, a) runs against the columns' order, so that KEY_SEQ is not the column order.
     if (!make(std::string("CREATE TABLE ") + parentName +
@@ -429,14 +438,16 @@ class Objects {
 // when the driver gives none.
 std::optional<std::string> currentCatalog(CheckRun& run) {
   GuardedBuffer value(256);
-  SQLINTEGER length = 0;
+  GuardedBuffer length(sizeof(SQLINTEGER));
   const SQLRETURN rc = run.call(
       "SQLGetConnectAttr(SQL_ATTR_CURRENT_CATALOG)", SQL_HANDLE_DBC, run.connection(), [&] {
         return SQLGetConnectAttr(run.connection(), SQL_ATTR_CURRENT_CATALOG, value.data(),
-                                 static_cast<SQLINTEGER>(value.length()), &length);
+                                 static_cast<SQLINTEGER>(value.length()),
+                                 static_cast<SQLINTEGER*>(length.data()));
       });
-  if (value.overrun() != 0) {
-    run.fault("SQLGetConnectAttr(SQL_ATTR_CURRENT_CATALOG) " + value.overrunText());
+  const std::string broken = value.overrunText() + length.overrunText();
+  if (!broken.empty()) {
+    run.fault("SQLGetConnectAttr(SQL_ATTR_CURRENT_CATALOG) " + broken);
     return std::nullopt;
   }
   const auto end = value.terminator();
