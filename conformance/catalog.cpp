@@ -1652,6 +1652,7 @@ struct ErrorCase {
   bool metadataId;  // SQL_ATTR_METADATA_ID on before the call
   bool manager;     // the reference gives the state to the driver manager to return
   Call (*call)();
+  bool openCursor = false;  // a result set open, not fetched from, on the statement
 };
 
 const ErrorCase errorCases[]{
@@ -1710,12 +1711,24 @@ const ErrorCase errorCases[]{
      "SQLGetTypeInfo: a DataType that is neither an ODBC SQL type nor one of the driver's gives "
      "SQLSTATE HY004",
      &typeInfoFunction, "HY004", false, false, [] { return typeInfoCall(9999); }},
+    {"tablesOnOpenCursor",
+     "SQLTables: on a statement with a cursor open that SQLFetch has not been called on, "
+     "SQLSTATE 24000 (Invalid cursor state)",
+     &tablesFunction, "24000", false, false,
+     [] { return tablesCall(none, none, std::string(absentName), none); }, true},
 };
 
 void argumentError(CheckRun& run, const ErrorCase& error) {
   CheckStatement statement(run);
   if (!statement) return;
   if (error.metadataId && !identifiersOn(run, statement, *error.function)) return;
+  // A catalog result of its own opens the cursor: no table is needed.
+  if (error.openCursor) {
+    const Call open = typeInfoCall(SQL_ALL_TYPES);
+    if (!succeeded(run.call(open.text, SQL_HANDLE_STMT, statement.get(),
+                            [&] { return open.make(statement.get()); })))
+      return run.error("no cursor to hold open: " + run.lastDescription());
+  }
   const Call call = error.call();
   const SQLRETURN rc = run.call(call.text, SQL_HANDLE_STMT, statement.get(),
                                 [&] { return call.make(statement.get()); });

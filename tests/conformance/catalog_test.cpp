@@ -93,6 +93,8 @@ TEST_P(CatalogGroup, Verdicts) {
           {"specialColumnsBadIdentifierType", pass, pass, pass, pass},
           // SQLite3, psqlODBC: SQL_SUCCESS for DataType 9999; MariaDB: 42000
           {"typeInfoUnknownType", fault, fault, fault, fault},
+          // SQLite3, MariaDB: SQL_SUCCESS (the open cursor silently replaced); psqlODBC: HY010
+          {"tablesOnOpenCursor", fault, fault, fault, fault},
       });
 }
 
