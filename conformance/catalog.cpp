@@ -1201,6 +1201,31 @@ void columnsAgree(CheckRun& run) {
   run.pass("4 columns in ORDINAL_POSITION order, agreeing with SQLDescribeCol and the CREATE");
 }
 
+void namesUnquoted(CheckRun& run) {
+  if (!answers(run, columnsFunction, columnsCall(none, none, absentName, none))) return;
+  const auto quote = infoText(run, SQL_IDENTIFIER_QUOTE_CHAR, "SQL_IDENTIFIER_QUOTE_CHAR");
+  if (run.decided()) return;
+  if (!quote || quote->empty() || *quote == " ")
+    return run.unsupported("SQL_IDENTIFIER_QUOTE_CHAR " +
+                           (quote ? "\"" + *quote + "\"" : std::string("not given")) +
+                           ": no quoted identifiers");
+  // A name that needs its quotes: a space in the table's and in the column's.
+  const std::string table = "kalvar_c_cat sp";
+  const std::string column = "a b";
+  const ScratchTable scratch(run, *quote + table + *quote, *quote + column + *quote + " INTEGER");
+  if (!scratch.created()) return;
+  const auto result = catalogResult(run, columnsFunction, columnsCall(none, none, table, none), 18);
+  if (!result) return;
+  const auto& rows = result->rows;
+  if (rows.size() != 1 || rows[0][tableNameAt] != table || rows[0][columnName] != column)
+    return catalogFault(run, columnsFunction,
+                        "for table " + *quote + table + *quote + " with column " + *quote + column +
+                            *quote + ": " + rowsText(rows) +
+                            " (TABLE_NAME and COLUMN_NAME "
+                            "as the names are, unquoted)");
+  run.pass("TABLE_NAME \"" + table + "\" and COLUMN_NAME \"" + column + "\", unquoted");
+}
+
 void viewColumns(CheckRun& run) {
   if (!answers(run, columnsFunction, columnsCall(none, none, absentName, none))) return;
   const auto createView = infoUInteger(run, SQL_CREATE_VIEW, "SQL_CREATE_VIEW");
@@ -1968,6 +1993,11 @@ CheckGroup catalogGroup() {
        "BufferLength - 1 bytes and a terminator, with 01004 and the whole length (or "
        "SQL_NO_TOTAL)",
        nameTruncated},
+      {"columnsNamesUnquoted",
+       "Data returned by catalog functions: identifiers come unquoted, even with special "
+       "characters (SQLColumns' TABLE_NAME and COLUMN_NAME for names made with "
+       "SQL_IDENTIFIER_QUOTE_CHAR)",
+       namesUnquoted},
       {"patternEscape",
        "Pattern value arguments: '_' matches any one character, and preceded by "
        "SQL_SEARCH_PATTERN_ESCAPE only itself (SQLTables)",

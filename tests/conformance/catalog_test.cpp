@@ -45,6 +45,7 @@ TEST_P(CatalogGroup, Verdicts) {
           // SQLite3: '' (not NULL) in the table types' other columns; psqlODBC: REMARKS ''
           {"tablesEnumerations", fault, fault, fault, pass},
           {"tablesNameTruncated", pass, pass, pass, pass},
+          {"columnsNamesUnquoted", pass, pass, pass, pass},
           {"patternEscape", pass, pass, pass, pass},
           // SQLite3: SQL_ATTR_METADATA_ID kept 0 (01S02); MariaDB: SQLTables fails with 42S22
           // "Unknown column 'kalvar_c_cat_a_b'"
