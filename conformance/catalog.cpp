@@ -341,10 +341,14 @@ std::vector<Row> rowsNaming(const std::vector<Row>& rows, std::size_t index,
   return found;
 }
 
+// The rows as the evidence shows them, the first few of a long list (the calls have them all).
 std::string rowsText(const std::vector<Row>& rows) {
   if (rows.empty()) return "no rows";
+  constexpr std::size_t most = 6;
   std::string text;
-  for (const Row& row : rows) text += (text.empty() ? "" : ", ") + rowText(row);
+  for (std::size_t i = 0; i < rows.size() && i < most; ++i)
+    text += (text.empty() ? "" : ", ") + rowText(rows[i]);
+  if (rows.size() > most) text += " and " + std::to_string(rows.size() - most) + " more rows";
   return text;
 }
 
