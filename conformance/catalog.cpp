@@ -1101,6 +1101,9 @@ constexpr std::size_t columnSize = 6;
 constexpr std::size_t columnDigits = 8;
 constexpr std::size_t columnRadix = 9;
 constexpr std::size_t columnNullable = 10;
+constexpr std::size_t columnSqlDataType = 13;
+constexpr std::size_t columnSubcode = 14;
+constexpr std::size_t columnOctets = 15;
 constexpr std::size_t columnOrdinal = 16;
 constexpr std::size_t columnIsNullable = 17;
 
@@ -1110,12 +1113,13 @@ struct Created {
   SQLSMALLINT nullable;
   SQLULEN size;  // 0: whatever the type has
   SQLSMALLINT digits;
+  bool character;
 };
 const Created parentColumns[] = {
-    {"a", SQL_NO_NULLS, 0, 0},
-    {"b", SQL_NO_NULLS, 20, 0},
-    {"c", SQL_NULLABLE, 9, 2},
-    {"d", SQL_NULLABLE, 0, 0},
+    {"a", SQL_NO_NULLS, 0, 0, false},
+    {"b", SQL_NO_NULLS, 20, 0, true},
+    {"c", SQL_NULLABLE, 9, 2, false},
+    {"d", SQL_NULLABLE, 0, 0, false},
 };
 
 // What SQLDescribeCol says of the table's columns.
@@ -1170,38 +1174,48 @@ void columnsAgree(CheckRun& run) {
                         std::to_string(rows.size()) + " rows, SQLDescribeCol " +
                             std::to_string(described->size()) + " columns, for a table of " +
                             std::to_string(count) + ": " + rowsText(rows));
+  // Every difference of every row, so that the evidence shows them all.
+  std::string wrong;
   for (std::size_t i = 0; i < count; ++i) {
     const Row& row = rows[i];
     const Created& created = parentColumns[i];
-    const std::string where = "row " + std::to_string(i + 1) + " " + rowText(row) + ": ";
+    std::string here;
+    const auto add = [&](const std::string& text) { here += (here.empty() ? "" : ", ") + text; };
     if (!sameName(row[columnName], created.name) || !isValue(row[columnOrdinal], long(i + 1)))
-      return catalogFault(
-          run, columnsFunction,
-          where + "not column " + created.name + " at ORDINAL_POSITION " + std::to_string(i + 1));
-    if (!row[columnTypeName] || row[columnTypeName]->empty())
-      return catalogFault(run, columnsFunction, where + "no TYPE_NAME");
+      add(std::string("not column ") + created.name + " at ORDINAL_POSITION " +
+          std::to_string(i + 1));
+    if (!row[columnTypeName] || row[columnTypeName]->empty()) add("no TYPE_NAME");
     const std::string difference = columnDifference(row, (*described)[i]);
-    if (!difference.empty()) return catalogFault(run, columnsFunction, where + difference);
+    if (!difference.empty()) add(difference);
     // What the CREATE said, whatever both functions say.
     if (!isValue(row[columnNullable], created.nullable))
-      return catalogFault(run, columnsFunction,
-                          where + "NULLABLE " + shown(row[columnNullable]) + " for a column " +
-                              (created.nullable == SQL_NO_NULLS ? "NOT NULL" : "that allows NULL"));
+      add("NULLABLE " + shown(row[columnNullable]) + " for a column " +
+          (created.nullable == SQL_NO_NULLS ? "NOT NULL" : "that allows NULL"));
     const char* isNullable = created.nullable == SQL_NO_NULLS ? "NO" : "YES";
     if (row[columnIsNullable] != std::string(isNullable))
-      return catalogFault(run, columnsFunction,
-                          where + "IS_NULLABLE " + shown(row[columnIsNullable]) +
-                              " with NULLABLE " + std::to_string(created.nullable) + " (\"" +
-                              isNullable + "\")");
+      add("IS_NULLABLE " + shown(row[columnIsNullable]) + " for a column " +
+          (created.nullable == SQL_NO_NULLS ? "NOT NULL" : "that allows NULL") + " (\"" +
+          isNullable + "\")");
     if (created.size != 0 && !isValue(row[columnSize], static_cast<long>(created.size)))
-      return catalogFault(run, columnsFunction,
-                          where + "COLUMN_SIZE " + shown(row[columnSize]) + " for a column made " +
-                              "with " + std::to_string(created.size));
+      add("COLUMN_SIZE " + shown(row[columnSize]) + " for a column made with " +
+          std::to_string(created.size));
     if (created.digits != 0 && !isValue(row[columnDigits], created.digits))
-      return catalogFault(run, columnsFunction,
-                          where + "DECIMAL_DIGITS " + shown(row[columnDigits]) +
-                              " for a column made with " + std::to_string(created.digits));
+      add("DECIMAL_DIGITS " + shown(row[columnDigits]) + " for a column made with " +
+          std::to_string(created.digits));
+    // None of the columns is datetime or interval: SQL_DATA_TYPE is DATA_TYPE, no subcode.
+    if (row[columnSqlDataType] != row[columnDataType] || row[columnSubcode])
+      add("SQL_DATA_TYPE " + shown(row[columnSqlDataType]) + " and SQL_DATETIME_SUB " +
+          shown(row[columnSubcode]) + " with DATA_TYPE " + shown(row[columnDataType]));
+    // Bytes for a character column, at least one a character; NULL for any other.
+    const auto octets = numberOf(row[columnOctets]);
+    if (created.character ? !octets || *octets < static_cast<long>(created.size)
+                          : static_cast<bool>(row[columnOctets]))
+      add("CHAR_OCTET_LENGTH " + shown(row[columnOctets]) + " for a " +
+          (created.character ? "VARCHAR(20)" : "column that is not character data"));
+    if (!here.empty())
+      wrong += (wrong.empty() ? "" : "; ") + std::string("column ") + created.name + ": " + here;
   }
+  if (!wrong.empty()) return catalogFault(run, columnsFunction, wrong);
   run.pass("4 columns in ORDINAL_POSITION order, agreeing with SQLDescribeCol and the CREATE");
 }
 
@@ -2013,7 +2027,9 @@ CheckGroup catalogGroup() {
       {"columnsAgreeWithDescribe",
        "SQLColumns: one row per column in ORDINAL_POSITION order, DATA_TYPE, COLUMN_SIZE, "
        "DECIMAL_DIGITS and NULLABLE as SQLDescribeCol gives them on the same table and as the "
-       "table was created, IS_NULLABLE \"NO\"/\"YES\" with NULLABLE",
+       "table was created, IS_NULLABLE \"NO\"/\"YES\" with NULLABLE, SQL_DATA_TYPE as DATA_TYPE "
+       "and SQL_DATETIME_SUB NULL for types that are not datetime, CHAR_OCTET_LENGTH for "
+       "character data only",
        columnsAgree},
       {"columnsOfView",
        "SQLColumns: a view's columns, as for any item SQLTables lists: in order, with the types "

@@ -50,9 +50,10 @@ TEST_P(CatalogGroup, Verdicts) {
           // SQLite3: SQL_ATTR_METADATA_ID kept 0 (01S02); MariaDB: SQLTables fails with 42S22
           // "Unknown column 'kalvar_c_cat_a_b'"
           {"metadataIdentifiers", unsupported, pass, pass, fault},
-          // SQLite3: INTEGER's COLUMN_SIZE 9 and DECIMAL_DIGITS 10 (SQLDescribeCol: 10, 0);
-          // psqlODBC: IS_NULLABLE NULL (not "NO"); MariaDB: VARCHAR's DATA_TYPE SQL_WVARCHAR
-          // where SQLDescribeCol says SQL_VARCHAR
+          // SQLite3: INTEGER's COLUMN_SIZE 9 and DECIMAL_DIGITS 10 (SQLDescribeCol: 10, 0),
+          // DECIMAL(9,2) as size 2, CHAR_OCTET_LENGTH 16384 for numbers; psqlODBC: IS_NULLABLE
+          // NULL (not "NO"/"YES"), CHAR_OCTET_LENGTH -1 for numbers; MariaDB: VARCHAR's DATA_TYPE
+          // SQL_WVARCHAR where SQLDescribeCol says SQL_VARCHAR, CHAR_OCTET_LENGTH for numbers
           {"columnsAgreeWithDescribe", fault, fault, fault, fault},
           {"columnsOfView", pass, pass, pass, pass},
           // SQLite3, MariaDB: PRIMARY KEY (b, a) as a with KEY_SEQ 1, b with 2
