@@ -1308,9 +1308,17 @@ std::string foreignKeyDifference(const std::vector<Row>& rows) {
       sameName(rows[0][3], "b") && sameName(rows[0][7], "pb") && isValue(rows[0][8], 1) &&
       sameName(rows[1][3], "a") && sameName(rows[1][7], "pa") && isValue(rows[1][8], 2);
   if (!right) return rowsText(rows) + " (b to pb with KEY_SEQ 1, a to pa with 2, nothing else)";
-  for (const Row& row : rows)
+  for (const Row& row : rows) {
     if (!ruleValue(row[9]) || !ruleValue(row[10]))
       return "UPDATE_RULE " + shown(row[9]) + ", DELETE_RULE " + shown(row[10]);
+    const auto deferrability = numberOf(row[13]);
+    if (row[13] && (!deferrability || *deferrability < SQL_INITIALLY_DEFERRED ||
+                    *deferrability > SQL_NOT_DEFERRABLE))
+      return "DEFERRABILITY " + shown(row[13]);
+  }
+  // Both pairs are one key's: one FK_NAME.
+  if (rows[0][11] != rows[1][11])
+    return "FK_NAME " + shown(rows[0][11]) + " and " + shown(rows[1][11]) + " for one key";
   return {};
 }
 
@@ -1353,6 +1361,11 @@ void indexColumns(CheckRun& run) {
     return catalogFault(run, statisticsFunction,
                         std::string("the rows of index ") + indexName + " ON (d, c): " +
                             rowsText(index) + " (d at ORDINAL_POSITION 1, then c at 2)");
+  for (const Row& row : index)
+    if (row[9] && *row[9] != "A" && *row[9] != "D")
+      return catalogFault(
+          run, statisticsFunction,
+          "ASC_OR_DESC " + shown(row[9]) + " (\"A\", \"D\" or NULL): " + rowText(row));
   for (const Row& row : index)
     if (!isValue(row[3], SQL_TRUE) ||
         !(isValue(row[6], SQL_INDEX_CLUSTERED) || isValue(row[6], SQL_INDEX_HASHED) ||
@@ -2041,12 +2054,12 @@ CheckGroup catalogGroup() {
        primaryKeyColumns},
       {"foreignKeyPairs",
        "SQLForeignKeys: the foreign key's column pairs in KEY_SEQ order, asked by both tables, "
-       "by the key's table alone and by the referring table alone; UPDATE_RULE and DELETE_RULE "
-       "among the rule values",
+       "by the key's table alone and by the referring table alone; UPDATE_RULE, DELETE_RULE and "
+       "DEFERRABILITY among their values, one FK_NAME for the key",
        foreignKeyPairs},
       {"statisticsIndexColumns",
-       "SQLStatistics: an index's columns in ORDINAL_POSITION order with NON_UNIQUE and TYPE, and "
-       "SQL_INDEX_UNIQUE leaves a non-unique index out",
+       "SQLStatistics: an index's columns in ORDINAL_POSITION order with NON_UNIQUE, TYPE and "
+       "ASC_OR_DESC, and SQL_INDEX_UNIQUE leaves a non-unique index out",
        indexColumns},
       {"specialColumnsBestRowId",
        "SQLSpecialColumns(SQL_BEST_ROWID): columns of the table that identify a row (or a pseudo "
