@@ -1820,6 +1820,15 @@ void wideFault(CheckRun& run, const Function& function, const std::string& evide
   catalogFault(run, function, evidence + mappedBy(run, function.name));
 }
 
+// A W call whose answer differs from the narrow call's: where the driver has no W entry point,
+// the narrow answer is the driver's own and the difference is the driver manager's mapping.
+void wideDifference(CheckRun& run, const Function& function, const std::string& evidence) {
+  const std::string mapped = mappedBy(run, function.name);
+  if (mapped.empty()) return catalogFault(run, function, evidence);
+  run.fault(evidence + mapped +
+            "; the driver manager's fault: the driver answered the narrow call");
+}
+
 // The W entry points convert with the C library's locale in unixODBC.
 void utf8Locale() { std::setlocale(LC_ALL, "C.UTF-8"); }
 
@@ -1936,9 +1945,9 @@ void tablesWide(CheckRun& run) {
   if (!names) return;
   const auto expected = sortedLower(narrowNames(narrow->rows, tableNameAt));
   if (sortedLower(*names) != expected)
-    return wideFault(run, wide,
-                     "SQLTablesW listed " + namesText(sortedLower(*names)) + ", SQLTables " +
-                         namesText(expected));
+    return wideDifference(run, wide,
+                          "SQLTablesW listed " + namesText(sortedLower(*names)) + ", SQLTables " +
+                              namesText(expected));
   if (std::find(expected.begin(), expected.end(), wideTableName) == expected.end())
     return catalogFault(
         run, tablesFunction,
@@ -1971,7 +1980,7 @@ void columnsWide(CheckRun& run) {
   if (!names) return;
   const auto expected = narrowNames(narrow->rows, columnName);
   if (*names != expected)
-    return catalogFault(
+    return wideDifference(
         run, wide,
         "SQLColumnsW named " + namesText(*names) + ", SQLColumns " + namesText(expected));
   run.pass("SQLColumnsW named the columns SQLColumns did, in order: " + namesText(*names) +
