@@ -36,10 +36,8 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
         // caught, naming what it lacks.
         EXPECT_EQ(result.verdict, Verdict::fault) << resultText(result);
         EXPECT_THAT(result.evidence,
-                    ::testing::EndsWith("lacks these Core functions: SQLCopyDesc, "
-                                        "SQLGetDescField, SQLGetDescRec, SQLParamData, SQLPutData, "
-                                        "SQLSetDescField, SQLSetDescRec, SQLSpecialColumns, "
-                                        "SQLStatistics"));
+                    ::testing::EndsWith("lacks these Core functions: SQLParamData, SQLPutData, "
+                                        "SQLSpecialColumns, SQLStatistics"));
         continue;
       }
       EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);

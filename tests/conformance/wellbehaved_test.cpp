@@ -309,7 +309,7 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
-                                           "positioned", "catalog"));
+                                           "positioned", "descriptors", "binding", "catalog"));
 
 }  // namespace
 }  // namespace kalvar::test
