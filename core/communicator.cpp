@@ -168,6 +168,20 @@ std::string TCommunicator::getCellData(int column, int row) {
   return header ? header : "Unknown";
 }
 
+std::vector<std::vector<std::string>> TCommunicator::getRowsData(int row) {
+  operationName_ = opGetCellData;
+  requireConnected();
+  if (!isTablePrepared() || row < 1 || row > preparedRowCount_) return {};
+  return fetchRowsData(row);
+}
+
+std::vector<std::vector<std::string>> TCommunicator::fetchRowsData(int row) {
+  std::vector<std::string> texts;
+  for (int column = 1; column <= tableColumnCount(preparedTable_); ++column)
+    texts.push_back(fetchCellData(column, row));
+  return {std::move(texts)};
+}
+
 bool TCommunicator::unprepareTableForBrowsing(std::uint8_t table) {
   return perform({opUnprepareTableForBrowsing, table}, [&] {
     operationName_ = opUnprepareTableForBrowsing;

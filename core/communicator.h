@@ -142,6 +142,11 @@ class TCommunicator {
 
   // The text of one data cell of the prepared table; column and row count from 1.
   virtual std::string fetchCellData(int column, int row) = 0;
+  // The texts of the data cells of the rows of the prepared table from row on (from 1), in
+  // column order, as fetchCellData answers them: as many rows as one round trip to the data
+  // source reads, one at least and none past the last record. This one asks fetchCellData for
+  // each cell of the row.
+  virtual std::vector<std::vector<std::string>> fetchRowsData(int row);
   // A concrete communicator disconnects itself in its own destructor: a base destructor can no
   // longer reach the concrete disconnect.
   virtual ~TCommunicator();
@@ -168,6 +173,10 @@ class TCommunicator {
   bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount);
   // Grid coordinates: column 0 is the row-number column, row 0 the header row.
   std::string getCellData(int column, int row);
+  // The data cells of the rows from row on that one block fetch reads (fetchRowsData); none for
+  // a row that is not a record. Made off the GUI thread, while nothing else uses the
+  // communicator.
+  std::vector<std::vector<std::string>> getRowsData(int row);
   bool unprepareTableForBrowsing(std::uint8_t table);
   bool getInfo(TMemo& memo);
   // A question, not timed: the rows of each test table in schema order, -1 for one that could

@@ -45,6 +45,10 @@ class TODBCCommunicator : public TCommunicator {
                               std::vector<DiagnosticRecord>& failures);
 
   std::string fetchCellData(int column, int row) override;
+  // The block that starts at row (one SQLFetchScroll unless it is held already), read from the
+  // buffers: browseRowsetSize rows or those up to the last record, "Error" in a row the fetch
+  // did not deliver.
+  std::vector<std::vector<std::string>> fetchRowsData(int row) override;
 
   // The sample rows of generateData, paramsetSize rows per SQLExecute through column-wise
   // parameter arrays, one commit per table. A driver that refuses the array size gets one row
@@ -116,6 +120,11 @@ class TODBCCommunicator : public TCommunicator {
   void doReportErrors() override;
 
  private:
+  // Fetches the block that starts at row unless the buffers hold row already.
+  void holdRow(std::uint32_t row);
+  // The text of a data cell of a row, from the block in the buffers; "Error" for a row the
+  // block does not hold.
+  std::string heldCellText(int column, std::uint32_t row) const;
   // generateDataInArrays' work, once named, checked and timed.
   bool doGenerateDataInArrays(std::uint32_t paramsetSize);
   // One attempt of connect on henv_ and hdbc_, the owner window told while it waits; nullopt
