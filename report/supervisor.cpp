@@ -314,6 +314,7 @@ class SourceRunner {
             run_.checks.push_back(std::move(progress));
             next = *current + 1;
           } else if (!connected) {
+            run_.groupConnectRefused = true;
             failRest(group, next, "the group's connect: " + clean(what));
             next = group.checks.size();
           } else {
@@ -334,10 +335,14 @@ class SourceRunner {
           if (diagnostic)
             why = (diagnostic->state.empty() ? "" : "[" + diagnostic->state + "] ") +
                   diagnostic->message;
+          run_.groupConnectRefused = true;
           failRest(group, next, "the group's connect failed: " + clean(why));
           next = group.checks.size();
         } else if (kind == "begin") {
-          const std::size_t index = message.value("index", group.checks.size());
+          const auto given = message.find("index");
+          const std::size_t index = given != message.end() && given->is_number_unsigned()
+                                        ? given->get<std::size_t>()
+                                        : group.checks.size();
           if (index >= group.checks.size()) continue;
           current = index;
           progress = placeholder(group, index);

@@ -320,6 +320,86 @@ TEST(ReportFramework, ABaselineTellsRegressionsFirstAndExitsThree) {
   EXPECT_THAT(bad.err, HasSubstr("is not a JSON file of kalvar-report"));
 }
 
+// A gate passes only what ran: --strict fails on a check the battery could not run as on a
+// fault.
+TEST(ReportFramework, StrictFailsOnAnErrorAsOnAFault) {
+  const std::string source = sqliteSource("strict");
+  struct Case {
+    const char* checks;
+    int strict;  // the exit status with --strict; 0 without it, whatever the verdicts
+  };
+  for (const Case& c : {Case{"selftest.passes", 0}, Case{"selftest.passes,selftest.throws", 4},
+                        Case{"selftest.undecided", 4}, Case{"selftest.faults", 4}}) {
+    SCOPED_TRACE(c.checks);
+    EXPECT_EQ(runReport({"--strict", "--checks", c.checks, source}, selftest).status, c.strict);
+    EXPECT_EQ(runReport({"--checks", c.checks, source}, selftest).status, 0);
+  }
+}
+
+// A baseline with a key of the wrong type is refused before the run, naming the file and the
+// key, rather than ending the program on an exception.
+TEST(ReportFramework, ABaselineOfTheWrongShapeIsABadArgumentNamingTheKey) {
+  const std::string source = sqliteSource("shape");
+  const ProgramRun first = runReport({"--checks", "selftest.passes", source}, selftest);
+  ASSERT_EQ(first.status, 0) << first.err;
+  struct Case {
+    const char* at;
+    Json value;
+    const char* named;
+  };
+  for (const Case& c :
+       {Case{"/schemaVersion", "2", "schemaVersion is a string"},
+        Case{"/sources/0/checks/0/id", 7, "sources[0].checks[0].id is a whole"},
+        Case{"/sources/0/connectionString", nullptr, "sources[0].connectionString is null"},
+        Case{"/sources/0/steps", "none", "sources[0].steps is a string"}}) {
+    SCOPED_TRACE(c.at);
+    Json bad = first.json;
+    bad[Json::json_pointer(c.at)] = c.value;
+    const std::string file = scratchFolder() + "/baseline-shape.json";
+    writeFile(file, bad.dump(), 0644);
+    const ProgramRun run = runReport({"--baseline", file, source}, selftest);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("the baseline " + file + " "));
+    EXPECT_THAT(run.err, HasSubstr(c.named));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// Sources on either side with no counterpart are told; a baseline that matches none of the
+// sources compared nothing, which is no pass.
+TEST(ReportFramework, ABaselineThatMatchesNoSourceIsNoPass) {
+  const std::string a = sqliteSource("match-a");
+  const std::string b = sqliteSource("match-b");
+  const std::string c = sqliteSource("match-c");
+  const ProgramRun first = runReport({"--checks", "selftest.passes", a}, selftest);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string file = scratchFolder() + "/baseline-match.json";
+  writeFile(file, first.json.dump(), 0644);
+
+  const ProgramRun none =
+      runReport({"--checks", "selftest.passes", "--baseline", file, b, c}, selftest);
+  EXPECT_EQ(none.status, 3) << none.err;
+  EXPECT_THAT(none.err, HasSubstr("the baseline " + file + " matches none of the data sources"));
+  EXPECT_THAT(none.out, HasSubstr("Nothing compared: the baseline matches none"));
+  EXPECT_THAT(none.out, Not(HasSubstr("None.")));
+  EXPECT_THAT(none.out, HasSubstr("In the baseline, with no counterpart now: " + a + "."));
+  ASSERT_TRUE(none.json.is_object()) << none.jsonText;
+  const Json& told = none.json.at("baseline");
+  EXPECT_TRUE(told.at("matchedNone").get<bool>());
+  EXPECT_EQ(told.at("unmatchedSources"), Json::array({0, 1}));
+  EXPECT_EQ(told.at("unmatchedBaselineSources"), Json::array({a}));
+
+  // One matched, one new: compared where it can be, the new one told.
+  const ProgramRun some =
+      runReport({"--checks", "selftest.passes", "--baseline", file, b, a}, selftest);
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_THAT(some.out, HasSubstr("None."));
+  EXPECT_THAT(some.out, ContainsRegex("Not in the baseline: [^\n]*match-b"));
+  EXPECT_THAT(some.out, Not(HasSubstr("with no counterpart now")));
+  EXPECT_FALSE(some.json.at("baseline").at("matchedNone").get<bool>());
+  EXPECT_EQ(some.json.at("baseline").at("unmatchedSources"), Json::array({0}));
+}
+
 TEST(ReportFramework, HelpAndVersion) {
   const ProgramRun help = runReport({"--help"}, {.program = KALVAR_REPORT_SELFTEST, .json = false});
   EXPECT_EQ(help.status, 0);
@@ -329,7 +409,8 @@ TEST(ReportFramework, HelpAndVersion) {
        {"\nOptions:\n", "\n      --sources FILE ", "\n      --checks GROUPS ",
         "\n      --check-timeout S ", "\n      --baseline FILE ", "\n      --strict ",
         "\nCheck groups:\n  selftest: The framework's own cases\n  hang: ", "\nExit status:\n",
-        "\n  3   regressions", "\nEnvironment:\n", "\nExamples:\n"})
+        "\n  3   regressions", "\n  4   with --strict, a check is a fault or an error\n",
+        "\nEnvironment:\n", "\nExamples:\n"})
     EXPECT_THAT(help.out, HasSubstr(part));
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
