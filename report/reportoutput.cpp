@@ -269,7 +269,7 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
       const std::size_t limit = std::max(leastCellEvidence, share > 14 ? share - 14 : 0);
       for (const SourceRun& source : sources) {
         const auto found = std::find_if(source.checks.begin(), source.checks.end(),
-                                        [&](const CheckResult& c) { return c.id == id; });
+                                        [&id = id](const CheckResult& c) { return c.id == id; });
         out += ' ';
         out += found != source.checks.end() ? cellEscaped(verdictCell(*found, limit))
                                             : std::string("–");

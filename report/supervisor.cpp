@@ -327,6 +327,8 @@ class SourceRunner {
         if (kind == "call") {
           call = text(message, "text");
           if (current) progress.calls.push_back(clean(call) + " -> (no answer)");
+          // The limit is for one call that gives no answer: a check making many is going on.
+          deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
         } else if (kind == "connected") {
           connected = true;
         } else if (kind == "connectFailed") {

@@ -535,6 +535,85 @@ TEST(ReportTestDriver, ACrashInATimedStepFailsThatStepAndKeepsTheOnesBefore) {
 namespace kalvar::test {
 namespace {
 
+// A link that goes mid-run is the environment's doing: every check that saw it is an error with
+// the reason, none a fault, and --strict fails on them.
+TEST(ReportTestDriver, ALostLinkIsAnErrorWithItsReasonNeverAFault) {
+  const std::string groups =
+      "operations,arrays,diagnostics,conversions,transactions,cursors,claims,unicode";
+  for (const char* at : {"1", "3", "6"}) {
+    SCOPED_TRACE(at);
+    const std::string source = testDriver(
+        std::string("lose") + at, std::string("Fault=lose;FaultIn=SQLExecDirect;FaultAt=") + at);
+    const ProgramRun run = runReport({"--checks", groups, source});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+    const Json& checks = run.json.at("sources").at(0).at("checks");
+    std::size_t judgedLost = 0;
+    for (const Json& check : checks) {
+      EXPECT_NE(check.at("verdict"), "fault") << check.dump();
+      EXPECT_NE(check.at("verdict"), "unsupported") << check.dump();
+      const std::string evidence = check.at("evidence");
+      if (evidence.starts_with("could not judge the driver, the connection was lost: ")) {
+        EXPECT_EQ(check.at("verdict"), "error");
+        EXPECT_THAT(evidence, HasSubstr("[08S01] [Kalvar][Test driver]Communication link failure"));
+        ++judgedLost;
+      }
+    }
+    // Checks that would have laid the failures at the driver.
+    EXPECT_GT(judgedLost, 0u) << checks.dump(1);
+    EXPECT_EQ(runReport({"--strict", "--checks", "operations.createTables", source}).status, 4);
+  }
+}
+
+// A data source that refuses connects after the first few: a group that cannot connect, or a
+// check whose second connect is refused, is an error; a source whose group could not connect is
+// never a pass.
+TEST(ReportTestDriver, ConnectsRefusedAfterTheFirstAreErrorsAndNoPass) {
+  struct Case {
+    const char* allowed;
+    const char* checks;
+    const char* evidence;  // the start of the one check's evidence
+    int status;
+  };
+  for (const Case& c : {
+           Case{"1", "operations.createTables", "the group's connect failed: [08001] ", 1},
+           Case{"3", "operations.completedConnectionString",
+                "the data source no longer accepts connections: the completed string got "
+                "SQL_ERROR [08001] ",
+                0},
+       }) {
+    SCOPED_TRACE(c.allowed);
+    for (const bool strict : {false, true}) {
+      const std::string count = scratchFolder() + "/connects-" + c.allowed + (strict ? "s" : "");
+      std::vector<std::string> arguments{
+          "--checks", c.checks,
+          testDriver("refusing", "Connects=" + count + ";ConnectsAllowed=" + c.allowed)};
+      if (strict) arguments.insert(arguments.begin(), "--strict");
+      const ProgramRun run = runReport(arguments);
+      EXPECT_EQ(run.status, strict && c.status == 0 ? 4 : c.status) << run.err;
+      ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+      const Json& checks = run.json.at("sources").at(0).at("checks");
+      ASSERT_EQ(checks.size(), 1u);
+      EXPECT_EQ(checks.at(0).at("verdict"), "error");
+      EXPECT_THAT(checks.at(0).at("evidence").get<std::string>(), StartsWith(c.evidence));
+    }
+  }
+}
+
+// The operations group works on a small sample, written and read back whole, the fill's
+// progress told as it goes; the 100000 rows are the timed steps'.
+TEST(ReportTestDriver, TheOperationsGroupFillsASmallSample) {
+  const ProgramRun run = runReport({"--checks", "operations.generateData", testDriver("sample")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json* check = checkOf(run.json.at("sources").at(0), "operations.generateData");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->at("verdict"), "pass") << check->dump(1);
+  const Json& calls = check->at("calls");
+  for (const char* note : {"branches: 2 rows", "tellers: 20 rows", "accounts: 3000 rows"})
+    EXPECT_NE(std::find(calls.begin(), calls.end(), note), calls.end()) << note << calls.dump(1);
+}
+
 // The battery's own connect gives the driver room past the buffer: the overrun is the finding
 // of the check that looks for it, not the end of the data source.
 TEST(ReportTestDriver, AnOverrunInTheConnectIsTheCheckFindingItAndTheSourceRuns) {
