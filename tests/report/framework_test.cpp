@@ -134,6 +134,18 @@ TEST(ReportFramework, ACheckThatHangsIsKilledAndTheNextRunsInANewChild) {
   EXPECT_EQ(checkOf(calm, "hang.next")->at("verdict"), "pass");
 }
 
+// The limit is for one call that gives no answer: four calls of 0.8 s, each answered, pass
+// under a limit of 2 s.
+TEST(ReportFramework, TheLimitJudgesOneCallNotTheCheckThatMakesMany) {
+  const ProgramRun run = runReport(
+      {"--check-timeout", "2", "--checks", "hang.slowCalls", sqliteSource("slow")}, selftest);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json* check = checkOf(run.json.at("sources").at(0), "hang.slowCalls");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->at("verdict"), "pass") << check->dump(1);
+}
+
 // A port that accepts connections and never answers: FreeTDS blocks inside the driver.
 TEST(ReportFramework, AConnectThatNeverAnswersEndsItsSourceAndTheOthersRun) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
