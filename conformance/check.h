@@ -71,6 +71,10 @@ class CheckRun {
   // own (an attribute that must be set before connecting); empty when the battery gave none.
   const std::string& connectionString() const { return connectionString_; }
   void setConnectionString(std::string text) { connectionString_ = std::move(text); }
+  // How long the battery waits for one call's answer before it ends the check (seconds): a wait
+  // the check sets on the DBMS (for a lock) ends before it.
+  int callLimit() const { return callLimit_; }
+  void setCallLimit(int seconds) { callLimit_ = seconds; }
 
   // Announces a step that is not one ODBC call of the check's own (an operation of the
   // window's communicator, which makes many): a crash or a hang in it is laid at this text.
@@ -125,6 +129,7 @@ class CheckRun {
   SQLRETURN lastReturn_ = SQL_SUCCESS;
   bool decided_ = false;
   bool lockWaitsAreOthers_ = false;
+  int callLimit_ = 60;
   std::string trouble_;
 };
 

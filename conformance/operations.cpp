@@ -87,6 +87,38 @@ std::optional<long long> countRows(CheckRun& run, const std::string& table, std:
   }
 }
 
+// Runs sql on a connection other than the group's (the window's), announced and recorded.
+void executeOn(CheckRun& run, SQLHDBC connection, const std::string& sql) {
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_STMT) on the window's connection",
+                          SQL_HANDLE_DBC, connection,
+                          [&] { return SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement); })))
+    return;
+  run.call("SQLExecDirect(" + quoted(sql) + ") on the window's connection", SQL_HANDLE_STMT,
+           statement, [&] { return SQLExecDirect(statement, sqlText(sql), SQL_NTS); });
+  run.call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
+           [&] { return SQLFreeHandle(SQL_HANDLE_STMT, statement); });
+}
+
+// A lock another session holds must end a statement's wait with the DBMS's answer well before
+// the battery's limit for a call, or the wait would look like a driver that never answers: the
+// statements that set the wait for a lock to half that limit.
+std::vector<std::string> lockWaitLimits(Dbms dbms, int callLimit) {
+  const int seconds = std::max(1, callLimit / 2);
+  switch (dbms) {
+    case Dbms::postgresql:
+      return {"SET lock_timeout = " + std::to_string(seconds * 1000)};
+    case Dbms::mariadb:
+      return {"SET SESSION innodb_lock_wait_timeout = " + std::to_string(seconds),
+              "SET SESSION lock_wait_timeout = " + std::to_string(seconds)};
+    case Dbms::sqlite:  // its driver waits for a busy database itself; a PRAGMA busy_timeout
+                        // did not shorten that wait
+    case Dbms::other:
+      break;
+  }
+  return {};
+}
+
 // ---- The window's communicator ----
 
 // A fill's progress announced as it goes: the check's time limit then judges the rows since
@@ -288,6 +320,10 @@ bool connectWindow(CheckRun& run, Window& window) {
   if (!window.connect()) {
     run.error("the window's communicator could not connect: " + window.why());
     return false;
+  }
+  for (const std::string& sql : lockWaitLimits(dbmsOf(run), run.callLimit())) {
+    executeOnce(run, sql);
+    executeOn(run, window.communicator().connectionHandle(), sql);
   }
   return true;
 }

@@ -286,7 +286,10 @@ class SourceRunner {
       std::string picked;
       for (const conformance::Check& check : group.checks)
         picked += (picked.empty() ? "" : ",") + std::string(check.name);
-      Child child(program_, {"group", group.name, std::to_string(next), picked}, connectionString_);
+      Child child(
+          program_,
+          {"group", group.name, std::to_string(next), picked, std::to_string(limits_.checkTimeout)},
+          connectionString_);
       auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
       std::optional<std::size_t> current;  // the check in progress
       CheckResult progress;                // its calls as announced
