@@ -13,5 +13,6 @@ CheckGroup diagnosticsGroup();   // diagnostics.cpp: diagnostics and row counts
 CheckGroup conversionsGroup();   // conversions.cpp: SQL data into C types
 CheckGroup unicodeGroup();       // unicode.cpp: Unicode text and the W entry points
 CheckGroup transactionsGroup();  // transactions.cpp: commit modes and isolation
+CheckGroup positionedGroup();    // positioned.cpp: cursor names and positioned work
 
 }  // namespace kalvar::conformance

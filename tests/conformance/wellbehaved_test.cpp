@@ -306,7 +306,8 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
-                         ::testing::Values("arrays", "diagnostics", "conversions", "transactions"));
+                         ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
+                                           "positioned"));
 
 }  // namespace
 }  // namespace kalvar::test
