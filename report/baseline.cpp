@@ -217,7 +217,7 @@ std::optional<std::string> checkValue(const Json& value, unsigned kinds, const S
   if (!isKind(value, kinds)) return path + " is " + typeText(value) + ", not " + kindsText(kinds);
   if (!words.empty() && value.is_string() &&
       std::find(words.begin(), words.end(), value.get<std::string>()) == words.end())
-    return path + " is " + value.dump() + ", not one of the words this program writes";
+    return path + " is " + dumped(value) + ", not one of the words this program writes";
   if (value.is_object() && shape) return checkObject(value, *shape, path);
   return std::nullopt;
 }
@@ -272,7 +272,7 @@ std::optional<Baseline> baselineOfText(const std::string& file, const std::strin
   // The version first: a file of another schema is told so, not picked apart.
   const auto version = report.find("schemaVersion");
   if (version != report.end() && version->is_number_integer() && *version != 2) {
-    why = "the baseline " + file + " is of schema version " + version->dump() +
+    why = "the baseline " + file + " is of schema version " + dumped(*version) +
           "; this program reads 2";
     return std::nullopt;
   }
