@@ -14,5 +14,7 @@ CheckGroup conversionsGroup();   // conversions.cpp: SQL data into C types
 CheckGroup unicodeGroup();       // unicode.cpp: Unicode text and the W entry points
 CheckGroup transactionsGroup();  // transactions.cpp: commit modes and isolation
 CheckGroup positionedGroup();    // positioned.cpp: cursor names and positioned work
+CheckGroup descriptorsGroup();   // descriptors.cpp: descriptors and column attributes
+CheckGroup bindingGroup();       // binding.cpp: bound columns and the conversion matrix
 
 }  // namespace kalvar::conformance

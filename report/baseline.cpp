@@ -45,13 +45,24 @@ const Shape diagnosticShape{{
     {"message", string, true},
 }};
 
+// A call of version 3 (a note has the one key note); version 2's calls are lines of text.
+const Shape callShape{{
+    {"call", string},
+    {"returnCode", integer | null},
+    {"returnCodeName", string | null},
+    {"diagnostics", array, false, &diagnosticShape, object},
+    {"note", string},
+}};
+
 const Shape checkShape{{
     {"id", string, true},
     {"group", string},
     {"rule", string},
     {"verdict", string, true, nullptr, 0, {"pass", "fault", "unsupported", "error"}},
+    {"layer", string | null},
     {"evidence", string},
-    {"calls", array, false, nullptr, string},
+    {"seconds", number},
+    {"calls", array, false, &callShape, string | object},
 }};
 
 const Shape stepShape{{
@@ -107,6 +118,8 @@ const Shape countsShape{{
     {"fault", integer},
     {"unsupported", integer},
     {"error", integer},
+    {"driverFault", integer},
+    {"driverManagerFault", integer},
 }};
 
 const Shape arrayFillShape{{
@@ -271,9 +284,10 @@ std::optional<Baseline> baselineOfText(const std::string& file, const std::strin
   }
   // The version first: a file of another schema is told so, not picked apart.
   const auto version = report.find("schemaVersion");
-  if (version != report.end() && version->is_number_integer() && *version != 2) {
+  // Version 3 changed only what a check's calls hold, which a baseline does not read.
+  if (version != report.end() && version->is_number_integer() && *version != 2 && *version != 3) {
     why = "the baseline " + file + " is of schema version " + dumped(*version) +
-          "; this program reads 2";
+          "; this program reads 2 and 3";
     return std::nullopt;
   }
   if (const auto wrong = checkObject(report, reportShape, "")) {

@@ -307,7 +307,7 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
-                                           "positioned"));
+                                           "positioned", "descriptors", "binding"));
 
 }  // namespace
 }  // namespace kalvar::test
