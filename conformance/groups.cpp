@@ -18,6 +18,9 @@ const std::vector<CheckGroup>& checkGroups() {
     all.push_back(positionedGroup());
     all.push_back(descriptorsGroup());
     all.push_back(bindingGroup());
+    all.push_back(longdataGroup());
+    all.push_back(statementsGroup());
+    all.push_back(escapesGroup());
     return all;
   }();
   return groups;
