@@ -1756,6 +1756,9 @@ struct ErrorCase {
   bool openCursor = false;  // a result set open, not fetched from, on the statement
 };
 
+// A DataType no ODBC version defines.
+constexpr SQLSMALLINT unknownType = 9999;
+
 const ErrorCase errorCases[]{
     {"primaryKeysNullTable",
      "SQLPrimaryKeys: a null TableName (a required argument) gives SQLSTATE HY009",
@@ -1811,7 +1814,7 @@ const ErrorCase errorCases[]{
     {"typeInfoUnknownType",
      "SQLGetTypeInfo: a DataType that is neither an ODBC SQL type nor one of the driver's gives "
      "SQLSTATE HY004",
-     &typeInfoFunction, "HY004", false, false, [] { return typeInfoCall(9999); }},
+     &typeInfoFunction, "HY004", false, false, [] { return typeInfoCall(unknownType); }},
     {"tablesOnOpenCursor",
      "SQLTables: on a statement with a cursor open that SQLFetch has not been called on, "
      "SQLSTATE 24000 (Invalid cursor state)",
@@ -1842,6 +1845,15 @@ void argumentError(CheckRun& run, const ErrorCase& error) {
   if (rc == SQL_ERROR && hasState(run, error.state))
     return run.pass(seen + (byManager ? " (from the driver manager)" : ""));
   statement.closeCursor();
+  // The DataType asked for may be one of the driver's own types, which it answers for.
+  if (error.function == &typeInfoFunction) {
+    const auto all = catalogResult(run, typeInfoFunction, typeInfoCall(SQL_ALL_TYPES), 2);
+    if (!all) return;
+    for (const Row& row : all->rows)
+      if (isValue(row[1], unknownType))
+        return run.pass(seen + ": " + std::to_string(unknownType) +
+                        " is a type SQL_ALL_TYPES lists, " + rowText(row));
+  }
   // Where the state is the driver manager's to give, so is the fault: it passed the call on.
   if (error.manager)
     return run.faultOfDriverManager(
