@@ -96,6 +96,11 @@ void CheckRun::decide(Verdict verdict, const std::string& evidence) {
 
 void CheckRun::pass(const std::string& evidence) { decide(Verdict::pass, evidence); }
 void CheckRun::fault(const std::string& evidence) { decide(Verdict::fault, evidence); }
+void CheckRun::faultOfDriverManager(const std::string& evidence) {
+  if (decided_) return;
+  decide(Verdict::fault, evidence);
+  result_.layer = Layer::driverManager;
+}
 void CheckRun::unsupported(const std::string& evidence) { decide(Verdict::unsupported, evidence); }
 void CheckRun::error(const std::string& why) { decide(Verdict::error, why); }
 

@@ -28,6 +28,11 @@ enum class Verdict {
 const char* verdictWord(Verdict verdict);
 std::optional<Verdict> verdictFromWord(const std::string& word);
 
+// Which layer gave the answer a fault is laid at: unixODBC answers some calls itself (the data
+// sources, the drivers, the environment's attributes) and maps the W calls for a driver that has
+// none.
+enum class Layer { driver, driverManager };
+
 struct CheckResult {
   std::string id;     // stable across runs and releases: "<group>.<name>"
   std::string group;  // the group's name
@@ -35,6 +40,7 @@ struct CheckResult {
   Verdict verdict = Verdict::error;
   std::string evidence;            // what the driver did: return codes, SQLSTATEs, values, bytes
   std::vector<std::string> calls;  // the call sequence, one line a call, with its return code
+  Layer layer = Layer::driver;     // who gave the answer a fault is laid at
 };
 
 // One diagnostic record, read at once after the call that made it.
@@ -86,6 +92,8 @@ class CheckRun {
   // The verdict, once; the first verdict given stands.
   void pass(const std::string& evidence = {});
   void fault(const std::string& evidence);
+  // A fault in an answer the driver manager gave itself.
+  void faultOfDriverManager(const std::string& evidence);
   void unsupported(const std::string& evidence);
   void error(const std::string& why);
   bool decided() const { return decided_; }

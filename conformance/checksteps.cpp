@@ -427,7 +427,7 @@ std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std:
   return text;
 }
 
-std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
+std::optional<std::string> driverLibraryPath(CheckRun& run) {
   const auto name = infoText(run, SQL_DRIVER_NAME, "SQL_DRIVER_NAME");
   if (!name || name->empty()) return std::nullopt;
   struct Search {
@@ -449,12 +449,168 @@ std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
       },
       &search);
   if (search.path.empty()) return std::nullopt;
-  void* library = dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  return search.path;
+}
+
+std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
+  const auto path = driverLibraryPath(run);
+  if (!path) return std::nullopt;
+  void* library = dlopen(path->c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (library == nullptr) return std::nullopt;
   const bool found = dlsym(library, symbol) != nullptr;
   dlclose(library);
-  run.note(search.path + (found ? " exports " : " does not export ") + symbol);
+  run.note(*path + (found ? " exports " : " does not export ") + symbol);
   return found;
+}
+
+// --- Findings of table cases ---------------------------------------------------------------------
+
+std::string findingsText(const std::vector<std::string>& items) {
+  if (items.empty()) return {};
+  if (items.size() == 1) return items.front();
+  std::string text = items.front() + " (and " + std::to_string(items.size() - 1) + " more)";
+  for (std::size_t i = 1; i < items.size(); ++i) text += "\n" + items[i];
+  return text;
+}
+
+void Findings::add(Layer layer, std::string text) {
+  (layer == Layer::driver ? driver : driverManager).push_back(std::move(text));
+}
+
+void Findings::decide(CheckRun& run, const std::string& passed) const {
+  std::vector<std::string> all = driver;
+  for (const std::string& text : driverManager) all.push_back(text + " (the driver manager's)");
+  if (all.empty()) return run.pass(passed);
+  if (!driver.empty()) return run.fault(findingsText(all));
+  run.faultOfDriverManager(findingsText(all));
+}
+
+// --- The driver called without the driver manager ------------------------------------------------
+
+namespace {
+
+using AllocHandleFunction = SQLRETURN(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
+using FreeHandleFunction = SQLRETURN(SQLSMALLINT, SQLHANDLE);
+using SetEnvAttrFunction = SQLRETURN(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+using DriverConnectFunction = SQLRETURN(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                        SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT);
+using DisconnectFunction = SQLRETURN(SQLHDBC);
+using GetDiagRecFunction = SQLRETURN(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*,
+                                     SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
+
+}  // namespace
+
+DirectDriver::DirectDriver(CheckRun& run) : run_(run) {
+  const auto path = driverLibraryPath(run_);
+  if (!path) {
+    why_ = "the driver's library cannot be told";
+    return;
+  }
+  library_ = dlopen(path->c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library_) why_ = "the driver's library " + *path + " is not loaded";
+}
+
+DirectDriver::~DirectDriver() {
+  if (auto* freeHandle = function<FreeHandleFunction>("SQLFreeHandle")) {
+    for (SQLHSTMT statement : statements_)
+      call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
+           [&] { return freeHandle(SQL_HANDLE_STMT, statement); });
+    if (connected_)
+      if (auto* disconnect = function<DisconnectFunction>("SQLDisconnect"))
+        call("SQLDisconnect", SQL_HANDLE_DBC, dbc_, [&] { return disconnect(dbc_); });
+    if (dbc_ != SQL_NULL_HDBC) freeHandle(SQL_HANDLE_DBC, dbc_);
+    if (env_ != SQL_NULL_HENV) freeHandle(SQL_HANDLE_ENV, env_);
+  }
+  if (library_) dlclose(library_);
+}
+
+void* DirectDriver::symbol(const char* name) const {
+  return library_ ? dlsym(library_, name) : nullptr;
+}
+
+bool DirectDriver::connect() {
+  if (!library_) return false;
+  auto* allocHandle = function<AllocHandleFunction>("SQLAllocHandle");
+  auto* setEnvAttr = function<SetEnvAttrFunction>("SQLSetEnvAttr");
+  auto* driverConnect = function<DriverConnectFunction>("SQLDriverConnect");
+  if (!allocHandle || !driverConnect) {
+    why_ = "the driver's library has no SQLAllocHandle or SQLDriverConnect";
+    return false;
+  }
+  if (!succeeded(call("SQLAllocHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+                      [&] { return allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_); }))) {
+    env_ = SQL_NULL_HENV;
+    why_ = "the driver's SQLAllocHandle(SQL_HANDLE_ENV) failed";
+    return false;
+  }
+  if (setEnvAttr)
+    call("SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3)", SQL_HANDLE_ENV, env_, [&] {
+      return setEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    });
+  if (!succeeded(call("SQLAllocHandle(SQL_HANDLE_DBC)", SQL_HANDLE_ENV, env_,
+                      [&] { return allocHandle(SQL_HANDLE_DBC, env_, &dbc_); }))) {
+    dbc_ = SQL_NULL_HDBC;
+    why_ = "the driver's SQLAllocHandle(SQL_HANDLE_DBC): " + lastDescription();
+    return false;
+  }
+  std::string text = run_.connectionString();
+  if (text.empty()) {
+    why_ = "no connection string";
+    return false;
+  }
+  connected_ = succeeded(call("SQLDriverConnect", SQL_HANDLE_DBC, dbc_, [&] {
+    return driverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr,
+                         0, nullptr, SQL_DRIVER_NOPROMPT);
+  }));
+  if (!connected_) why_ = "the driver's SQLDriverConnect: " + lastDescription();
+  return connected_;
+}
+
+SQLHSTMT DirectDriver::statement() {
+  auto* allocHandle = function<AllocHandleFunction>("SQLAllocHandle");
+  if (!connected_ || !allocHandle) return SQL_NULL_HSTMT;
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!succeeded(call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC, dbc_,
+                      [&] { return allocHandle(SQL_HANDLE_STMT, dbc_, &statement); })))
+    return SQL_NULL_HSTMT;
+  statements_.push_back(statement);
+  return statement;
+}
+
+SQLRETURN DirectDriver::call(const std::string& text, SQLSMALLINT handleType, SQLHANDLE handle,
+                             const std::function<SQLRETURN()>& make) {
+  // Recorded by the run with no handle: the driver manager's SQLGetDiagRec does not know the
+  // driver's handles. The driver's own reads the records.
+  lastReturn_ = run_.call("direct: " + text, handleType, SQL_NULL_HANDLE, make);
+  lastDiagnostics_.clear();
+  auto* getDiagRec = function<GetDiagRecFunction>("SQLGetDiagRec");
+  if (getDiagRec && handle != SQL_NULL_HANDLE) {
+    for (SQLSMALLINT number = 1; number < 20; ++number) {
+      SQLCHAR state[6] = {};
+      SQLINTEGER nativeError = 0;
+      SQLCHAR message[1024] = {};
+      SQLSMALLINT length = 0;
+      if (!succeeded(getDiagRec(handleType, handle, number, state, &nativeError, message,
+                                sizeof message - 1, &length)))
+        break;
+      lastDiagnostics_.push_back({reinterpret_cast<const char*>(state), nativeError,
+                                  reinterpret_cast<const char*>(message)});
+    }
+  }
+  if (!lastDiagnostics_.empty()) run_.note("  the driver's records: " + lastDescription());
+  return lastReturn_;
+}
+
+bool DirectDriver::lastHasState(const std::string& state) const {
+  for (const Diagnostic& record : lastDiagnostics_)
+    if (record.state == state) return true;
+  return false;
+}
+
+bool answeredByDriverManager(const CheckRun& run) {
+  for (const Diagnostic& record : run.lastDiagnostics())
+    if (record.message.find("[Driver Manager]") != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace kalvar::conformance
