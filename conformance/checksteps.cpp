@@ -428,8 +428,19 @@ std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std:
 }
 
 std::optional<std::string> driverLibraryPath(CheckRun& run) {
-  const auto name = infoText(run, SQL_DRIVER_NAME, "SQL_DRIVER_NAME");
-  if (!name || name->empty()) return std::nullopt;
+  // Read without a verdict: the check that asks judges other answers, not this one.
+  GuardedBuffer value(256);
+  SQLSMALLINT length = 0;
+  if (!succeeded(run.call("SQLGetInfo(SQL_DRIVER_NAME)", SQL_HANDLE_DBC, run.connection(), [&] {
+        return SQLGetInfo(run.connection(), SQL_DRIVER_NAME, value.data(),
+                          static_cast<SQLSMALLINT>(value.length()), &length);
+      })))
+    return std::nullopt;
+  const auto end = value.terminator();
+  if (!end) return std::nullopt;
+  const auto name =
+      std::optional<std::string>(std::string(reinterpret_cast<const char*>(value.bytes()), *end));
+  if (name->empty()) return std::nullopt;
   struct Search {
     std::string name;
     std::string path;

@@ -541,8 +541,8 @@ void runInChild(CheckRun& run, const std::string& task, const std::vector<std::s
   if (timedOut)
     return faultOf(layer, "no answer in " + std::to_string(childSeconds) + " s in " + lastCall);
   if (WIFSIGNALED(status))
-    return faultOf(layer,
-                   std::string("crashed (") + sigabbrev_np(WTERMSIG(status)) + ") in " + lastCall);
+    return faultOf(
+        layer, std::string("crashed (SIG") + sigabbrev_np(WTERMSIG(status)) + ") in " + lastCall);
   if (!verdict)
     return run.error("the child ended without a verdict (status " +
                      std::to_string(WEXITSTATUS(status)) + ")");

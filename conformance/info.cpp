@@ -18,7 +18,7 @@ namespace {
 struct TextInfo {
   SQLUSMALLINT type;
   const char* name;
-  Layer layer;  // unixODBC answers the version types itself
+  Layer layer;  // unixODBC answers the version types and the X/Open year itself
 };
 
 // The character-string types of SQLGetInfo's page.
@@ -61,7 +61,7 @@ const std::vector<TextInfo>& textInfoTypes() {
       {SQL_SPECIAL_CHARACTERS, "SQL_SPECIAL_CHARACTERS", Layer::driver},
       {SQL_TABLE_TERM, "SQL_TABLE_TERM", Layer::driver},
       {SQL_USER_NAME, "SQL_USER_NAME", Layer::driver},
-      {SQL_XOPEN_CLI_YEAR, "SQL_XOPEN_CLI_YEAR", Layer::driver},
+      {SQL_XOPEN_CLI_YEAR, "SQL_XOPEN_CLI_YEAR", Layer::driverManager},
   };
   return types;
 }
@@ -157,7 +157,7 @@ const std::vector<NumericInfo>& numericInfoTypes() {
       {SQL_INSERT_STATEMENT, "SQL_INSERT_STATEMENT", integer, false},
       {SQL_KEYSET_CURSOR_ATTRIBUTES1, "SQL_KEYSET_CURSOR_ATTRIBUTES1", integer, false},
       {SQL_KEYSET_CURSOR_ATTRIBUTES2, "SQL_KEYSET_CURSOR_ATTRIBUTES2", integer, false},
-      {SQL_MAX_ASYNC_CONCURRENT_STATEMENTS, "SQL_MAX_ASYNC_CONCURRENT_STATEMENTS", integer, false},
+      {SQL_MAX_ASYNC_CONCURRENT_STATEMENTS, "SQL_MAX_ASYNC_CONCURRENT_STATEMENTS", integer, true},
       {SQL_MAX_BINARY_LITERAL_LEN, "SQL_MAX_BINARY_LITERAL_LEN", integer, false},
       {SQL_MAX_CATALOG_NAME_LEN, "SQL_MAX_CATALOG_NAME_LEN", small, false},
       {SQL_MAX_CHAR_LITERAL_LEN, "SQL_MAX_CHAR_LITERAL_LEN", integer, false},

@@ -121,7 +121,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
     for (const std::string& line : result.calls) calls += line + callEnd;
     writeAll(fd, std::string("R") + fieldEnd + std::to_string(i) + fieldEnd +
                      conformance::verdictWord(result.verdict) + fieldEnd + result.evidence +
-                     fieldEnd + calls + recordEnd);
+                     fieldEnd + calls + fieldEnd +
+                     (result.layer == conformance::Layer::driverManager ? "m" : "d") + recordEnd);
     SQLULEN autocommit = 0;
     SQLGetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr);
     if (autocommit != SQL_AUTOCOMMIT_ON)
@@ -204,6 +205,8 @@ GroupRun runGroup(const conformance::CheckGroup& group, const std::string& conne
             conformance::verdictFromWord(fields[2]).value_or(conformance::Verdict::error);
         result.evidence = fields[3];
         result.calls = split(fields[4], callEnd);
+        if (fields.size() >= 6 && fields[5] == "m")
+          result.layer = conformance::Layer::driverManager;
         run.results.push_back(std::move(result));
         done = index + 1;
         lastCall.clear();

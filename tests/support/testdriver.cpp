@@ -26,10 +26,14 @@
 //                     64); they hold 0x4B ('K'). Calls that overrun: SQLDriverConnect (the
 //                     completed string), SQLGetInfo/W, SQLGetData, SQLFetch/SQLFetchScroll (every
 //                     bound character or binary column), SQLDescribeCol/W (the name),
-//                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message).
+//                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message),
+//                     SQLGetConnectAttr (an integer answer, SQL_ATTR_CURRENT_CATALOG),
+//                     SQLBrowseConnect (the completed string).
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
+// SQLBrowseConnect asks for Database (Fault is optional) and connects once it is given; the
+// current catalog is the database's name.
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
@@ -122,6 +126,7 @@ struct Dbc : Handle {
   SQLUINTEGER loginTimeout = 0;
   SQLUINTEGER connectionTimeout = 0;
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
+  SQLUINTEGER metadataId = SQL_FALSE;
   FaultPlan fault;
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
@@ -1563,7 +1568,7 @@ const std::vector<SQLUSMALLINT>& implementedFunctions() {
       SQL_API_SQLFREESTMT,      SQL_API_SQLCANCEL,         SQL_API_SQLMORERESULTS,
       SQL_API_SQLSETSTMTATTR,   SQL_API_SQLGETSTMTATTR,    SQL_API_SQLGETCURSORNAME,
       SQL_API_SQLSETCURSORNAME, SQL_API_SQLENDTRAN,        SQL_API_SQLGETDIAGREC,
-      SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,
+      SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,      SQL_API_SQLBROWSECONNECT,
   };
   return functions;
 }
@@ -1722,7 +1727,7 @@ SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER
 // ---- Connections ----
 
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
-                                    SQLINTEGER) {
+                                    SQLINTEGER length) {
   Dbc* c = dbc(handle);
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
@@ -1747,6 +1752,17 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
         return c->post("HY024", "Invalid attribute value");
       c->accessMode = number;
       return SQL_SUCCESS;
+    case SQL_ATTR_METADATA_ID:
+      if (number != SQL_TRUE && number != SQL_FALSE)
+        return c->post("HY024", "Invalid attribute value");
+      c->metadataId = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_CURRENT_CATALOG:
+      // One catalog a connection: the database it names.
+      if (!c->connected) return c->post("HYC00", "Optional feature not implemented");
+      if (textArgument(static_cast<SQLCHAR*>(value), length) != c->databaseName)
+        return c->post("3D000", "Invalid catalog name");
+      return SQL_SUCCESS;
     case SQL_ATTR_TXN_ISOLATION:
       if (number != SQL_TXN_READ_UNCOMMITTED && number != SQL_TXN_READ_COMMITTED &&
           number != SQL_TXN_REPEATABLE_READ && number != SQL_TXN_SERIALIZABLE)
@@ -1762,7 +1778,6 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_TRANSLATE_LIB:
     case SQL_ATTR_TRANSLATE_OPTION:
     case SQL_ATTR_ODBC_CURSORS:
-    case SQL_ATTR_CURRENT_CATALOG:
     case SQL_ATTR_ASYNC_ENABLE:
     case SQL_ATTR_ENLIST_IN_DTC:
       return c->post("HYC00", "Optional feature not implemented");
@@ -1771,11 +1786,11 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
 }
 
 SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
-                                    SQLINTEGER, SQLINTEGER* length) {
+                                    SQLINTEGER capacity, SQLINTEGER* length) {
   Dbc* c = dbc(handle);
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
-  faultIn(c, "SQLGetConnectAttr");
+  const bool overrun = faultIn(c, "SQLGetConnectAttr");
   SQLUINTEGER answer = 0;
   switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
@@ -1796,6 +1811,15 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_CONNECTION_DEAD:
       answer = c->connected ? SQL_CD_FALSE : SQL_CD_TRUE;
       break;
+    case SQL_ATTR_METADATA_ID:
+      answer = c->metadataId;
+      break;
+    case SQL_ATTR_CURRENT_CATALOG: {
+      if (!c->connected) return c->post("08003", "Connection does not exist");
+      const SQLRETURN rc = putString(*c, c->databaseName, value, capacity, nullptr, length);
+      if (overrun) overrunPast(c, value, capacity);
+      return c->done(rc);
+    }
     case SQL_ATTR_QUIET_MODE:
     case SQL_ATTR_PACKET_SIZE:
     case SQL_ATTR_TRACE:
@@ -1803,7 +1827,6 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_TRANSLATE_LIB:
     case SQL_ATTR_TRANSLATE_OPTION:
     case SQL_ATTR_ODBC_CURSORS:
-    case SQL_ATTR_CURRENT_CATALOG:
     case SQL_ATTR_ASYNC_ENABLE:
     case SQL_ATTR_ENLIST_IN_DTC:
     case SQL_ATTR_AUTO_IPD:
@@ -1813,6 +1836,7 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
   }
   if (value) std::memcpy(value, &answer, sizeof answer);
   if (length) *length = sizeof answer;
+  if (overrun) overrunPast(c, value, sizeof answer);
   return SQL_SUCCESS;
 }
 
@@ -2546,7 +2570,7 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
       if (number != SQL_UNSPECIFIED && number != SQL_INSENSITIVE && number != SQL_SENSITIVE)
         return s->post("HY024", "Invalid attribute value");
       s->cursorSensitivity = SQL_INSENSITIVE;
-      if (number == SQL_SENSITIVE) return changed("the cursor is insensitive");
+      if (number != SQL_INSENSITIVE) return changed("the cursor is insensitive");
       return SQL_SUCCESS;
     case SQL_ATTR_CONCURRENCY:
       if (open) return s->post("24000", "Invalid cursor state");
@@ -2754,3 +2778,31 @@ SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT handle, SQLCHAR* name, SQLSMALLINT l
 }
 
 }  // extern "C"
+
+// ---- SQLBrowseConnect ----
+
+// The driver alone asks for the database (the fault keywords are optional); with it the
+// connection is made and the completed string given back.
+extern "C" SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC handle, SQLCHAR* in, SQLSMALLINT inLength,
+                                              SQLCHAR* out, SQLSMALLINT outCapacity,
+                                              SQLSMALLINT* outLength) {
+  Dbc* c = dbc(handle);
+  if (!c) return SQL_INVALID_HANDLE;
+  c->clear();
+  if (c->connected) return c->post("08002", "Connection name in use");
+  std::vector<Attribute> all = attributes(textArgument(in, inLength));
+  const bool named = std::any_of(all.begin(), all.end(),
+                                 [](const Attribute& a) { return upper(a.keyword) == "DATABASE"; });
+  if (!named) {
+    // putString's 01004, when the browse result is cut, stays with SQL_NEED_DATA.
+    putString(*c, "DATABASE:Database=?;*FAULT:Fault={none,crash,hang,overrun}=?", out, outCapacity,
+              outLength);
+    return c->done(SQL_NEED_DATA);
+  }
+  const SQLRETURN connected = connectWith(*c, all);
+  if (!ok(connected)) return connected;
+  const bool overrun = faultIn(c, "SQLBrowseConnect");
+  const SQLRETURN rc = putString(*c, completed(all), out, outCapacity, outLength);
+  if (overrun) overrunPast(c, out, outCapacity);
+  return c->done(rc);
+}
