@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace kalvar::conformance {
@@ -428,6 +429,11 @@ std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std:
 }
 
 std::optional<std::string> driverLibraryPath(CheckRun& run) {
+  // Found once a connection: a driver may answer SQL_DRIVER_NAME wrongly after a check's calls
+  // have confused it (psqlODBC Unicode gives UTF-16 after SQLGetInfoW), and the library does not
+  // change.
+  static std::map<SQLHDBC, std::string> found;
+  if (const auto known = found.find(run.connection()); known != found.end()) return known->second;
   // Read without a verdict: the check that asks judges other answers, not this one.
   GuardedBuffer value(256);
   SQLSMALLINT length = 0;
@@ -459,7 +465,11 @@ std::optional<std::string> driverLibraryPath(CheckRun& run) {
         return 0;
       },
       &search);
-  if (search.path.empty()) return std::nullopt;
+  if (search.path.empty()) {
+    run.note("no library loaded is named \"" + *name + "\"");
+    return std::nullopt;
+  }
+  found[run.connection()] = search.path;
   return search.path;
 }
 
