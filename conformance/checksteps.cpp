@@ -634,4 +634,86 @@ bool answeredByDriverManager(const CheckRun& run) {
   return false;
 }
 
+// --- The reference's tables the groups share -------------------------------------------------
+
+const std::vector<CursorType>& cursorTypes() {
+  static const std::vector<CursorType> types{
+      {SQL_CURSOR_FORWARD_ONLY, "SQL_CURSOR_FORWARD_ONLY", SQL_SO_FORWARD_ONLY,
+       SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1"},
+      {SQL_CURSOR_STATIC, "SQL_CURSOR_STATIC", SQL_SO_STATIC, SQL_STATIC_CURSOR_ATTRIBUTES1,
+       "SQL_STATIC_CURSOR_ATTRIBUTES1"},
+      {SQL_CURSOR_KEYSET_DRIVEN, "SQL_CURSOR_KEYSET_DRIVEN", SQL_SO_KEYSET_DRIVEN,
+       SQL_KEYSET_CURSOR_ATTRIBUTES1, "SQL_KEYSET_CURSOR_ATTRIBUTES1"},
+      {SQL_CURSOR_DYNAMIC, "SQL_CURSOR_DYNAMIC", SQL_SO_DYNAMIC, SQL_DYNAMIC_CURSOR_ATTRIBUTES1,
+       "SQL_DYNAMIC_CURSOR_ATTRIBUTES1"},
+  };
+  return types;
+}
+
+const std::vector<ConformanceFunction>& functionConformanceTable() {
+  static const std::vector<ConformanceFunction> functions{
+      {SQL_API_SQLALLOCHANDLE, "SQLAllocHandle", InterfaceLevel::core, false},
+      {SQL_API_SQLBINDCOL, "SQLBindCol", InterfaceLevel::core, false},
+      {SQL_API_SQLBINDPARAMETER, "SQLBindParameter", InterfaceLevel::core, false},
+      {SQL_API_SQLCANCEL, "SQLCancel", InterfaceLevel::core, false},
+      {SQL_API_SQLCLOSECURSOR, "SQLCloseCursor", InterfaceLevel::core, false},
+      {SQL_API_SQLCOLATTRIBUTE, "SQLColAttribute", InterfaceLevel::core, false},
+      {SQL_API_SQLCOLUMNS, "SQLColumns", InterfaceLevel::core, false},
+      {SQL_API_SQLCONNECT, "SQLConnect", InterfaceLevel::core, false},
+      {SQL_API_SQLCOPYDESC, "SQLCopyDesc", InterfaceLevel::core, false},
+      {SQL_API_SQLDATASOURCES, "SQLDataSources", InterfaceLevel::core, true},
+      {SQL_API_SQLDESCRIBECOL, "SQLDescribeCol", InterfaceLevel::core, false},
+      {SQL_API_SQLDISCONNECT, "SQLDisconnect", InterfaceLevel::core, false},
+      {SQL_API_SQLDRIVERCONNECT, "SQLDriverConnect", InterfaceLevel::core, false},
+      {SQL_API_SQLDRIVERS, "SQLDrivers", InterfaceLevel::core, true},
+      {SQL_API_SQLENDTRAN, "SQLEndTran", InterfaceLevel::core, false},
+      {SQL_API_SQLEXECDIRECT, "SQLExecDirect", InterfaceLevel::core, false},
+      {SQL_API_SQLEXECUTE, "SQLExecute", InterfaceLevel::core, false},
+      {SQL_API_SQLFETCH, "SQLFetch", InterfaceLevel::core, false},
+      {SQL_API_SQLFETCHSCROLL, "SQLFetchScroll", InterfaceLevel::core, false},
+      {SQL_API_SQLFREEHANDLE, "SQLFreeHandle", InterfaceLevel::core, false},
+      {SQL_API_SQLFREESTMT, "SQLFreeStmt", InterfaceLevel::core, false},
+      {SQL_API_SQLGETCONNECTATTR, "SQLGetConnectAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLGETCURSORNAME, "SQLGetCursorName", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDATA, "SQLGetData", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDESCFIELD, "SQLGetDescField", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDESCREC, "SQLGetDescRec", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDIAGFIELD, "SQLGetDiagField", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDIAGREC, "SQLGetDiagRec", InterfaceLevel::core, false},
+      {SQL_API_SQLGETENVATTR, "SQLGetEnvAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLGETFUNCTIONS, "SQLGetFunctions", InterfaceLevel::core, true},
+      {SQL_API_SQLGETINFO, "SQLGetInfo", InterfaceLevel::core, false},
+      {SQL_API_SQLGETSTMTATTR, "SQLGetStmtAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLGETTYPEINFO, "SQLGetTypeInfo", InterfaceLevel::core, false},
+      {SQL_API_SQLNATIVESQL, "SQLNativeSql", InterfaceLevel::core, false},
+      {SQL_API_SQLNUMPARAMS, "SQLNumParams", InterfaceLevel::core, false},
+      {SQL_API_SQLNUMRESULTCOLS, "SQLNumResultCols", InterfaceLevel::core, false},
+      {SQL_API_SQLPARAMDATA, "SQLParamData", InterfaceLevel::core, false},
+      {SQL_API_SQLPREPARE, "SQLPrepare", InterfaceLevel::core, false},
+      {SQL_API_SQLPUTDATA, "SQLPutData", InterfaceLevel::core, false},
+      {SQL_API_SQLROWCOUNT, "SQLRowCount", InterfaceLevel::core, false},
+      {SQL_API_SQLSETCONNECTATTR, "SQLSetConnectAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLSETCURSORNAME, "SQLSetCursorName", InterfaceLevel::core, false},
+      {SQL_API_SQLSETDESCFIELD, "SQLSetDescField", InterfaceLevel::core, false},
+      {SQL_API_SQLSETDESCREC, "SQLSetDescRec", InterfaceLevel::core, false},
+      {SQL_API_SQLSETENVATTR, "SQLSetEnvAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLSETSTMTATTR, "SQLSetStmtAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLSPECIALCOLUMNS, "SQLSpecialColumns", InterfaceLevel::core, false},
+      {SQL_API_SQLSTATISTICS, "SQLStatistics", InterfaceLevel::core, false},
+      {SQL_API_SQLTABLES, "SQLTables", InterfaceLevel::core, false},
+      {SQL_API_SQLBROWSECONNECT, "SQLBrowseConnect", InterfaceLevel::level1, false},
+      {SQL_API_SQLBULKOPERATIONS, "SQLBulkOperations", InterfaceLevel::level1, false},
+      {SQL_API_SQLMORERESULTS, "SQLMoreResults", InterfaceLevel::level1, false},
+      {SQL_API_SQLPRIMARYKEYS, "SQLPrimaryKeys", InterfaceLevel::level1, false},
+      {SQL_API_SQLPROCEDURECOLUMNS, "SQLProcedureColumns", InterfaceLevel::level1, false},
+      {SQL_API_SQLPROCEDURES, "SQLProcedures", InterfaceLevel::level1, false},
+      {SQL_API_SQLSETPOS, "SQLSetPos", InterfaceLevel::level1, false},
+      {SQL_API_SQLCOLUMNPRIVILEGES, "SQLColumnPrivileges", InterfaceLevel::level2, false},
+      {SQL_API_SQLDESCRIBEPARAM, "SQLDescribeParam", InterfaceLevel::level2, false},
+      {SQL_API_SQLFOREIGNKEYS, "SQLForeignKeys", InterfaceLevel::level2, false},
+      {SQL_API_SQLTABLEPRIVILEGES, "SQLTablePrivileges", InterfaceLevel::level2, false},
+  };
+  return functions;
+}
+
 }  // namespace kalvar::conformance

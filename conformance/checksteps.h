@@ -241,4 +241,31 @@ class DirectDriver {
 // Manager]" in its message), not passed on from the driver.
 bool answeredByDriverManager(const CheckRun& run);
 
+// --- The reference's tables the groups share -------------------------------------------------
+
+// The cursor types of SQL_ATTR_CURSOR_TYPE, forward-only first, each with its SQL_SCROLL_OPTIONS
+// bit and the info type of its attributes.
+struct CursorType {
+  SQLULEN type;
+  const char* name;
+  SQLUINTEGER option;
+  SQLUSMALLINT attributesInfo;
+  const char* attributesName;
+};
+const std::vector<CursorType>& cursorTypes();
+
+enum class InterfaceLevel { core, level1, level2 };
+
+// A function of the reference's function conformance table, with its interface conformance
+// level; driverManagers for those the driver manager answers (SQLDataSources, SQLDrivers,
+// SQLGetFunctions).
+struct ConformanceFunction {
+  SQLUSMALLINT id;
+  const char* name;
+  InterfaceLevel level;
+  bool driverManagers;
+};
+// The 60 ODBC 3.x functions of the table: 49 Core, 7 Level 1, 4 Level 2.
+const std::vector<ConformanceFunction>& functionConformanceTable();
+
 }  // namespace kalvar::conformance
