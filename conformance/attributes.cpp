@@ -33,10 +33,11 @@ struct AttributeCase {
   SQLINTEGER attribute;
   const char* name;
   Kind kind;
-  SQLULEN value;         // the valid value set (integer); ignored otherwise
-  const char* text;      // the valid value set (text)
-  Layer layer;           // unixODBC keeps the trace attributes itself
-  const char* refusals;  // SQLSTATEs a set of a read-only attribute may give, "HY092 HY024"
+  SQLULEN value;     // the valid value set (integer); ignored otherwise
+  const char* text;  // the valid value set (text)
+  Layer layer;  // unixODBC keeps the trace attributes itself, and refuses read-only ones (HY092)
+  const char* refusals;   // SQLSTATEs a set of a read-only attribute may give, "HY092 HY024"
+  std::size_t width = 0;  // of an integer value, when not the handle's usual one
 };
 
 // SQLSetConnectAttr's attributes, but those the claims and connecting groups hold (autocommit,
@@ -47,8 +48,9 @@ const std::vector<AttributeCase>& connectionCases() {
   static const std::vector<AttributeCase> cases{
       {SQL_ATTR_ACCESS_MODE, "SQL_ATTR_ACCESS_MODE", Kind::integer, SQL_MODE_READ_WRITE, nullptr,
        Layer::driver, nullptr},
+      // The one SQLULEN among the connection's SQLUINTEGERs.
       {SQL_ATTR_ASYNC_ENABLE, "SQL_ATTR_ASYNC_ENABLE", Kind::integer, SQL_ASYNC_ENABLE_OFF, nullptr,
-       Layer::driver, nullptr},
+       Layer::driver, nullptr, sizeof(SQLULEN)},
       {SQL_ATTR_METADATA_ID, "SQL_ATTR_METADATA_ID", Kind::integer, SQL_FALSE, nullptr,
        Layer::driver, nullptr},
       {SQL_ATTR_QUIET_MODE, "SQL_ATTR_QUIET_MODE", Kind::handle, 0, nullptr, Layer::driver,
@@ -59,8 +61,8 @@ const std::vector<AttributeCase>& connectionCases() {
        Layer::driverManager, nullptr},
       {SQL_ATTR_TRACEFILE, "SQL_ATTR_TRACEFILE", Kind::text, 0, "/tmp/kalvar_c_trace.log",
        Layer::driverManager, nullptr},
-      // Read-only: a set is an invalid attribute (HY092) or value (HY024).
-      {SQL_ATTR_AUTO_IPD, "SQL_ATTR_AUTO_IPD", Kind::readOnly, 0, nullptr, Layer::driver,
+      // Read-only: the driver manager refuses a set (HY092), or the driver does (HY092, HY024).
+      {SQL_ATTR_AUTO_IPD, "SQL_ATTR_AUTO_IPD", Kind::readOnly, 0, nullptr, Layer::driverManager,
        "HY092 HY024"},
   };
   return cases;
@@ -99,9 +101,9 @@ const std::vector<AttributeCase>& statementCases() {
        nullptr, Layer::driver, nullptr},
       {SQL_ATTR_USE_BOOKMARKS, "SQL_ATTR_USE_BOOKMARKS", Kind::integer, SQL_UB_OFF, nullptr,
        Layer::driver, nullptr},
-      // Read-only: the row number is an invalid attribute (HY092) or value (HY024) to set; the
-      // implementation descriptors are refused by the driver manager (HY017).
-      {SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER", Kind::readOnly, 0, nullptr, Layer::driver,
+      // Read-only: the driver manager refuses a set of the row number (HY092; the driver, HY092
+      // or HY024) and of the implementation descriptors (HY017).
+      {SQL_ATTR_ROW_NUMBER, "SQL_ATTR_ROW_NUMBER", Kind::readOnly, 0, nullptr, Layer::driverManager,
        "HY092 HY024"},
       {SQL_ATTR_IMP_ROW_DESC, "SQL_ATTR_IMP_ROW_DESC", Kind::readOnly, 0, nullptr,
        Layer::driverManager, "HY017"},
@@ -282,10 +284,13 @@ CaseOutcome judgeCase(CheckRun& run, const AttributeCalls& calls, const Attribut
     const SQLRETURN rc = setTo("1", integerValue(1), SQL_IS_UINTEGER);
     if (rc != SQL_ERROR || !stateAmong(calls.state(), c.refusals))
       outcome.finding = std::string(c.name) + ", read-only, set: " + calls.description() +
-                        " (expected SQL_ERROR with " + c.refusals + ")";
+                        " (expected SQL_ERROR with " + c.refusals + ")" +
+                        (calls.direct ? "" : "; the driver manager passed it on");
     return outcome;
   }
-  const std::size_t width = c.kind == Kind::integer ? calls.width : sizeof(SQLPOINTER);
+  const std::size_t width = c.kind != Kind::integer ? sizeof(SQLPOINTER)
+                            : c.width != 0          ? c.width
+                                                    : calls.width;
   const auto readBack = [&] {
     return c.kind == Kind::text
                ? readText(run, calls, c.attribute, getCall)
@@ -348,8 +353,9 @@ CaseOutcome judgeCase(CheckRun& run, const AttributeCalls& calls, const Attribut
   // Back to what it was; a pointer attribute to no buffer.
   if (before.ok) {
     if (c.kind == Kind::text) {
+      // An empty trace file name cannot be set (HY024): the one set stays.
       std::string text = before.text;
-      setTo("\"" + text + "\"", text.data(), SQL_NTS);
+      if (!text.empty()) setTo("\"" + text + "\"", text.data(), SQL_NTS);
     } else if (c.kind == Kind::pointer) {
       setTo("NULL", nullptr, SQL_IS_POINTER);
     } else if (c.kind == Kind::handle) {

@@ -1001,9 +1001,12 @@ void connectionDead(CheckRun& run) {
                  return SQLSetConnectAttr(run.connection(), SQL_ATTR_CONNECTION_DEAD,
                                           integerValue(SQL_CD_TRUE), SQL_IS_UINTEGER);
                });
+  // The driver manager refuses a read-only attribute itself (HY092).
   if (rc != SQL_ERROR || (run.lastState() != "HY092" && run.lastState() != "HY024"))
-    return run.fault("SQL_ATTR_CONNECTION_DEAD, read-only, set: " + run.lastDescription() +
-                     " (expected SQL_ERROR with HY092 or HY024)");
+    return run.faultOfDriverManager(
+        "SQL_ATTR_CONNECTION_DEAD, read-only, set: " + run.lastDescription() +
+        " (expected SQL_ERROR with HY092); the driver manager passed "
+        "it on");
   run.pass("SQL_CD_FALSE on a live connection in an SQLUINTEGER; setting it refused (" +
            run.lastState() + ")");
 }

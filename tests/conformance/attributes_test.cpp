@@ -19,17 +19,17 @@ TEST_P(AttributesGroup, Verdicts) {
       "attributes",
       {
           // SQLite3 ODBC: 01S02 for values it then reads back unchanged, SQL_ATTR_METADATA_ID
-          // (an SQLUINTEGER) in 8 bytes, the read-only SQL_ATTR_AUTO_IPD set with 01S02;
-          // psqlODBC: HY000 for SQL_ATTR_ASYNC_ENABLE off and for setting SQL_ATTR_AUTO_IPD,
-          // SQL_ATTR_TRANSLATE_OPTION read with SQL_SUCCESS and nothing written; MariaDB:
-          // SQL_ATTR_ASYNC_ENABLE and SQL_ATTR_METADATA_ID in 8 bytes, SQL_ATTR_QUIET_MODE and
-          // SQL_ATTR_TRANSLATE_OPTION read with nothing written.
+          // (an SQLUINTEGER) in 8 bytes, SQL_ATTR_ASYNC_ENABLE (an SQLULEN) in 4; psqlODBC:
+          // SQL_ATTR_ASYNC_ENABLE in 4 bytes, SQL_ATTR_TRANSLATE_OPTION read with SQL_SUCCESS
+          // and nothing written; MariaDB: SQL_ATTR_METADATA_ID in 8 bytes, SQL_ATTR_QUIET_MODE
+          // and SQL_ATTR_TRANSLATE_OPTION read with nothing written. unixODBC passes a set of
+          // the read-only SQL_ATTR_AUTO_IPD on to the driver instead of refusing it (HY092).
           {"connectionAttributes", fault, fault, fault, fault},
-          // SQLite3 ODBC: IM001 for valid attributes (SQL_ATTR_NOSCAN, SQL_ATTR_KEYSET_SIZE, ...)
-          // and for setting the read-only SQL_ATTR_ROW_NUMBER, SQL_ATTR_USE_BOOKMARKS (an
-          // SQLULEN) in 4 bytes; psqlODBC: 4 of 8 bytes for SQL_ATTR_ASYNC_ENABLE, NOSCAN,
-          // RETRIEVE_DATA and five more, HYC00 for setting SQL_ATTR_ROW_NUMBER; MariaDB:
+          // SQLite3 ODBC: IM001 for valid attributes (SQL_ATTR_NOSCAN, SQL_ATTR_KEYSET_SIZE, ...),
+          // SQL_ATTR_USE_BOOKMARKS (an SQLULEN) in 4 bytes; psqlODBC: 4 of 8 bytes for
+          // SQL_ATTR_ASYNC_ENABLE, NOSCAN, RETRIEVE_DATA and five more; MariaDB:
           // SQL_ATTR_FETCH_BOOKMARK_PTR and SQL_ATTR_KEYSET_SIZE read with nothing written.
+          // unixODBC passes a set of the read-only SQL_ATTR_ROW_NUMBER on (HY092 is its own).
           {"statementAttributes", fault, fault, fault, fault},
           // SQLite3 ODBC: SQLAllocHandle(SQL_HANDLE_DESC) SQL_ERROR with no record; psqlODBC:
           // SQL_NULL_HDESC gives another ARD handle than the implicit one through unixODBC (the

@@ -31,7 +31,9 @@ TEST_P(ConnectingGroup, Verdicts) {
                      // the rule; the transaction is lost).
                      {"disconnectInTransaction", pass, fault, fault, fault},
                      {"endTranEnvironment", pass, pass, pass, pass},
-                     // SQLite3 ODBC: the read-only attribute set with 01S02; psqlODBC: HY000.
+                     // unixODBC passes a set of the read-only attribute on instead of
+                     // refusing it (HY092, the driver manager's); SQLite3 ODBC then answers
+                     // 01S02, psqlODBC HY000.
                      {"connectionDead", fault, fault, fault, pass},
                      {"currentCatalog", pass, pass, pass, pass},
                  });
