@@ -615,11 +615,13 @@ void asyncEnable(CheckRun& run) {
   const auto mode = infoUInteger(run, SQL_ASYNC_MODE, "SQL_ASYNC_MODE");
   if (run.decided()) return;
   if (!mode) return run.fault("SQLGetInfo(SQL_ASYNC_MODE): " + run.lastDescription());
+  // Made before the statement, so that it is dropped after the statement is freed.
+  std::optional<ScratchTable> table;
   CheckStatement statement(run);
   if (!statement) return;
   const SQLRETURN rc =
       statement.setAttr(SQL_ATTR_ASYNC_ENABLE, "SQL_ATTR_ASYNC_ENABLE", SQL_ASYNC_ENABLE_ON);
-  const bool changed = hasState(run, "01S02");
+  const bool changed = rc == SQL_SUCCESS_WITH_INFO && hasState(run, "01S02");
   const std::string setAnswer = run.lastDescription();
   if (*mode == SQL_AM_NONE) {
     // No asynchronous execution: the driver declines the value or substitutes off.
@@ -634,17 +636,25 @@ void asyncEnable(CheckRun& run) {
                      (read ? std::to_string(*read) : std::string("nothing")));
   }
   if (*mode == SQL_AM_CONNECTION) {
-    // Connection-level: the statement takes the connection's setting; asynchronous execution on
-    // one statement alone is refused or substituted.
-    if (!succeeded(rc) || changed)
-      return run.pass("SQL_AM_CONNECTION; a statement's own setting: " + setAnswer);
+    // Connection-level: the statement takes the connection's setting, and setting it on one
+    // statement is HYC00.
+    if (rc == SQL_ERROR && run.lastState() == "HYC00")
+      return run.pass("SQL_AM_CONNECTION; the statement's own SQL_ATTR_ASYNC_ENABLE: " + setAnswer);
+    return run.fault("SQL_AM_CONNECTION, yet the statement's own SQL_ATTR_ASYNC_ENABLE on: " +
+                     setAnswer + " (expected SQL_ERROR with HYC00)");
   }
   if (!succeeded(rc))
     return run.fault("SQL_ASYNC_MODE " + std::to_string(*mode) +
                      " claims asynchronous statements; SQL_ASYNC_ENABLE_ON: " + setAnswer);
   if (changed) return run.fault("SQL_AM_STATEMENT, yet SQL_ASYNC_ENABLE_ON changed: " + setAnswer);
+  statement.setAttr(SQL_ATTR_ASYNC_ENABLE, "SQL_ATTR_ASYNC_ENABLE", SQL_ASYNC_ENABLE_OFF);
+  table.emplace(run, "kalvar_c_async", "id INTEGER NOT NULL");
+  if (!table->created()) return;
+  if (!table->run("INSERT INTO kalvar_c_async (id) VALUES (1)"))
+    return run.error("cannot fill kalvar_c_async: " + table->failure());
+  statement.setAttr(SQL_ATTR_ASYNC_ENABLE, "SQL_ATTR_ASYNC_ENABLE", SQL_ASYNC_ENABLE_ON);
   // The statement runs asynchronously: SQL_STILL_EXECUTING until it is done, then its rows.
-  const std::string sql = "SELECT 1";
+  const std::string sql = "SELECT id FROM kalvar_c_async";
   SQLRETURN executed = SQL_STILL_EXECUTING;
   int polls = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -706,8 +716,9 @@ CheckGroup attributesGroup() {
            environmentAttributes},
           {"asyncEnable",
            "SQLSetStmtAttr(SQL_ATTR_ASYNC_ENABLE) as SQLGetInfo(SQL_ASYNC_MODE) claims: with "
-           "SQL_AM_NONE on is refused or substituted (01S02); with SQL_AM_STATEMENT a statement "
-           "runs asynchronously (SQL_STILL_EXECUTING until done) and its rows are fetched",
+           "SQL_AM_NONE on is refused or substituted (01S02); with SQL_AM_CONNECTION the "
+           "statement's own setting is HYC00; with SQL_AM_STATEMENT a statement runs "
+           "asynchronously (SQL_STILL_EXECUTING until done) and its rows are fetched",
            asyncEnable},
       },
   };

@@ -33,7 +33,8 @@
 // environment's) cannot be asked for.
 //
 // SQLBrowseConnect asks for Database (Fault is optional) and connects once it is given; the
-// current catalog is the database's name.
+// current catalog is the database's name; with SQL_ATTR_ASYNC_ENABLE on (SQL_AM_STATEMENT),
+// SQLExecDirect answers SQL_STILL_EXECUTING once before it runs the statement.
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
@@ -166,6 +167,8 @@ struct Stmt : Handle {
   std::map<SQLUSMALLINT, ColumnBinding> columns;
 
   // Attributes.
+  SQLULEN asyncEnable = SQL_ASYNC_ENABLE_OFF;
+  bool stillExecuting = false;  // an asynchronous SQLExecDirect answered SQL_STILL_EXECUTING once
   SQLULEN rowArraySize = 1;
   SQLULEN rowBindType = SQL_BIND_BY_COLUMN;
   SQLUSMALLINT* rowStatus = nullptr;
@@ -1364,7 +1367,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_PARAM_ARRAY_SELECTS:
       return integer(SQL_PAS_NO_SELECT);
     case SQL_ASYNC_MODE:
-      return integer(SQL_AM_NONE);
+      return integer(SQL_AM_STATEMENT);
     case SQL_AGGREGATE_FUNCTIONS:
       return integer(SQL_AF_COUNT);
     case SQL_CREATE_TABLE:
@@ -2137,6 +2140,12 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER lengt
   s->clear();
   faultIn(s->dbc, "SQLExecDirect");
   if (!text) return s->post("HY009", "Invalid use of null pointer");
+  // Asynchronous execution: the first call only starts the statement, the next one with the
+  // same arguments completes it.
+  if (s->asyncEnable == SQL_ASYNC_ENABLE_ON) {
+    s->stillExecuting = !s->stillExecuting;
+    if (s->stillExecuting) return s->done(SQL_STILL_EXECUTING);
+  }
   return execDirect(*s, textArgument(text, length));
 }
 
@@ -2613,6 +2622,10 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
         return s->post("HYC00", "Optional feature not implemented: automatic IPD");
       return SQL_SUCCESS;
     case SQL_ATTR_ASYNC_ENABLE:
+      if (number != SQL_ASYNC_ENABLE_OFF && number != SQL_ASYNC_ENABLE_ON)
+        return s->post("HY024", "Invalid attribute value");
+      s->asyncEnable = number;
+      return SQL_SUCCESS;
     case SQL_ATTR_SIMULATE_CURSOR:
     case SQL_ATTR_FETCH_BOOKMARK_PTR:
     case SQL_ATTR_APP_ROW_DESC:
@@ -2729,6 +2742,8 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
       isPointer = true;
       break;
     case SQL_ATTR_ASYNC_ENABLE:
+      answer = s->asyncEnable;
+      break;
     case SQL_ATTR_SIMULATE_CURSOR:
     case SQL_ATTR_FETCH_BOOKMARK_PTR:
     case SQL_ATTR_METADATA_ID:
