@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "tests/report/reportrun.h"
@@ -364,12 +365,18 @@ TEST(ReportTestDriver, TheWellBehavedSettingGetsNoFaultButItsCoreClaimAndNoError
   ASSERT_TRUE(run.json.is_object()) << run.jsonText;
   const Json& source = run.json.at("sources").at(0);
   EXPECT_GT(source.at("checks").size(), 0u);
-  EXPECT_EQ(source.at("counts").at("fault"), 1) << run.out;
+  // unixODBC's own answers (its version strings, its list of drivers) are the driver manager's
+  // faults whatever the driver, not the test driver's.
+  const std::set<std::string> driverManagers{"info.textTypes", "connecting.drivers"};
+  std::size_t driverFaults = 0;
   for (const Json& check : source.at("checks")) {
-    if (check.at("verdict") == "fault") {
+    if (check.at("verdict") == "fault" &&
+        driverManagers.count(check.at("id").get<std::string>()) == 0) {
+      ++driverFaults;
       EXPECT_EQ(check.at("id"), "claims.interfaceConformance");
     }
   }
+  EXPECT_EQ(driverFaults, 1u) << run.out;
   EXPECT_EQ(source.at("counts").at("error"), 0) << run.out;
   // Without a fault, --strict exits 0.
   EXPECT_EQ(
