@@ -703,9 +703,10 @@ CheckGroup attributesGroup() {
            "SQL_ATTR_IMP_PARAM_DESC are refused with HY017",
            statementAttributes},
           {"statementDescriptors",
-           "SQLSetStmtAttr(SQL_ATTR_APP_ROW_DESC / SQL_ATTR_APP_PARAM_DESC): an explicitly "
-           "allocated descriptor set reads back as that handle; SQL_NULL_HDESC gives back the "
-           "implicitly allocated one",
+           "SQLSetStmtAttr(SQL_ATTR_APP_ROW_DESC / SQL_ATTR_APP_PARAM_DESC): a descriptor "
+           "explicitly allocated by SQLAllocHandle(SQL_HANDLE_DESC) (or declined with HYC00 or "
+           "IM001) set reads back as that handle; SQL_NULL_HDESC gives back the implicitly "
+           "allocated one",
            statementDescriptors},
           {"environmentAttributes",
            "SQLSetEnvAttr/SQLGetEnvAttr (answered by the driver manager): SQL_ATTR_ODBC_VERSION "
