@@ -161,7 +161,15 @@ void dsnTask(CheckRun& run, const std::vector<std::string>& request) {
   if (got != dsn)
     return run.fault("connected through SQLConnect(" + dsn + "), SQL_DATA_SOURCE_NAME is \"" + got +
                      "\"");
-  run.pass("SQLConnect(" + dsn + ") connected, SQL_DATA_SOURCE_NAME names it");
+  // The handle is in use: a second connect is refused by the driver manager.
+  const SQLRETURN again = run.call("SQLConnect(" + dsn + ") again", SQL_HANDLE_DBC, h.dbc, [&] {
+    return SQLConnect(h.dbc, sqlText(dsn), SQL_NTS, uid.empty() ? nullptr : sqlText(uid), SQL_NTS,
+                      pwd.empty() ? nullptr : sqlText(pwd), SQL_NTS);
+  });
+  if (again != SQL_ERROR || run.lastState() != "08002")
+    return run.faultOfDriverManager("SQLConnect on a connected handle: " + run.lastDescription() +
+                                    " (expected SQL_ERROR with 08002)");
+  run.pass("SQLConnect(" + dsn + ") connected, SQL_DATA_SOURCE_NAME names it; again 08002");
 }
 
 // A list entry of the driver manager's into buffers one byte short.
@@ -742,14 +750,22 @@ void unknownDataSource(CheckRun& run) {
     return SQLConnect(dbc, sqlText(name), SQL_NTS, nullptr, 0, nullptr, 0);
   });
   const std::string answer = run.lastDescription();
-  if (succeeded(rc))
-    run.call("SQLDisconnect", SQL_HANDLE_DBC, dbc, [&] { return SQLDisconnect(dbc); });
+  // Never connected: SQLDisconnect has no connection to end.
+  const SQLRETURN disconnected =
+      run.call("SQLDisconnect", SQL_HANDLE_DBC, dbc, [&] { return SQLDisconnect(dbc); });
+  const std::string disconnectAnswer = run.lastDescription();
+  const bool notOpen = disconnected == SQL_ERROR && run.lastState() == "08003";
   run.call("SQLFreeHandle(SQL_HANDLE_DBC)", SQL_HANDLE_DBC, SQL_NULL_HANDLE,
            [&] { return SQLFreeHandle(SQL_HANDLE_DBC, dbc); });
-  if (rc == SQL_ERROR && answer.find("[IM002]") != std::string::npos)
-    return run.pass("SQLConnect of a data source no odbc.ini defines: IM002");
-  run.faultOfDriverManager("SQLConnect(" + name + "), defined nowhere: " + answer +
-                           " (expected SQL_ERROR with IM002)");
+  std::vector<std::string> wrong;
+  if (rc != SQL_ERROR || answer.find("[IM002]") == std::string::npos)
+    wrong.push_back("SQLConnect(" + name + "), defined nowhere: " + answer +
+                    " (expected SQL_ERROR with IM002)");
+  if (!succeeded(rc) && !notOpen)
+    wrong.push_back("SQLDisconnect of a connection never made: " + disconnectAnswer +
+                    " (expected SQL_ERROR with 08003)");
+  if (!wrong.empty()) return run.faultOfDriverManager(findingsText(wrong));
+  run.pass("SQLConnect of a data source no odbc.ini defines: IM002; SQLDisconnect then: 08003");
 }
 
 // A connection of the check's own on the group's environment (or on env), freed on every way
@@ -1092,11 +1108,12 @@ CheckGroup connectingGroup() {
           {"connectWithDsn",
            "SQLConnect: a data source defined in odbc.ini (a private one for the check, through "
            "ODBCINI/ODBCSYSINI) connects with its user and password, and "
-           "SQLGetInfo(SQL_DATA_SOURCE_NAME) names it",
+           "SQLGetInfo(SQL_DATA_SOURCE_NAME) names it; SQLConnect on the connected handle is "
+           "SQL_ERROR with 08002 (the driver manager)",
            connectWithDsn},
           {"unknownDataSource",
            "SQLConnect (the driver manager): a data source no odbc.ini defines is SQL_ERROR with "
-           "IM002",
+           "IM002; SQLDisconnect of the connection never made is SQL_ERROR with 08003",
            unknownDataSource},
           {"dataSources",
            "SQLDataSources (the driver manager): SQL_FETCH_FIRST_USER lists the user's data "

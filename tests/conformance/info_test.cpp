@@ -23,6 +23,10 @@ TEST_P(InfoGroup, Verdicts) {
           // driver manager's fault on psqlODBC, whose own answers are right.
           {"textTypes", fault, fault, fault, fault},
           {"nullInfoValue", pass, pass, pass, pass},
+          // unixODBC refuses BufferLength -1 itself (HY090); called directly, SQLite3 ODBC and
+          // MariaDB end the process (the sanitizer stops their write), psqlODBC answers
+          // SQL_SUCCESS. HY090 is the driver's to give, the page marks it no driver manager's.
+          {"negativeLength", fault, fault, fault, fault},
           // SQLite3 ODBC: HYC00 for 38 defined types (SQL_ACTIVE_ENVIRONMENTS, SQL_ALTER_DOMAIN,
           // ...) and SQL_MAX_ROW_SIZE written in 2 of its 4 bytes; psqlODBC: HYC00 for
           // SQL_CONVERT_GUID, SQL_CURSOR_SENSITIVITY, SQL_DATETIME_LITERALS and others; MariaDB:
