@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -779,6 +780,427 @@ void batchSizeSweep(CheckRun& run) {
   run.pass(evidence);
 }
 
+// --- The whole matrix: where the failing set is, how the sets are bound, what is counted ---------
+
+constexpr SQLULEN matrixSets = 5;
+constexpr std::size_t matrixRemark = 12;
+
+// One set of a row-wise parameter array: the key and the remark with their lengths.
+struct KeyRemarkSet {
+  SQLINTEGER id;
+  SQLLEN idLength;
+  SQLCHAR remark[matrixRemark];
+  SQLLEN remarkLength;
+};
+
+// Sets of (id, remark) for INSERT INTO t (id, remark) VALUES (?, ?), bound column-wise or
+// row-wise.
+class KeyRemarkArrays {
+ public:
+  KeyRemarkArrays(std::size_t count, bool rowWise)
+      : rowWise_(rowWise),
+        ids_(count),
+        idLengths_(count, 0),
+        remarks_(count),
+        remarkLengths_(count, SQL_NTS),
+        sets_(count) {}
+
+  void set(std::size_t i, SQLINTEGER id, const std::string& remark) {
+    ids_[i] = id;
+    std::snprintf(reinterpret_cast<char*>(remarks_[i].data()), matrixRemark, "%s", remark.c_str());
+    sets_[i].id = id;
+    sets_[i].idLength = 0;
+    std::snprintf(reinterpret_cast<char*>(sets_[i].remark), matrixRemark, "%s", remark.c_str());
+    sets_[i].remarkLength = SQL_NTS;
+  }
+
+  // The binding type and both parameters; false when the driver refuses them (run's verdict:
+  // fault, SQLBindParameter and SQL_ATTR_PARAM_BIND_TYPE are Core).
+  bool bind(CheckRun& run, CheckStatement& statement) {
+    const SQLULEN type = rowWise_ ? sizeof(KeyRemarkSet) : SQL_PARAM_BIND_BY_COLUMN;
+    if (!succeeded(statement.setAttr(SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE", type))) {
+      run.fault("SQL_ATTR_PARAM_BIND_TYPE " + std::to_string(type) + ": " + run.lastDescription());
+      return false;
+    }
+    const SQLRETURN id = rowWise_ ? bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER,
+                                                  0, &sets_[0].id, 0, &sets_[0].idLength)
+                                  : bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER,
+                                                  0, ids_.data(), 0, idLengths_.data());
+    const SQLRETURN remark =
+        rowWise_ ? bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 20,
+                                 sets_[0].remark, matrixRemark, &sets_[0].remarkLength)
+                 : bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 20,
+                                 remarks_.data(), matrixRemark, remarkLengths_.data());
+    if (!succeeded(id) || !succeeded(remark)) {
+      run.fault("SQLBindParameter: " + run.lastDescription());
+      return false;
+    }
+    return true;
+  }
+
+  // The statement back to one set bound column-wise, its buffers forgotten.
+  static void release(CheckStatement& statement) {
+    statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", nullptr);
+    statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR", nullptr);
+    statement.setPointer(SQL_ATTR_PARAM_OPERATION_PTR, "SQL_ATTR_PARAM_OPERATION_PTR", nullptr);
+    statement.setAttr(SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE",
+                      SQL_PARAM_BIND_BY_COLUMN);
+    statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+    statement.resetParams();
+  }
+
+ private:
+  bool rowWise_;
+  std::vector<SQLINTEGER> ids_;
+  std::vector<SQLLEN> idLengths_;
+  std::vector<std::array<SQLCHAR, matrixRemark>> remarks_;
+  std::vector<SQLLEN> remarkLengths_;
+  std::vector<KeyRemarkSet> sets_;
+};
+
+// The SQLULEN a driver left in a guarded buffer: nullopt when it wrote nothing; half when it wrote
+// only the low 4 of the 8 bytes.
+std::optional<SQLULEN> writtenCount(const GuardedBuffer& buffer, bool& half) {
+  half = false;
+  if (std::all_of(buffer.bytes(), buffer.bytes() + sizeof(SQLULEN),
+                  [](unsigned char b) { return b == GuardedBuffer::marker; }))
+    return std::nullopt;
+  return readLength(buffer, half);
+}
+
+std::string countText(const std::optional<SQLULEN>& count, bool half) {
+  if (!count) return "unwritten";
+  return std::to_string(*count) + (half ? " (only the low 4 of its 8 bytes written)" : "");
+}
+
+struct FailedRowCase {
+  bool rowWise;
+  std::size_t failed;  // the set whose key is stored before the array runs
+  const char* where;
+};
+
+// Every combination of binding and place of the failing set.
+constexpr FailedRowCase failedRowCases[] = {
+    {false, 0, "column-wise, first set failing"}, {false, 2, "column-wise, middle set failing"},
+    {false, 4, "column-wise, last set failing"},  {true, 0, "row-wise, first set failing"},
+    {true, 2, "row-wise, middle set failing"},    {true, 4, "row-wise, last set failing"},
+};
+
+bool ran(SQLUSMALLINT status) {
+  return status == SQL_PARAM_SUCCESS || status == SQL_PARAM_SUCCESS_WITH_INFO;
+}
+
+void failedRowPositions(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_matrix", keyRemarkColumns);
+  if (!table.created()) return;
+  const std::optional<SQLUINTEGER> rowCounts =
+      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  if (run.decided()) return;
+  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  std::vector<std::string> wrong;
+  std::vector<std::string> seen;
+  SQLINTEGER base = 0;
+  for (const FailedRowCase& c : failedRowCases) {
+    base += 100;
+    const SQLINTEGER duplicate = base + static_cast<SQLINTEGER>(c.failed);
+    if (!table.run("INSERT INTO " + table.name() + " (id, remark) VALUES (" +
+                   std::to_string(duplicate) + ", 'before')"))
+      return run.error("the row the array collides with could not be stored: " + table.failure());
+    KeyRemarkArrays arrays(matrixSets, c.rowWise);
+    for (SQLULEN k = 0; k < matrixSets; ++k)
+      arrays.set(k, base + static_cast<SQLINTEGER>(k), "array");
+    GuardedArray status(matrixSets, sizeof(SQLUSMALLINT));
+    GuardedBuffer processed(sizeof(SQLULEN));
+    SQLRETURN rc = SQL_ERROR;
+    std::string outcome;
+    std::size_t records = 0;
+    SQLLEN count = -2;
+    {
+      CheckStatement statement(run);
+      if (!statement) return;
+      if (!setParamsetSize(run, statement, matrixSets)) return;
+      if (!arrays.bind(run, statement)) return;
+      statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
+      statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                           processed.data());
+      rc = statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)");
+      outcome = run.lastDescription();
+      records = run.lastDiagnostics().size();
+      if (succeeded(rc)) statement.rowCount(count);
+      KeyRemarkArrays::release(statement);
+    }
+    const std::string where = std::string(c.where) + ": ";
+    if (status.overrun() != 0) return run.fault(where + "the status array " + status.overrunText());
+    if (processed.overrun() != 0)
+      return run.fault(where + "SQL_ATTR_PARAMS_PROCESSED_PTR " + processed.overrunText());
+    std::vector<SQLUSMALLINT> statuses(matrixSets);
+    std::memcpy(statuses.data(), status.bytes(), matrixSets * sizeof(SQLUSMALLINT));
+    bool half = false;
+    const std::optional<SQLULEN> done = writtenCount(processed, half);
+    const auto stored =
+        readRows(run,
+                 "SELECT id, remark FROM " + table.name() + " WHERE id >= " + std::to_string(base) +
+                     " AND id < " + std::to_string(base + 100) + " ORDER BY id",
+                 2);
+    if (!stored) return;
+    std::vector<std::string> keys;
+    std::size_t fromArray = 0;
+    std::string problem;
+    for (const Row& row : *stored) {
+      const std::string key = row[0] ? *row[0] : "NULL";
+      keys.push_back(key);
+      const std::size_t k = static_cast<std::size_t>(std::atol(key.c_str()) - base);
+      if (k == c.failed) {
+        if (!row[1] || *row[1] != "before")
+          problem = "the colliding row " + key + " was overwritten: " + rowText(row);
+        continue;
+      }
+      ++fromArray;
+      if (k < matrixSets && (statuses[k] == SQL_PARAM_ERROR || statuses[k] == SQL_PARAM_UNUSED))
+        problem = "set " + std::to_string(k + 1) + " is " + statusName(statuses[k]) +
+                  " yet its row is stored";
+    }
+    for (std::size_t k = 0; k < matrixSets && problem.empty(); ++k)
+      if (k != c.failed && ran(statuses[k]) &&
+          std::find(keys.begin(), keys.end(), std::to_string(base + static_cast<SQLINTEGER>(k))) ==
+              keys.end())
+        problem = "set " + std::to_string(k + 1) + " is " + statusName(statuses[k]) +
+                  " yet its row is not stored";
+    const std::string picture = returnCodeName(rc) + ", status " + statusText(statuses) +
+                                ", processed " + countText(done, half) + ", stored " + joined(keys);
+    run.note(where + picture);
+    if (rc != SQL_ERROR && rc != SQL_SUCCESS_WITH_INFO)
+      problem =
+          returnCodeName(rc) + " although set " + std::to_string(c.failed + 1) + " repeats a key";
+    else if (records == 0)
+      problem = outcome;
+    if (problem.empty()) problem = judgeFailedRowStatus(statuses, c.failed, batch);
+    // Defined only when the call succeeded: every set up to the failing one counted, none past
+    // the array; the rows stored are among those processed.
+    if (problem.empty() && succeeded(rc)) {
+      if (!done || half || *done < c.failed + 1 || *done > matrixSets || fromArray > *done)
+        problem = "SQL_ATTR_PARAMS_PROCESSED_PTR " + countText(done, half) + " after " +
+                  returnCodeName(rc) + " with " + std::to_string(fromArray) +
+                  " rows stored from the array";
+      else if (!batch && count != static_cast<SQLLEN>(fromArray))
+        problem = "SQL_PARC_NO_BATCH: SQLRowCount " + std::to_string(count) +
+                  ", not the cumulative count of the " + std::to_string(fromArray) + " rows stored";
+    }
+    if (!problem.empty())
+      wrong.push_back(where + problem + " (" + picture + ")");
+    else
+      seen.push_back(where + returnCodeName(rc) + " " + statusText(statuses));
+  }
+  if (!wrong.empty()) {
+    std::string text = wrong.front();
+    if (wrong.size() > 1) text += " (and " + std::to_string(wrong.size() - 1) + " more)";
+    for (std::size_t i = 1; i < wrong.size(); ++i) text += "\n" + wrong[i];
+    return run.fault(text + "; " + rowCountsText(rowCounts));
+  }
+  std::string text;
+  for (const std::string& line : seen) text += (text.empty() ? "" : "; ") + line;
+  run.pass(text + "; " + rowCountsText(rowCounts));
+}
+
+void ignoredFirstAndLast(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_ignore_edges", keyRemarkColumns);
+  if (!table.created()) return;
+  const std::optional<SQLUINTEGER> rowCounts =
+      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  if (run.decided()) return;
+  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  KeyRemarkArrays arrays(matrixSets, false);
+  for (SQLULEN k = 0; k < matrixSets; ++k) arrays.set(k, static_cast<SQLINTEGER>(k + 1), "edge");
+  std::vector<SQLUSMALLINT> operations{SQL_PARAM_IGNORE, SQL_PARAM_PROCEED, SQL_PARAM_PROCEED,
+                                       SQL_PARAM_PROCEED, SQL_PARAM_IGNORE};
+  GuardedArray status(matrixSets, sizeof(SQLUSMALLINT));
+  GuardedBuffer processed(sizeof(SQLULEN));
+  SQLRETURN rc = SQL_ERROR;
+  std::string outcome;
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    if (!setParamsetSize(run, statement, matrixSets)) return;
+    if (!succeeded(statement.setPointer(SQL_ATTR_PARAM_OPERATION_PTR,
+                                        "SQL_ATTR_PARAM_OPERATION_PTR", operations.data()))) {
+      const std::string state = run.lastState();
+      const std::string answer = run.lastDescription();
+      KeyRemarkArrays::release(statement);
+      if (state == "HYC00" || state == "HY092")
+        return run.unsupported("SQL_ATTR_PARAM_OPERATION_PTR declined: " + answer);
+      return run.fault("SQL_ATTR_PARAM_OPERATION_PTR refused: " + answer);
+    }
+    if (!arrays.bind(run, statement)) return;
+    statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
+    statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                         processed.data());
+    rc = statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)");
+    outcome = run.lastDescription();
+    KeyRemarkArrays::release(statement);
+  }
+  if (status.overrun() != 0) return run.fault("the status array " + status.overrunText());
+  if (processed.overrun() != 0)
+    return run.fault("SQL_ATTR_PARAMS_PROCESSED_PTR " + processed.overrunText());
+  std::vector<SQLUSMALLINT> statuses(matrixSets);
+  std::memcpy(statuses.data(), status.bytes(), matrixSets * sizeof(SQLUSMALLINT));
+  bool half = false;
+  const std::optional<SQLULEN> done = writtenCount(processed, half);
+  if (!succeeded(rc)) return run.fault("sets 1 and 5 ignored, 2–4 to run: " + outcome);
+  const auto stored = readRows(run, "SELECT id FROM " + table.name() + " ORDER BY id", 1);
+  if (!stored) return;
+  const std::string keys = joined(keysOf(*stored));
+  const std::string picture = "stored " + keys + ", status " + statusText(statuses) +
+                              ", processed " + countText(done, half) + "; " +
+                              rowCountsText(rowCounts);
+  if (keys != "{2,3,4}") return run.fault("sets 1 and 5 marked SQL_PARAM_IGNORE: " + picture);
+  for (std::size_t i = 0; i < matrixSets; ++i) {
+    const SQLUSMALLINT s = statuses[i];
+    const bool ignored = operations[i] == SQL_PARAM_IGNORE;
+    const bool allowed = (!batch && (s == statusMarker || s == SQL_PARAM_DIAG_UNAVAILABLE)) ||
+                         (ignored ? s == SQL_PARAM_UNUSED : ran(s));
+    if (!allowed)
+      return run.fault("set " + std::to_string(i + 1) + (ignored ? " (ignored)" : "") + " is " +
+                       (statusName(s) ? statusName(s) : std::to_string(s).c_str()) + ": " +
+                       picture);
+  }
+  // Whether an ignored set counts as processed the reference leaves open: 3 or 5.
+  if (!done || half || (*done != 3 && *done != matrixSets))
+    return run.fault("SQL_ATTR_PARAMS_PROCESSED_PTR " + countText(done, half) +
+                     " after SQL_SUCCESS, expected 3 sets run (or 5 with the ignored): " + picture);
+  run.pass(picture);
+}
+
+void processedMatchesStored(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_processed", keyRemarkColumns);
+  if (!table.created()) return;
+  KeyRemarkArrays arrays(matrixSets, false);
+  GuardedBuffer processed(sizeof(SQLULEN));
+  std::vector<std::string> counts;
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    if (!succeeded(
+            statement.prepare("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)")))
+      return run.error("the INSERT could not be prepared: " + run.lastDescription());
+    if (!arrays.bind(run, statement)) return;
+    statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                         processed.data());
+    // Five sets, then three on the same prepared statement: the count is each execution's own.
+    SQLINTEGER next = 1;
+    for (const SQLULEN size : {matrixSets, SQLULEN{3}}) {
+      if (!setParamsetSize(run, statement, size)) return KeyRemarkArrays::release(statement);
+      for (SQLULEN k = 0; k < size; ++k) arrays.set(k, next++, "counted");
+      processed.reset();
+      const SQLRETURN rc = statement.execute();
+      const std::string outcome = run.lastDescription();
+      bool half = false;
+      const std::optional<SQLULEN> done = writtenCount(processed, half);
+      if (processed.overrun() != 0) {
+        KeyRemarkArrays::release(statement);
+        return run.fault("SQL_ATTR_PARAMS_PROCESSED_PTR " + processed.overrunText());
+      }
+      if (!succeeded(rc)) {
+        KeyRemarkArrays::release(statement);
+        return run.fault("an array of " + std::to_string(size) + " good sets: " + outcome);
+      }
+      if (!done || half || *done != size) {
+        KeyRemarkArrays::release(statement);
+        return run.fault("after " + returnCodeName(rc) + " for " + std::to_string(size) +
+                         " sets SQL_ATTR_PARAMS_PROCESSED_PTR holds " + countText(done, half) +
+                         (counts.empty() ? "" : " (the execution before: " + counts[0] + ")"));
+      }
+      counts.push_back(std::to_string(*done));
+    }
+    KeyRemarkArrays::release(statement);
+  }
+  const auto stored = readRows(run, "SELECT id FROM " + table.name() + " ORDER BY id", 1);
+  if (!stored) return;
+  const std::string keys = joined(keysOf(*stored));
+  if (keys != "{1,2,3,4,5,6,7,8}") return run.fault("processed 5 then 3, but stored " + keys);
+  run.pass("processed 5 then 3 on one prepared statement; stored " + keys);
+}
+
+struct FetchEndCase {
+  bool scroll;  // SQLFetchScroll(SQL_FETCH_NEXT) in place of SQLFetch
+  bool empty;   // a result set with no row
+  const char* where;
+};
+
+constexpr FetchEndCase fetchEndCases[] = {
+    {false, true, "SQLFetch, no row"},
+    {false, false, "SQLFetch, 7 rows"},
+    {true, true, "SQLFetchScroll, no row"},
+    {true, false, "SQLFetchScroll, 7 rows"},
+};
+
+void rowsFetchedAtEnd(CheckRun& run) {
+  ScratchTable table(run, "kalvar_c_fetched", keyRemarkColumns);
+  if (!table.created()) return;
+  for (int id = 1; id <= 7; ++id)
+    if (!table.run("INSERT INTO " + table.name() + " (id, remark) VALUES (" + std::to_string(id) +
+                   ", 'row')"))
+      return run.error("cannot fill " + table.name() + ": " + table.failure());
+  constexpr SQLULEN rowset = 5;
+  std::vector<std::string> seen;
+  for (const FetchEndCase& c : fetchEndCases) {
+    GuardedArray ids(rowset, sizeof(SQLINTEGER));
+    GuardedArray lengths(rowset, sizeof(SQLLEN));
+    GuardedArray status(rowset, sizeof(SQLUSMALLINT));
+    GuardedBuffer fetched(sizeof(SQLULEN));
+    CheckStatement statement(run);
+    if (!statement) return;
+    if (!succeeded(statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", rowset)) ||
+        hasState(run, "01S02"))
+      return run.unsupported("SQL_ATTR_ROW_ARRAY_SIZE 5: " + run.lastDescription());
+    statement.setPointer(SQL_ATTR_ROW_STATUS_PTR, "SQL_ATTR_ROW_STATUS_PTR", status.data());
+    statement.setPointer(SQL_ATTR_ROWS_FETCHED_PTR, "SQL_ATTR_ROWS_FETCHED_PTR", fetched.data());
+    if (!succeeded(statement.execDirect("SELECT id FROM " + table.name() +
+                                        (c.empty ? " WHERE id > 100" : "") + " ORDER BY id")))
+      return run.error("the query failed: " + run.lastDescription());
+    run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(), [&] {
+      return SQLBindCol(statement.get(), 1, SQL_C_SLONG, ids.data(), 0,
+                        reinterpret_cast<SQLLEN*>(lengths.data()));
+    });
+    // The counts of the rowsets, then SQL_NO_DATA twice: each time the count is set to 0.
+    const std::vector<SQLULEN> expected =
+        c.empty ? std::vector<SQLULEN>{} : std::vector<SQLULEN>{5, 2};
+    std::string trail;
+    for (std::size_t round = 0; round < expected.size() + 2; ++round) {
+      fetched.reset();
+      const std::string name = c.scroll ? "SQLFetchScroll(SQL_FETCH_NEXT, 0)" : "SQLFetch";
+      const SQLRETURN rc = run.call(name, SQL_HANDLE_STMT, statement.get(), [&] {
+        return c.scroll ? SQLFetchScroll(statement.get(), SQL_FETCH_NEXT, 0)
+                        : SQLFetch(statement.get());
+      });
+      const std::string where = std::string(c.where) + ", fetch " + std::to_string(round + 1);
+      const std::string broken =
+          ids.overrunText() + lengths.overrunText() + status.overrunText() + fetched.overrunText();
+      if (!broken.empty()) return run.fault(where + " wrote past a bound array: " + broken);
+      bool half = false;
+      const std::optional<SQLULEN> count = writtenCount(fetched, half);
+      trail += (trail.empty() ? "" : ", ") + returnCodeName(rc) + " " + countText(count, half);
+      if (round < expected.size()) {
+        if (!succeeded(rc))
+          return run.error(where + ": " + run.lastDescription() +
+                           " (the cursors group judges "
+                           "block fetches)");
+        continue;
+      }
+      if (rc != SQL_NO_DATA)
+        return run.fault(where + " after the last row: " + run.lastDescription() +
+                         ", expected SQL_NO_DATA (" + trail + ")");
+      if (!count || half || *count != 0)
+        return run.fault(where + ": SQL_NO_DATA with the rows fetched buffer " +
+                         countText(count, half) + ", expected 0 (" + trail + ")");
+    }
+    statement.closeCursor();
+    seen.push_back(std::string(c.where) + ": " + trail);
+  }
+  std::string text;
+  for (const std::string& line : seen) text += (text.empty() ? "" : "; ") + line;
+  run.pass(text);
+}
+
 }  // namespace
 
 CheckGroup arraysGroup() {
@@ -818,6 +1240,27 @@ CheckGroup arraysGroup() {
            "Using Arrays of Parameters: the driver should send the sets as arrays where it can "
            "(rows/s at batch sizes 1, 10, 100, 1000; a flat curve is a finding, not a fault)",
            batchSizeSweep},
+          {"failedRowPositions",
+           "Using Arrays of Parameters: column-wise and row-wise, the failing set first, in the "
+           "middle or last is SQL_PARAM_ERROR, the sets before it succeed, the rows stored are "
+           "those of the sets that ran, SQL_ATTR_PARAMS_PROCESSED_PTR counts every set up to the "
+           "failing one; with SQL_PARC_NO_BATCH SQLRowCount is the cumulative count",
+           failedRowPositions},
+          {"ignoredFirstAndLast",
+           "SQL_ATTR_PARAM_OPERATION_PTR: the first and the last set marked SQL_PARAM_IGNORE are "
+           "excluded and SQL_PARAM_UNUSED over the status array's marker; the sets between them "
+           "run, SQL_ATTR_PARAMS_PROCESSED_PTR counting them (or every set)",
+           ignoredFirstAndLast},
+          {"processedMatchesStored",
+           "SQL_ATTR_PARAMS_PROCESSED_PTR: the number of sets processed by each execution, an "
+           "SQLULEN written whole (5, then 3 on the same prepared statement), the rows stored "
+           "as many",
+           processedMatchesStored},
+          {"rowsFetchedAtEnd",
+           "SQLFetch/SQLFetchScroll: when SQL_NO_DATA is returned on a block cursor the rows "
+           "fetched buffer (SQL_ATTR_ROWS_FETCHED_PTR) is set to 0, for an empty result and "
+           "after the last rowset",
+           rowsFetchedAtEnd},
       },
   };
 }

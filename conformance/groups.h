@@ -13,6 +13,7 @@ CheckGroup diagnosticsGroup();   // diagnostics.cpp: diagnostics and row counts
 CheckGroup conversionsGroup();   // conversions.cpp: SQL data into C types
 CheckGroup unicodeGroup();       // unicode.cpp: Unicode text and the W entry points
 CheckGroup transactionsGroup();  // transactions.cpp: commit modes and isolation
+CheckGroup positionedGroup();    // positioned.cpp: cursor names and positioned work
 CheckGroup infoGroup();          // info.cpp: SQLGetInfo's answers as written
 CheckGroup attributesGroup();    // attributes.cpp: environment, connection, statement attributes
 CheckGroup connectingGroup();    // connecting.cpp: data sources, drivers, connecting, disconnecting

@@ -1,5 +1,7 @@
 #include "core/communicator.h"
 
+#include "core/calltrace.h"
+
 #include "core/dbconst.h"
 #include "core/messages.h"
 
@@ -18,6 +20,10 @@ std::optional<std::string> TOwnerWindow::completeConnectionString(
 bool TOwnerWindow::connectWaiting(double) { return true; }
 
 void TOwnerWindow::connectWaitEnded() {}
+
+void TMemo::appendOperationLine(const std::string& line, const std::shared_ptr<const CallTrace>&) {
+  appendLine(line);
+}
 
 TCommunicator::TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog)
     : ownerWindow_(ownerWindow), durationLog_(durationLog) {}
@@ -39,7 +45,11 @@ bool TCommunicator::perform(const OperationCall&, OperationBody course) { return
 
 bool TCommunicator::measured(OperationBody work) {
   startMeasure();
-  const bool succeeded = work();
+  bool succeeded = false;
+  {
+    const CallTraceScope recording(calls_.get());
+    succeeded = work();
+  }
   stopMeasure(succeeded);
   return succeeded;
 }
@@ -77,8 +87,11 @@ bool TCommunicator::connect() {
     operationName_ = opConnect;
     connected_ = false;
     startMeasure();
-    // A connect that fails is not logged: no session was timed.
-    if (!doConnect()) return false;
+    {
+      const CallTraceScope recording(calls_.get());
+      // A connect that fails is not logged: no session was timed.
+      if (!doConnect()) return false;
+    }
     connected_ = true;
     stopMeasure(true);
     return true;
@@ -92,7 +105,11 @@ void TCommunicator::disconnect() {
     releasePreparedTable();
     operationName_ = opDisconnect;
     startMeasure();
-    const bool ended = doDisconnect();
+    bool ended = false;
+    {
+      const CallTraceScope recording(calls_.get());
+      ended = doDisconnect();
+    }
     connected_ = false;
     stopMeasure(ended);
     return ended;
@@ -185,6 +202,7 @@ void TCommunicator::reportErrors() {
 }
 
 void TCommunicator::startMeasure() {
+  calls_ = std::make_shared<CallTrace>();
   lastDuration_ = 0;
   startTime_ = clock_->monotonicNow();
 }
@@ -193,7 +211,7 @@ void TCommunicator::stopMeasure(bool succeeded) {
   lastDuration_ = durationInDays(clock_->monotonicNow() - startTime_);
   std::string line = std::string(operationName_) + ": " + formatDuration(lastDuration_);
   if (!succeeded) line += logFailedMark;
-  durationLog_.appendLine(line);
+  durationLog_.appendOperationLine(line, calls_);
 }
 
 TCommunicator::MeasurePause::MeasurePause(TCommunicator& communicator)

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +23,17 @@ struct LockTestEvent;
 
 // A multi-line text control as a communicator writes it: the duration log, the conflict test's
 // progress memo, the info memo.
+class CallTrace;
+
 class TMemo {
  public:
   virtual ~TMemo() = default;
   virtual void clearLines() = 0;
   virtual void appendLine(const std::string& line) = 0;
+  // An operation's line in the duration log with the ODBC calls it made, which may still grow
+  // (a prepared table's block fetches join its prepare's); by default the line alone.
+  virtual void appendOperationLine(const std::string& line,
+                                   const std::shared_ptr<const CallTrace>& calls);
   // A line of the conflict test, told as data (core/locktest.h); by default worded in the
   // program's own language (defined in core/locktest.cpp).
   virtual void appendLockTestLine(const LockTestEvent& event);
@@ -254,6 +261,11 @@ class TCommunicator {
   }
   [[noreturn]] static void raiseNotConnected();
 
+  // The calls of the timed operation in progress, or of the last one once it has ended; null
+  // before the first. A concrete communicator adds calls it makes outside an operation (the
+  // grid's block fetches) to the operation they belong to through a CallTraceScope of its own.
+  const std::shared_ptr<CallTrace>& operationCalls() const noexcept { return calls_; }
+
   // Set by each question before its work; the work clears it when it got no answer.
   bool answerKnown_ = true;
   TOwnerWindow& ownerWindow_;
@@ -276,6 +288,7 @@ class TCommunicator {
   bool releasePreparedTable();
   void releasePreparedTableOrRaise();
 
+  std::shared_ptr<CallTrace> calls_;
   double lastDuration_ = 0;
   // Always one of the constant operation names: keeps the per-cell path free of allocation.
   const char* operationName_ = "";

@@ -10,6 +10,7 @@
 #include "odbc/odbccommunicator.h"
 #include "odbc/samplerows.h"
 #include "odbc/statement.h"
+#include "odbc/traced.h"
 
 namespace kalvar {
 
@@ -27,6 +28,16 @@ constexpr auto remarkElementSize = static_cast<SQLLEN>(sizeof(samplerows::Remark
 
 SQLPOINTER attributeValue(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
 
+// SQLSetStmtAttr, recorded with the attribute's name and, for a size, its value.
+SQLRETURN setAttribute(SQLHSTMT statement, SQLINTEGER attribute, const char* name,
+                       SQLPOINTER value) {
+  return traced(
+      "SQLSetStmtAttr", SQL_HANDLE_STMT, statement, SQLSetStmtAttr(statement, attribute, value, 0),
+      attribute == SQL_ATTR_PARAMSET_SIZE
+          ? std::string(name) + ", " + std::to_string(reinterpret_cast<std::uintptr_t>(value))
+          : std::string(name));
+}
+
 // The statement's first diagnostic record, "[state] message"; empty when it has none.
 std::string firstRecord(SQLHSTMT statement) {
   const std::optional<DiagnosticRecord> record = firstDiagnosticRecord(SQL_HANDLE_STMT, statement);
@@ -40,9 +51,10 @@ class ParameterArrays {
  public:
   explicit ParameterArrays(SQLHSTMT statement) : statement_(statement) {}
   ~ParameterArrays() {
-    SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE, attributeValue(1), 0);
-    SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
-    SQLSetStmtAttr(statement_, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+    setAttribute(statement_, SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", attributeValue(1));
+    setAttribute(statement_, SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", nullptr);
+    setAttribute(statement_, SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                 nullptr);
   }
   ParameterArrays(const ParameterArrays&) = delete;
   ParameterArrays& operator=(const ParameterArrays&) = delete;
@@ -86,27 +98,31 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
       return false;
     }
     std::optional<ParameterArrays> arrays(std::in_place, statement);
-    SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE, attributeValue(SQL_PARAM_BIND_BY_COLUMN),
-                   0);
+    setAttribute(statement, SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE",
+                 attributeValue(SQL_PARAM_BIND_BY_COLUMN));
     // Probe, then verify: a driver may answer SQL_SUCCESS_WITH_INFO (01S02) with a smaller
     // size of its own.
     SQLULEN batchSize = capacity;
-    const SQLRETURN sized =
-        SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, attributeValue(capacity), 0);
+    const SQLRETURN sized = setAttribute(statement, SQL_ATTR_PARAMSET_SIZE,
+                                         "SQL_ATTR_PARAMSET_SIZE", attributeValue(capacity));
     std::string refusal = succeeded(sized) ? std::string() : firstRecord(statement);
     SQLULEN granted = 0;
-    SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &granted, 0, nullptr);
+    traced("SQLGetStmtAttr", SQL_HANDLE_STMT, statement,
+           SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &granted, 0, nullptr),
+           "SQL_ATTR_PARAMSET_SIZE");
     if (refusal.empty() && granted != capacity)
       refusal = "SQL_ATTR_PARAMSET_SIZE " + std::to_string(capacity) + " read back as " +
                 std::to_string(granted);
     if (!refusal.empty() && capacity > 1) {
       parameterArraysRefusal_ = refusal;
       batchSize = 1;
-      SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, attributeValue(1), 0);
+      setAttribute(statement, SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", attributeValue(1));
     }
     SQLULEN currentSize = batchSize;
-    SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, rowStatus.data(), 0);
-    SQLSetStmtAttr(statement, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
+    setAttribute(statement, SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR",
+                 rowStatus.data());
+    setAttribute(statement, SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                 &processed);
 
     for (const FillDef& fill : fills) {
       const std::string insert = samplerows::insertStatement(fill);
@@ -114,8 +130,10 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
       if (!succeeded(outcome)) keepStatementDiagnostics(statement);
       if (succeeded(outcome)) {
         const auto bindIntegers = [&](SQLUSMALLINT parameter, std::vector<SQLUINTEGER>& values) {
-          SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0, 0,
-                           values.data(), 0, integerIndicators.data());
+          traced("SQLBindParameter", SQL_HANDLE_STMT, statement,
+                 SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER,
+                                  0, 0, values.data(), 0, integerIndicators.data()),
+                 "SQL_C_ULONG, SQL_INTEGER");
         };
         const int columns = static_cast<int>(fill.def().columns.size());
         for (int column = 1; column <= columns; ++column) {
@@ -133,9 +151,11 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
             case SampleValue::remark:
               // The element size goes as the buffer length: it is the stride of the column's
               // array.
-              SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
-                               remarkColumnSize, 0, remarks.data(), remarkElementSize,
-                               remarkIndicators.data());
+              traced("SQLBindParameter", SQL_HANDLE_STMT, statement,
+                     SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
+                                      remarkColumnSize, 0, remarks.data(), remarkElementSize,
+                                      remarkIndicators.data()),
+                     "SQL_C_CHAR, SQL_CHAR(10)");
               break;
           }
         }
@@ -145,7 +165,8 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
         for (SQLUINTEGER first = 0; first < tableRows;) {
           const SQLULEN rows = std::min<SQLULEN>(batchSize, tableRows - first);
           if (rows != currentSize) {
-            SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, attributeValue(rows), 0);
+            setAttribute(statement, SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE",
+                         attributeValue(rows));
             currentSize = rows;
           }
           for (SQLULEN k = 0; k < rows; ++k) {
@@ -155,7 +176,7 @@ bool TODBCCommunicator::doGenerateDataInArrays(std::uint32_t paramsetSize) {
           }
           std::fill_n(rowStatus.begin(), rows, static_cast<SQLUSMALLINT>(SQL_PARAM_UNUSED));
           processed = 0;
-          outcome = SQLExecute(statement);
+          outcome = traced("SQLExecute", SQL_HANDLE_STMT, statement, SQLExecute(statement));
           // With SQL_SUCCESS_WITH_INFO some rows of the batch may still have failed.
           const bool rowFailed =
               std::any_of(rowStatus.begin(), rowStatus.begin() + static_cast<std::ptrdiff_t>(rows),

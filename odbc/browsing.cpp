@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "odbc/odbccommunicator.h"
 #include "odbc/statement.h"
+#include "odbc/traced.h"
 
 namespace kalvar {
 
@@ -80,11 +81,12 @@ bool TODBCCommunicator::doPrepareTableForBrowsing(std::uint8_t table, int& colum
   }
   SQLUINTEGER count = 0;
   SQLLEN countIndicator = 0;
-  SQLBindCol(shared, 1, SQL_C_ULONG, &count, 0, &countIndicator);
-  const bool counted = succeeded(SQLFetch(shared));
+  traced("SQLBindCol", SQL_HANDLE_STMT, shared,
+         SQLBindCol(shared, 1, SQL_C_ULONG, &count, 0, &countIndicator), "1, SQL_C_ULONG");
+  const bool counted = succeeded(traced("SQLFetch", SQL_HANDLE_STMT, shared, SQLFetch(shared)));
   if (!counted) keepStatementDiagnostics(shared);
-  SQLCloseCursor(shared);
-  SQLFreeStmt(shared, SQL_UNBIND);
+  traced("SQLCloseCursor", SQL_HANDLE_STMT, shared, SQLCloseCursor(shared));
+  traced("SQLFreeStmt", SQL_HANDLE_STMT, shared, SQLFreeStmt(shared, SQL_UNBIND), "SQL_UNBIND");
   if (!counted) return false;
   preparedRowCount_ = static_cast<std::int32_t>(count);
   rowCount = preparedRowCount_ + 1;
@@ -96,19 +98,25 @@ bool TODBCCommunicator::doPrepareTableForBrowsing(std::uint8_t table, int& colum
     keepConnectionDiagnostics();
     return false;
   }
-  SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
-                 reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-  SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
-                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(browseRowsetSize)), 0);
-  SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0);
-  SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0);
-  if (!succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_SCROLLABLE,
-                                reinterpret_cast<SQLPOINTER>(SQL_SCROLLABLE), 0))) {
+  const auto setAttribute = [statement](SQLINTEGER attribute, const char* shown, SQLPOINTER value) {
+    return traced("SQLSetStmtAttr", SQL_HANDLE_STMT, statement,
+                  SQLSetStmtAttr(statement, attribute, value, 0), shown);
+  };
+  setAttribute(SQL_ATTR_ROW_BIND_TYPE, "SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN",
+               reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN));
+  setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE, 20",
+               reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(browseRowsetSize)));
+  static_assert(browseRowsetSize == 20, "the recorded call names the rowset size");
+  setAttribute(SQL_ATTR_ROW_STATUS_PTR, "SQL_ATTR_ROW_STATUS_PTR", rowStatus_.data());
+  setAttribute(SQL_ATTR_ROWS_FETCHED_PTR, "SQL_ATTR_ROWS_FETCHED_PTR", &rowsFetched_);
+  if (!succeeded(setAttribute(SQL_ATTR_CURSOR_SCROLLABLE,
+                              "SQL_ATTR_CURSOR_SCROLLABLE, SQL_SCROLLABLE",
+                              reinterpret_cast<SQLPOINTER>(SQL_SCROLLABLE)))) {
     // psqlODBC 13.02 refuses the scrollable attribute (HYC00) and stays forward-only, so every
     // absolute fetch would fail (HY106); a static cursor scrolls there. Boxes only when neither
     // way works; by then the fallback's call has replaced the refusal's records with its own.
-    if (!succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
-                                  reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0)))
+    if (!succeeded(setAttribute(SQL_ATTR_CURSOR_TYPE, "SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC",
+                                reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC))))
       reportStatementErrors(statement);
   }
 
@@ -118,12 +126,19 @@ bool TODBCCommunicator::doPrepareTableForBrowsing(std::uint8_t table, int& colum
     const auto number = static_cast<SQLUSMALLINT>(column);
     SQLLEN* indicators = indicatorBuffers_[slot].data();
     if (slot == remarkSlot)
-      SQLBindCol(statement, number, SQL_C_CHAR, remarkBuffer_.data(), remarkCapacity, indicators);
+      traced("SQLBindCol", SQL_HANDLE_STMT, statement,
+             SQLBindCol(statement, number, SQL_C_CHAR, remarkBuffer_.data(), remarkCapacity,
+                        indicators),
+             "SQL_C_CHAR");
     else if (slot == timeSlot)
-      SQLBindCol(statement, number, SQL_C_TYPE_TIMESTAMP, timeBuffer_.data(),
-                 sizeof(SQL_TIMESTAMP_STRUCT), indicators);
+      traced("SQLBindCol", SQL_HANDLE_STMT, statement,
+             SQLBindCol(statement, number, SQL_C_TYPE_TIMESTAMP, timeBuffer_.data(),
+                        sizeof(SQL_TIMESTAMP_STRUCT), indicators),
+             "SQL_C_TYPE_TIMESTAMP");
     else
-      SQLBindCol(statement, number, SQL_C_ULONG, intBuffers_[slot].data(), 0, indicators);
+      traced("SQLBindCol", SQL_HANDLE_STMT, statement,
+             SQLBindCol(statement, number, SQL_C_ULONG, intBuffers_[slot].data(), 0, indicators),
+             "SQL_C_ULONG");
   }
 
   const SQLRETURN rc = execDirect(statement, "SELECT * FROM " + name);
@@ -131,6 +146,8 @@ bool TODBCCommunicator::doPrepareTableForBrowsing(std::uint8_t table, int& colum
   const bool selected = succeeded(rc);
   if (!selected) keepQueryFailure(statement);
   rowsetStale_ = true;
+  // The grid's block fetches, made later and untimed, are shown with the prepare's calls.
+  browseCalls_ = operationCalls();
   return selected;
 }
 
@@ -141,7 +158,10 @@ std::string TODBCCommunicator::fetchCellData(int column, int row) {
   const bool inBlock = !rowsetStale_ && r - 1 >= rowsetStart_ && rowsetStart_ + rowsFetched_ >= r;
   if (!inBlock) {
     rowsetStale_ = false;
-    const SQLRETURN rc = SQLFetchScroll(browseStmt_.get(), SQL_FETCH_ABSOLUTE, row);
+    const CallTraceScope recording(browseCalls_.get());
+    const SQLRETURN rc =
+        traced("SQLFetchScroll", SQL_HANDLE_STMT, browseStmt_.get(),
+               SQLFetchScroll(browseStmt_.get(), SQL_FETCH_ABSOLUTE, row), "SQL_FETCH_ABSOLUTE");
     // The grid asks again on every repaint: one set of boxes per prepared table is enough.
     if (rc == SQL_ERROR && !fetchFailureReported_) {
       fetchFailureReported_ = true;
@@ -176,6 +196,7 @@ std::string TODBCCommunicator::fetchCellData(int column, int row) {
 bool TODBCCommunicator::doUnprepareTableForBrowsing(std::uint8_t) {
   if (browseStmt_) SQLCloseCursor(browseStmt_.get());
   browseStmt_.reset();
+  browseCalls_.reset();
   rowsetStale_ = true;
   return true;
 }

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "odbc/odbccommunicator.h"
 #include "odbc/statement.h"
+#include "odbc/traced.h"
 
 namespace kalvar {
 
@@ -24,13 +25,16 @@ constexpr SQLSMALLINT defaultCursorNameCapacity = 32;
 // with SQL_SUCCESS_WITH_INFO and the full length.
 SQLRETURN readCursorName(SQLHDBC connection, SQLHSTMT statement, std::string& name) {
   SQLUSMALLINT maximum = 0;
-  SQLGetInfo(connection, SQL_MAX_CURSOR_NAME_LEN, &maximum, sizeof maximum, nullptr);
+  traced("SQLGetInfo", SQL_HANDLE_DBC, connection,
+         SQLGetInfo(connection, SQL_MAX_CURSOR_NAME_LEN, &maximum, sizeof maximum, nullptr),
+         "SQL_MAX_CURSOR_NAME_LEN");
   SQLSMALLINT capacity = maximum > 0 && maximum < 0x7FFF ? static_cast<SQLSMALLINT>(maximum + 1)
                                                          : defaultCursorNameCapacity;
   for (;;) {
     std::vector<SQLCHAR> buffer(static_cast<std::size_t>(capacity), 0);
     SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetCursorName(statement, buffer.data(), capacity, &length);
+    const SQLRETURN rc = traced("SQLGetCursorName", SQL_HANDLE_STMT, statement,
+                                SQLGetCursorName(statement, buffer.data(), capacity, &length));
     if (!succeeded(rc)) return rc;
     name = textFromBuffer(buffer.data(), buffer.size());
     const bool cut = length >= capacity || name.size() + 1 >= buffer.size();
@@ -43,7 +47,8 @@ SQLRETURN readCursorName(SQLHDBC connection, SQLHSTMT statement, std::string& na
 // What SQLRowCount says the statement's last UPDATE changed; -1 when the driver cannot say.
 long long changedRows(SQLHSTMT statement) {
   SQLLEN rows = -1;
-  if (!succeeded(SQLRowCount(statement, &rows))) return -1;
+  if (!succeeded(traced("SQLRowCount", SQL_HANDLE_STMT, statement, SQLRowCount(statement, &rows))))
+    return -1;
   return rows;
 }
 
@@ -87,8 +92,10 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
       return false;
     }
     if (cursor)
-      SQLSetStmtAttr(statement.get(), SQL_ATTR_CURSOR_SENSITIVITY,
-                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_SENSITIVE)), 0);
+      traced("SQLSetStmtAttr", SQL_HANDLE_STMT, statement.get(),
+             SQLSetStmtAttr(statement.get(), SQL_ATTR_CURSOR_SENSITIVITY,
+                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_SENSITIVE)), 0),
+             "SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE");
     return true;
   };
   if (!allocate(cursor1, true) || !allocate(cursor2, true) || !allocate(update1, false) ||
@@ -126,9 +133,12 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
   tell(positioning1);
   tell(positioning2);
   // Type 1 passes the row with the smallest key, which in the sample data is Tid 0.
-  if (testType == 1) SQLFetch(cursor1.get());
-  if (!succeeded(rc = SQLFetch(cursor1.get()))) return stop(cursor1, positioning1, rc);
-  if (!succeeded(rc = SQLFetch(cursor2.get()))) return stop(cursor2, positioning2, rc);
+  const auto fetch = [](const OdbcHandle& cursor) {
+    return traced("SQLFetch", SQL_HANDLE_STMT, cursor.get(), SQLFetch(cursor.get()));
+  };
+  if (testType == 1) fetch(cursor1);
+  if (!succeeded(rc = fetch(cursor1))) return stop(cursor1, positioning1, rc);
+  if (!succeeded(rc = fetch(cursor2))) return stop(cursor2, positioning2, rc);
 
   const LockTestStep cursorNames = step(LockTestStep::readingCursorNames);
   tell(cursorNames);
@@ -171,8 +181,11 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
 
   const LockTestStep closing = step(LockTestStep::closing);
   tell(closing);
-  if (!succeeded(rc = SQLCloseCursor(cursor1.get()))) return stop(cursor1, closing, rc);
-  if (!succeeded(rc = SQLCloseCursor(cursor2.get()))) return stop(cursor2, closing, rc);
+  const auto close = [](const OdbcHandle& cursor) {
+    return traced("SQLCloseCursor", SQL_HANDLE_STMT, cursor.get(), SQLCloseCursor(cursor.get()));
+  };
+  if (!succeeded(rc = close(cursor1))) return stop(cursor1, closing, rc);
+  if (!succeeded(rc = close(cursor2))) return stop(cursor2, closing, rc);
 
   // Every row back to the sample value, not only the conflict row: an update may have changed
   // others (see changeRow). Only a clean SQL_SUCCESS counts for the reset.

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/connectionstring.h"
 #include "core/text.h"
+#include "odbc/traced.h"
 
 namespace kalvar {
 
@@ -79,6 +81,8 @@ std::optional<ConnectAttemptResult> attemptConnect(OdbcHandle& environment, Odbc
                                  completedCapacity, &result.completedLength, completion);
     result.completed = textFromBuffer(completed.data(), completed.size());
     result.seconds = secondsWaited();
+    traced("SQLDriverConnect", SQL_HANDLE_DBC, connection.get(), result.rc,
+           maskPasswords(connectionString));
     return result;
   }
   auto attempt = std::make_shared<Attempt>();
@@ -123,6 +127,9 @@ std::optional<ConnectAttemptResult> attemptConnect(OdbcHandle& environment, Odbc
   thread.join();
   environment = std::move(attempt->environment);
   connection = std::move(attempt->connection);
+  // Recorded here, on the connect's own thread, once the attempt has handed its handles back.
+  traced("SQLDriverConnect", SQL_HANDLE_DBC, connection.get(), attempt->rc,
+         maskPasswords(connectionString));
   return ConnectAttemptResult{attempt->rc,
                               textFromBuffer(attempt->completed.data(), attempt->completed.size()),
                               attempt->completedLength, secondsWaited()};

@@ -13,6 +13,7 @@
 #include "odbc/diagnostics.h"
 #include "odbc/odbccommunicator.h"
 #include "odbc/refusalcause.h"
+#include "odbc/traced.h"
 
 namespace kalvar {
 
@@ -21,21 +22,28 @@ namespace {
 struct InfoItem {
   SQLUSMALLINT type;
   const char* label;
+  const char* typeName;  // as the recorded call names it
 };
 
 constexpr InfoItem infoItems[] = {
-    {SQL_DM_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze Správce ovladačů ODBC")},
-    {SQL_ODBC_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze ODBC podporovaná Správcem ovladačů")},
-    {SQL_DRIVER_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno použitého ovladače")},
-    {SQL_DRIVER_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze použitého ovladače")},
-    {SQL_DRIVER_ODBC_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze ODBC podporovaná ovladačem")},
-    {SQL_DATA_SOURCE_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno datového zdroje")},
-    {SQL_DATA_SOURCE_READ_ONLY, KALVAR_TRANSLATE_NOOP("Kalvar", "Je datový zdroj pouze pro čtení")},
-    {SQL_DBMS_NAME,
-     KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno DBMS produktu, ke kterému přistupujeme")},
-    {SQL_DBMS_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze DBMS produktu")},
-    {SQL_SERVER_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno serveru, ke kterému jsme připojeni")},
-    {SQL_DATABASE_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno databáze")},
+    {SQL_DM_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze Správce ovladačů ODBC"), "SQL_DM_VER"},
+    {SQL_ODBC_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze ODBC podporovaná Správcem ovladačů"),
+     "SQL_ODBC_VER"},
+    {SQL_DRIVER_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno použitého ovladače"),
+     "SQL_DRIVER_NAME"},
+    {SQL_DRIVER_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze použitého ovladače"), "SQL_DRIVER_VER"},
+    {SQL_DRIVER_ODBC_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze ODBC podporovaná ovladačem"),
+     "SQL_DRIVER_ODBC_VER"},
+    {SQL_DATA_SOURCE_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno datového zdroje"),
+     "SQL_DATA_SOURCE_NAME"},
+    {SQL_DATA_SOURCE_READ_ONLY, KALVAR_TRANSLATE_NOOP("Kalvar", "Je datový zdroj pouze pro čtení"),
+     "SQL_DATA_SOURCE_READ_ONLY"},
+    {SQL_DBMS_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno DBMS produktu, ke kterému přistupujeme"),
+     "SQL_DBMS_NAME"},
+    {SQL_DBMS_VER, KALVAR_TRANSLATE_NOOP("Kalvar", "Verze DBMS produktu"), "SQL_DBMS_VER"},
+    {SQL_SERVER_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno serveru, ke kterému jsme připojeni"),
+     "SQL_SERVER_NAME"},
+    {SQL_DATABASE_NAME, KALVAR_TRANSLATE_NOOP("Kalvar", "Jméno databáze"), "SQL_DATABASE_NAME"},
 };
 
 constexpr SQLSMALLINT connectionStringCapacity = 1023;
@@ -192,16 +200,20 @@ bool TODBCCommunicator::doConnect() {
   std::optional<ConnectAttemptResult> result;
   for (;;) {
     if (!succeeded(henv_.allocate(SQL_NULL_HANDLE)) ||
-        !succeeded(SQLSetEnvAttr(henv_.get(), SQL_ATTR_ODBC_VERSION,
-                                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+        !succeeded(traced("SQLSetEnvAttr", SQL_HANDLE_ENV, henv_.get(),
+                          SQLSetEnvAttr(henv_.get(), SQL_ATTR_ODBC_VERSION,
+                                        reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+                          "SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3")) ||
         !succeeded(hdbc_.allocate(henv_.get()))) {
       hdbc_.reset();
       henv_.reset();
       return false;
     }
     const auto loginTimeoutSeconds = static_cast<SQLULEN>(loginTimeout_.count());
-    SQLSetConnectAttr(hdbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
+    traced("SQLSetConnectAttr", SQL_HANDLE_DBC, hdbc_.get(),
+           SQLSetConnectAttr(hdbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                             reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0),
+           "SQL_ATTR_LOGIN_TIMEOUT, " + std::to_string(loginTimeoutSeconds));
     const ConnectPlan plan = connectPlan(attempt, loginTimeoutSeconds);
     result = attemptWithWindow(plan.connectionString, plan.completion);
     if (!result) return false;  // given up: the handles are the attempt's
@@ -305,14 +317,18 @@ bool TODBCCommunicator::doDisconnect() {
     report(hstmt_);
     refused = true;
   }
-  bool ended = succeeded(SQLDisconnect(hdbc_.get()));
+  const auto disconnect = [this] {
+    return traced("SQLDisconnect", SQL_HANDLE_DBC, hdbc_.get(), SQLDisconnect(hdbc_.get()));
+  };
+  bool ended = succeeded(disconnect());
   if (!ended) {
     // Shown before anything else is called on the connection, which would replace the records.
     // A transaction left open (25000) is rolled back, and the session ended after all.
     report(hdbc_);
     refused = true;
-    SQLEndTran(SQL_HANDLE_DBC, hdbc_.get(), SQL_ROLLBACK);
-    ended = succeeded(SQLDisconnect(hdbc_.get()));
+    traced("SQLEndTran", SQL_HANDLE_DBC, hdbc_.get(),
+           SQLEndTran(SQL_HANDLE_DBC, hdbc_.get(), SQL_ROLLBACK), "SQL_ROLLBACK");
+    ended = succeeded(disconnect());
     ownerWindow_.showOdbcError(ended ? msgDisconnectedAfterRollback : msgDisconnectFailed);
   }
   // Freed only once the session has ended; a handle that cannot be freed stays held.
@@ -365,7 +381,9 @@ bool TODBCCommunicator::doGetInfo(TMemo& memo) {
   for (const InfoItem& item : infoItems) {
     SQLCHAR value[infoCapacity] = {};
     SQLSMALLINT length = 0;
-    const bool read = succeeded(SQLGetInfo(hdbc_.get(), item.type, value, infoCapacity, &length));
+    const bool read = succeeded(
+        traced("SQLGetInfo", SQL_HANDLE_DBC, hdbc_.get(),
+               SQLGetInfo(hdbc_.get(), item.type, value, infoCapacity, &length), item.typeName));
     // A fact the driver could not give says so, and its records go to the next reportErrors.
     if (!read) keepConnectionDiagnostics();
     memo.appendLine(std::string(item.label) + ": " +

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "odbc/odbchandle.h"
+#include "odbc/traced.h"
 
 namespace kalvar {
 
@@ -104,6 +105,19 @@ bool meansTableNotFound(const DiagnosticRecord& record) {
   if (record.state == "42S02" || record.state == "S0002" || record.state == "42P01") return true;
   return (record.state == "HY000" || record.state == "S1000") &&
          record.message.find("no such table: ") != std::string::npos;
+}
+
+}  // namespace kalvar
+
+namespace kalvar {
+
+void recordCall(CallTrace& trace, const char* function, SQLSMALLINT handleType, SQLHANDLE handle,
+                SQLRETURN rc, std::string_view arguments) {
+  std::vector<DiagnosticRecord> records;
+  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA && rc != SQL_INVALID_HANDLE &&
+      handle != SQL_NULL_HANDLE && trace.wantsRecords(function, arguments, rc))
+    records = diagnosticRecords(handleType, handle);
+  trace.add(function, arguments, rc, std::move(records));
 }
 
 }  // namespace kalvar

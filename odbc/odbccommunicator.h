@@ -9,10 +9,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/calltrace.h"
 #include "core/communicator.h"
 #include "core/dbconst.h"
 #include "odbc/connectattempt.h"
@@ -169,6 +171,8 @@ class TODBCCommunicator : public TCommunicator {
   // A failed block fetch has shown its diagnostics for the prepared table; the grid asks again
   // on every repaint.
   bool fetchFailureReported_ = false;
+  // The prepare's calls, which the block fetches join.
+  std::shared_ptr<CallTrace> browseCalls_;
 
   std::vector<long long> positionedUpdateRowCounts_;
 };

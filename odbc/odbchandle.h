@@ -4,6 +4,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "odbc/traced.h"
+
 namespace kalvar {
 
 class OdbcHandle {
@@ -31,7 +33,8 @@ class OdbcHandle {
     const SQLRETURN freed = reset();
     if (freed != SQL_SUCCESS && freed != SQL_SUCCESS_WITH_INFO) return freed;
     SQLHANDLE handle = SQL_NULL_HANDLE;
-    const SQLRETURN rc = SQLAllocHandle(type_, parent, &handle);
+    const SQLRETURN rc = traced("SQLAllocHandle", parentType(), parent,
+                                SQLAllocHandle(type_, parent, &handle), typeName());
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) handle_ = handle;
     return rc;
   }
@@ -41,7 +44,8 @@ class OdbcHandle {
   // forgotten, it would stay allocated with nothing left to free it.
   SQLRETURN reset() noexcept {
     if (handle_ == SQL_NULL_HANDLE) return SQL_SUCCESS;
-    const SQLRETURN rc = SQLFreeHandle(type_, handle_);
+    const SQLRETURN rc =
+        traced("SQLFreeHandle", type_, handle_, SQLFreeHandle(type_, handle_), typeName());
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_INVALID_HANDLE)
       handle_ = SQL_NULL_HANDLE;
     return rc;
@@ -52,6 +56,22 @@ class OdbcHandle {
   explicit operator bool() const noexcept { return handle_ != SQL_NULL_HANDLE; }
 
  private:
+  // Where SQLAllocHandle leaves its records: on the parent.
+  SQLSMALLINT parentType() const noexcept {
+    return type_ == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC;
+  }
+  const char* typeName() const noexcept {
+    switch (type_) {
+      case SQL_HANDLE_ENV:
+        return "SQL_HANDLE_ENV";
+      case SQL_HANDLE_DBC:
+        return "SQL_HANDLE_DBC";
+      case SQL_HANDLE_STMT:
+        return "SQL_HANDLE_STMT";
+    }
+    return "SQL_HANDLE_DESC";
+  }
+
   SQLSMALLINT type_;
   SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };

@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include "odbc/traced.h"
+
 namespace kalvar::samplerows {
 
 SampleValue FillDef::valueOf(int column) const {
@@ -39,25 +41,35 @@ std::string insertStatement(const FillDef& fill) {
 
 ManualCommit::ManualCommit(SQLHDBC connection, SQLHSTMT statement)
     : connection_(connection), statement_(statement) {
-  begun_ = SQL_SUCCEEDED(SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
-                                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+  begun_ =
+      SQL_SUCCEEDED(traced("SQLSetConnectAttr", SQL_HANDLE_DBC, connection_,
+                           SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+                           "SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF"));
 }
 
 SQLRETURN ManualCommit::endTable(bool whole) {
-  return SQLEndTran(SQL_HANDLE_DBC, connection_, whole ? SQL_COMMIT : SQL_ROLLBACK);
+  return traced("SQLEndTran", SQL_HANDLE_DBC, connection_,
+                SQLEndTran(SQL_HANDLE_DBC, connection_, whole ? SQL_COMMIT : SQL_ROLLBACK),
+                whole ? "SQL_COMMIT" : "SQL_ROLLBACK");
 }
 
 SQLRETURN ManualCommit::finish() {
   finished_ = true;
-  SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+  traced("SQLFreeStmt", SQL_HANDLE_STMT, statement_, SQLFreeStmt(statement_, SQL_RESET_PARAMS),
+         "SQL_RESET_PARAMS");
   if (!begun_) return SQL_SUCCESS;
-  return SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
-                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  return traced("SQLSetConnectAttr", SQL_HANDLE_DBC, connection_,
+                SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+                "SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON");
 }
 
 ManualCommit::~ManualCommit() {
   if (finished_) return;
-  if (begun_) SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
+  if (begun_)
+    traced("SQLEndTran", SQL_HANDLE_DBC, connection_,
+           SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK), "SQL_ROLLBACK");
   finish();
 }
 

@@ -1,5 +1,7 @@
 #include "odbc/statement.h"
 
+#include "odbc/traced.h"
+
 namespace kalvar {
 
 namespace {
@@ -12,11 +14,13 @@ SQLCHAR* text(const std::string& sql) {
 }  // namespace
 
 SQLRETURN execDirect(SQLHSTMT statement, const std::string& sql) {
-  return SQLExecDirect(statement, text(sql), SQL_NTS);
+  return traced("SQLExecDirect", SQL_HANDLE_STMT, statement,
+                SQLExecDirect(statement, text(sql), SQL_NTS), sql);
 }
 
 SQLRETURN prepare(SQLHSTMT statement, const std::string& sql) {
-  return SQLPrepare(statement, text(sql), SQL_NTS);
+  return traced("SQLPrepare", SQL_HANDLE_STMT, statement, SQLPrepare(statement, text(sql), SQL_NTS),
+                sql);
 }
 
 }  // namespace kalvar

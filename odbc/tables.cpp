@@ -9,6 +9,7 @@
 #include "odbc/odbccommunicator.h"
 #include "odbc/samplerows.h"
 #include "odbc/statement.h"
+#include "odbc/traced.h"
 
 namespace kalvar {
 
@@ -78,15 +79,31 @@ void inRemovalOrder(Each each) {
     each(table->name);
 }
 
+const char* sqlTypeName(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_INTEGER:
+      return "SQL_INTEGER";
+    case SQL_CHAR:
+      return "SQL_CHAR";
+    case SQL_TYPE_TIMESTAMP:
+      return "SQL_TYPE_TIMESTAMP";
+  }
+  return "";
+}
+
 // The first TYPE_NAME the driver lists for query.sqlType.
 std::string discoverTypeName(SQLHSTMT statement, const TypeQuery& query) {
   std::array<SQLCHAR, 20> name{};
   SQLLEN indicator = 0;
-  const SQLRETURN listed = SQLGetTypeInfo(statement, query.sqlType);
-  SQLBindCol(statement, 1, SQL_C_CHAR, name.data(), query.capacity, &indicator);
-  const SQLRETURN fetched = SQLFetch(statement);
-  SQLCloseCursor(statement);
-  SQLFreeStmt(statement, SQL_UNBIND);
+  const SQLRETURN listed =
+      traced("SQLGetTypeInfo", SQL_HANDLE_STMT, statement, SQLGetTypeInfo(statement, query.sqlType),
+             sqlTypeName(query.sqlType));
+  traced("SQLBindCol", SQL_HANDLE_STMT, statement,
+         SQLBindCol(statement, 1, SQL_C_CHAR, name.data(), query.capacity, &indicator), "1");
+  const SQLRETURN fetched = traced("SQLFetch", SQL_HANDLE_STMT, statement, SQLFetch(statement));
+  traced("SQLCloseCursor", SQL_HANDLE_STMT, statement, SQLCloseCursor(statement));
+  traced("SQLFreeStmt", SQL_HANDLE_STMT, statement, SQLFreeStmt(statement, SQL_UNBIND),
+         "SQL_UNBIND");
   if (!succeeded(listed)) return query.onFailure;
   if (fetched == SQL_NO_DATA) return query.onNoData;
   if (!succeeded(fetched)) return query.onFailure;
@@ -172,8 +189,11 @@ bool TODBCCommunicator::doGenerateData() {
       if (!succeeded(outcome)) keepStatementDiagnostics(hstmt_.get());
       if (succeeded(outcome)) {
         const auto bindInteger = [&](SQLUSMALLINT parameter, SQLUINTEGER& variable) {
-          SQLBindParameter(hstmt_.get(), parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER, 0, 0,
-                           &variable, 0, &integerIndicators[parameter - 1]);
+          traced(
+              "SQLBindParameter", SQL_HANDLE_STMT, hstmt_.get(),
+              SQLBindParameter(hstmt_.get(), parameter, SQL_PARAM_INPUT, SQL_C_ULONG, SQL_INTEGER,
+                               0, 0, &variable, 0, &integerIndicators[parameter - 1]),
+              "SQL_C_ULONG, SQL_INTEGER");
         };
         remarkIndicator = SQL_NTS;
         const int columns = static_cast<int>(fill.def().columns.size());
@@ -190,8 +210,11 @@ bool TODBCCommunicator::doGenerateData() {
               bindInteger(parameter, balance);
               break;
             case SampleValue::remark:
-              SQLBindParameter(hstmt_.get(), parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
-                               remarkColumnSize, 0, remark.data(), 0, &remarkIndicator);
+              traced(
+                  "SQLBindParameter", SQL_HANDLE_STMT, hstmt_.get(),
+                  SQLBindParameter(hstmt_.get(), parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
+                                   remarkColumnSize, 0, remark.data(), 0, &remarkIndicator),
+                  "SQL_C_CHAR, SQL_CHAR(10)");
               break;
           }
         }
@@ -202,7 +225,7 @@ bool TODBCCommunicator::doGenerateData() {
           id = i;
           branch = i / rowsPerBranch;
           balance = 0;
-          outcome = SQLExecute(hstmt_.get());
+          outcome = traced("SQLExecute", SQL_HANDLE_STMT, hstmt_.get(), SQLExecute(hstmt_.get()));
           if (!succeeded(outcome)) {
             keepStatementDiagnostics(hstmt_.get());
             break;

@@ -45,6 +45,8 @@ std::optional<std::string> parseArguments(int argc, char** argv, Arguments& argu
       arguments.version = true;
     } else if (options && argument == "--strict") {
       arguments.strict = true;
+    } else if (options && argument == "--progress") {
+      arguments.progress = true;
     } else if (options &&
                (argument == "--json" || argument == "--markdown" || argument == "--baseline" ||
                 argument == "--sources" || argument == "--checks")) {
@@ -165,6 +167,9 @@ std::string helpText(const std::vector<conformance::CheckGroup>& groups) {
          "                         passed there and does not now, or a step slower by\n"
          "                         more than the noise of the two runs, is a regression\n"
          "      --strict           exit with status 4 when any check is a fault\n"
+         "      --progress         write a line to stderr as each check starts,\n"
+         "                         \"progress: N/M ID\", for a program that runs this\n"
+         "                         one\n"
          "      --check-timeout S  end a check, or a data source's connect, still\n"
          "                         running after S seconds (default 60)\n"
          "      --step-timeout S   end a timed step still running after S seconds\n"

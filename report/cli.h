@@ -20,6 +20,7 @@ struct Arguments {
   int stepTimeout = 600;
   std::optional<std::string> checks;  // --checks as given
   bool strict = false;
+  bool progress = false;  // --progress: a line on stderr as each check starts
   bool help = false;
   bool version = false;
   std::vector<std::string> child;  // what follows --child

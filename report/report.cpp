@@ -181,6 +181,15 @@ int reportMain(int argc, char** argv, const std::vector<conformance::CheckGroup>
   plan.groups = selection.groups;
   plan.timing = selection.timing;
   plan.rounds = arguments.rounds;
+  if (arguments.progress) {
+    std::size_t total = 0;
+    for (const conformance::CheckGroup& group : plan.groups) total += group.checks.size();
+    total *= connectionStrings.size();
+    plan.checkStarted = [total, started = std::size_t{0}](const std::string& id) mutable {
+      std::fprintf(stderr, "progress: %zu/%zu %s\n", ++started, total, id.c_str());
+      std::fflush(stderr);
+    };
+  }
   RunLimits limits;
   limits.checkTimeout = arguments.checkTimeout;
   limits.stepTimeout = arguments.stepTimeout;

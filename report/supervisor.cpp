@@ -341,6 +341,7 @@ class SourceRunner {
           if (index >= group.checks.size()) continue;
           current = index;
           progress = placeholder(group, index);
+          if (plan_.checkStarted) plan_.checkStarted(progress.id);
           call.clear();
           deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
         } else if (kind == "result") {

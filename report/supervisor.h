@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct SourcePlan {
   std::vector<conformance::CheckGroup> groups;  // in the order they run, the checks picked
   bool timing = true;
   int rounds = 1;
+  // Told the id of each check as its child begins it; may be empty.
+  std::function<void(const std::string& id)> checkStarted;
 };
 
 // SIGINT and SIGTERM, once installed: the run stops, the children are ended, and what is there

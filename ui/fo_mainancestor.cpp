@@ -1,5 +1,4 @@
 #include "ui/fo_mainancestor.h"
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,6 +16,8 @@
 #include "core/connectionstring.h"
 #include "core/messages.h"
 #include "ui/application.h"
+#include "ui/calllist.h"
+#include "ui/conformancepage.h"
 #include "ui/designpage.h"
 #include "ui/hourglass.h"
 #include "ui/images.h"
@@ -57,6 +58,7 @@ TFoMainAncestor::TFoMainAncestor(QWidget* parent) : QWidget(parent) {
   setFont(font);
   createControls();
   durationLog_ = std::make_unique<TPlainTextMemo>(*MeOpDuration);
+  offerCallsInContextMenu(*MeOpDuration);
   progressMemo_ = std::make_unique<TPlainTextMemo>(*MeCRProgress);
   infoMemo_ = std::make_unique<TPlainTextMemo>(*MeInfo);
   operations_.setStartHook([this] {
@@ -94,10 +96,10 @@ void TFoMainAncestor::createControls() {
   InBMain = named(new TNavigationBar(this), "InBMain");
   InBMain->setFixedWidth(175);
   InBMain->setPanelCaption(QCoreApplication::translate("Kalvar", "Seznam akcí"));
-  InBMain->setImages({projectImage(QStringLiteral("datasource")),
-                      projectImage(QStringLiteral("data")),
-                      projectImage(QStringLiteral("conflict")),
-                      projectImage(QStringLiteral("info")), projectImage(QStringLiteral("about"))});
+  InBMain->setImages(
+      {projectImage(QStringLiteral("datasource")), projectImage(QStringLiteral("data")),
+       projectImage(QStringLiteral("conflict")), projectImage(QStringLiteral("info")),
+       projectImage(QStringLiteral("about")), projectImage(QStringLiteral("conformance"))});
   InBMain->addItem(QCoreApplication::translate("Kalvar", "Volba datového zdroje"), 0, pageMain);
   InBMain->addItem(QCoreApplication::translate("Kalvar", "Generování a prohlížení dat"), 1,
                    pageData);
@@ -105,6 +107,8 @@ void TFoMainAncestor::createControls() {
                    pageRecordLock);
   InBMain->addItem(QCoreApplication::translate("Kalvar", "Informace o metavrstvě"), 3, pageInfo);
   InBMain->addItem(QCoreApplication::translate("Kalvar", "O programu"), 4, pageAbout);
+  InBMain->addItem(QCoreApplication::translate("Kalvar", "Konformita ovladače"), 5,
+                   pageConformance);
 
   PnlMain = named(new QWidget(this), "PnlMain");
   auto* window = new QHBoxLayout(this);
@@ -141,6 +145,10 @@ void TFoMainAncestor::createControls() {
   createRecordLockPage();
   createInfoPage();
   createAboutPage();
+  TSConformance =
+      named(new TConformancePage(PCMain, [this] { return EdConnStr->text().toStdString(); }),
+            "TSConformance");
+  PCMain->addWidget(TSConformance);
   setTabOrder();
 }
 
@@ -370,6 +378,11 @@ void TFoMainAncestor::enterPage(int index) {
       break;
     case pageInfo:
       TSInfoEnter();
+      break;
+    case pageConformance:
+      // The battery makes connections of its own: the window's session, with a table it may
+      // hold open for the grid, is ended first.
+      TSMainEnter();
       break;
     default:
       break;

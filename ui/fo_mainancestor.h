@@ -29,6 +29,7 @@ class QTabBar;
 
 namespace kalvar {
 
+class TConformancePage;
 class TDesignPage;
 class TNavigationBar;
 class TTableGrid;
@@ -37,7 +38,14 @@ class TTableGridModel;
 class TFoMainAncestor : public QWidget {
  public:
   // Page indexes, also the tags of the navigation items.
-  enum Page { pageMain = 0, pageData = 1, pageRecordLock = 2, pageInfo = 3, pageAbout = 4 };
+  enum Page {
+    pageMain = 0,
+    pageData = 1,
+    pageRecordLock = 2,
+    pageInfo = 3,
+    pageAbout = 4,
+    pageConformance = 5
+  };
 
   explicit TFoMainAncestor(QWidget* parent = nullptr);
   ~TFoMainAncestor() override;
@@ -123,6 +131,9 @@ class TFoMainAncestor : public QWidget {
   TDesignPage* TSInfo;
   QLabel* Label10;
   QPlainTextEdit* MeInfo;
+
+  // The battery of conformance checks, run by kalvar-report in a process of its own.
+  TConformancePage* TSConformance;
 
   TDesignPage* TSAbout;
   QLabel* Label3;

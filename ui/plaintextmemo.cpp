@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 #include "core/locktest.h"
+#include "ui/calllist.h"
 #include "ui/guithread.h"
 #include "ui/translation.h"
 
@@ -26,6 +27,19 @@ void TPlainTextMemo::appendLine(const std::string& line) {
     return;
   }
   postToGuiThread(edit_, [edit = &edit_, line] { edit->appendPlainText(translatedLine(line)); });
+}
+
+void TPlainTextMemo::appendOperationLine(const std::string& line,
+                                         const std::shared_ptr<const CallTrace>& calls) {
+  const auto append = [edit = &edit_, line, calls] {
+    edit->appendPlainText(translatedLine(line));
+    attachCalls(*edit, calls);
+  };
+  if (isGuiThread()) {
+    append();
+    return;
+  }
+  postToGuiThread(edit_, append);
 }
 
 void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {

@@ -2,6 +2,7 @@
 // info memos. Callable from any thread.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/communicator.h"
@@ -15,6 +16,9 @@ class TPlainTextMemo : public TMemo {
   explicit TPlainTextMemo(QPlainTextEdit& edit) noexcept : edit_(edit) {}
   void clearLines() override;
   void appendLine(const std::string& line) override;
+  // The line with its calls kept beside it (ui/calllist.h).
+  void appendOperationLine(const std::string& line,
+                           const std::shared_ptr<const CallTrace>& calls) override;
   // Worded in the window's language.
   void appendLockTestLine(const LockTestEvent& event) override;
 

@@ -31,10 +31,36 @@ TEST_P(ArraysGroup, Verdicts) {
           {"paramsetSizeAroundPrepare", pass, pass, pass, fault},
           // a finding in rows/s, never a fault
           {"batchSizeSweep", pass, pass, pass, pass},
+          // SQLite3 leaves every status unwritten while answering SQL_PARAM_ARRAY_ROW_COUNTS 0, no
+          // reference value; psqlODBC claims SQL_PARC_BATCH but marks every set SQL_PARAM_ERROR
+          // with the failing one in the middle or last; MariaDB writes 257 column-wise, and
+          // row-wise stops at the failing set leaving the later ones unwritten (not
+          // SQL_PARAM_UNUSED) with SQL_SUCCESS_WITH_INFO
+          {"failedRowPositions", fault, fault, fault, fault},
+          // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
+          {"ignoredFirstAndLast", fault, pass, pass, pass},
+          {"processedMatchesStored", pass, pass, pass, pass},
+          // MariaDB answers SQL_NO_DATA after the last rowset and leaves the rows fetched buffer
+          // unwritten (SQLFetch: it is set to 0)
+          {"rowsFetchedAtEnd", pass, pass, pass, fault},
       });
 }
 
 KALVAR_INSTANTIATE_GROUP_TEST(ArraysGroup);
+
+// NoDataCount=kept: the tests' own driver leaves the rows fetched buffer as it was at SQL_NO_DATA;
+// the check says which fetch did it.
+TEST(ArraysOwnDriver, ARowsFetchedCountLeftAtNoDataIsCaught) {
+  const GroupRun run = runGroup("arrays", "Driver={Kalvar Test};Database=noData;NoDataCount=kept",
+                                "rowsFetchedAtEnd");
+  ASSERT_TRUE(run.connected) << run.connectFailure;
+  ASSERT_EQ(run.results.size(), 1u);
+  EXPECT_EQ(run.results[0].verdict, Verdict::fault) << resultText(run.results[0]);
+  EXPECT_NE(run.results[0].evidence.find(
+                "SQLFetch, no row, fetch 1: SQL_NO_DATA with the rows fetched buffer unwritten"),
+            std::string::npos)
+      << resultText(run.results[0]);
+}
 
 // The status array after a set of five whose third row fails: every pattern the reference allows
 // passes, each other one is named. U is a slot the driver never wrote.

@@ -322,7 +322,7 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
-                                           "info", "attributes", "connecting"));
+                                           "positioned", "info", "attributes", "connecting"));
 
 }  // namespace
 }  // namespace kalvar::test

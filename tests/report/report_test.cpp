@@ -594,3 +594,29 @@ TEST(ReportProgram, ShowsTheFillsProgressOnATerminalOnly) {
 
 }  // namespace
 }  // namespace kalvar::test
+
+namespace kalvar::test {
+namespace {
+
+// What the window's conformance page reads while the battery runs: a line as each check starts,
+// numbered against all the checks picked, and nothing of it without the option.
+TEST(ReportProgram, ProgressNamesEachCheckAsItStarts) {
+  const ProgramRun quiet = runReport({"--checks", "conversions", sqliteSource("quiet")});
+  EXPECT_THAT(quiet.err, Not(HasSubstr("progress:")));
+
+  const ProgramRun run =
+      runReport({"--progress", "--checks", "conversions,transactions", sqliteSource("progress")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);)
+    if (line.starts_with("progress: ")) lines.push_back(line);
+  const Json& checks = run.json.at("sources").at(0).at("checks");
+  ASSERT_EQ(lines.size(), checks.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i], "progress: " + std::to_string(i + 1) + "/" + std::to_string(checks.size()) +
+                            " " + checks[i].at("id").get<std::string>());
+}
+
+}  // namespace
+}  // namespace kalvar::test

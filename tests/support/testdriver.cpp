@@ -29,6 +29,11 @@
 //                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message),
 //                     SQLGetConnectAttr (an integer answer, SQL_ATTR_CURRENT_CATALOG),
 //                     SQLBrowseConnect (the completed string).
+//   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
+//                     the cursor) or everyRow (it works on every row of the table, the WHERE
+//                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
+//   NoDataCount=KIND  zero (the default: SQL_NO_DATA from a fetch sets the rows fetched buffer to
+//                     0) or kept (it leaves the buffer as it was).
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
@@ -38,9 +43,9 @@
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
-// column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION), positioned
-// UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE, DROP
-// TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
+// column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION, SQL_REFRESH),
+// positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE,
+// DROP TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
 // ...], UPDATE ... SET ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
 // it refuses it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
 #include <sql.h>
@@ -129,6 +134,8 @@ struct Dbc : Handle {
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
   SQLUINTEGER metadataId = SQL_FALSE;
   FaultPlan fault;
+  bool positionedEveryRow = false;  // Positioned=everyRow
+  bool noDataCountKept = false;     // NoDataCount=kept
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
 };
@@ -906,6 +913,9 @@ void closeCursor(Stmt& s) {
 
 SQLRETURN executeParsed(Stmt& s) {
   Dbc& c = *s.dbc;
+  // Positioned=everyRow: the positioned statement loses its WHERE CURRENT OF once the cursor has
+  // been found, and runs on the whole table.
+  std::optional<Statement> unpositioned;
   const Statement& parsed = *s.parsed;
   const SQLULEN sets = std::max<SQLULEN>(s.paramsetSize, 1);
   for (int p = 1; p <= parsed.parameters; ++p)
@@ -932,7 +942,14 @@ SQLRETURN executeParsed(Stmt& s) {
                                  " is not positioned on a row");
     positioned =
         CursorRow{cursor->result->table, cursor->result->rowIds[static_cast<std::size_t>(row - 1)]};
+    if (c.positionedEveryRow) {
+      unpositioned = parsed;
+      unpositioned->currentOf.clear();
+      unpositioned->where.clear();
+      positioned.reset();
+    }
   }
+  const Statement& run = unpositioned ? *unpositioned : parsed;
 
   long long total = 0;
   SQLULEN processed = 0;
@@ -970,7 +987,7 @@ SQLRETURN executeParsed(Stmt& s) {
       continue;
     }
     if (parsed.type != Statement::select) beginWork(c);
-    Outcome outcome = execute(*c.db, parsed, values, positioned);
+    Outcome outcome = execute(*c.db, run, values, positioned);
     if (outcome.failure) {
       s.post(outcome.failure->state, outcome.failure->message, SQL_ERROR, rowNumber);
       if (s.paramStatus) s.paramStatus[set] = SQL_PARAM_ERROR;
@@ -1148,7 +1165,7 @@ SQLRETURN fetchRowset(Stmt& s, SQLSMALLINT orientation, SQLLEN offset, bool over
     s.rowsetStart = first <= 0 ? 0 : last + 1;
     s.rowsetSize = 0;
     s.fetched = false;
-    if (s.rowsFetched) *s.rowsFetched = 0;
+    if (s.rowsFetched && !s.dbc->noDataCountKept) *s.rowsFetched = 0;
     if (s.rowStatus)
       for (long long i = 0; i < size; ++i) s.rowStatus[i] = SQL_ROW_NOROW;
     return s.done(SQL_NO_DATA);
@@ -1193,10 +1210,10 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
   const auto small = [](SQLUINTEGER v) { return InfoAnswer{InfoAnswer::small, {}, v}; };
   const auto integer = [](SQLUINTEGER v) { return InfoAnswer{InfoAnswer::integer, {}, v}; };
   const SQLUINTEGER staticCursor = SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE |
-                                   SQL_CA1_POS_POSITION | SQL_CA1_POSITIONED_UPDATE |
-                                   SQL_CA1_POSITIONED_DELETE;
-  const SQLUINTEGER forwardCursor =
-      SQL_CA1_NEXT | SQL_CA1_POS_POSITION | SQL_CA1_POSITIONED_UPDATE | SQL_CA1_POSITIONED_DELETE;
+                                   SQL_CA1_POS_POSITION | SQL_CA1_POS_REFRESH |
+                                   SQL_CA1_POSITIONED_UPDATE | SQL_CA1_POSITIONED_DELETE;
+  const SQLUINTEGER forwardCursor = SQL_CA1_NEXT | SQL_CA1_POS_POSITION | SQL_CA1_POS_REFRESH |
+                                    SQL_CA1_POSITIONED_UPDATE | SQL_CA1_POSITIONED_DELETE;
   const SQLUINTEGER cursor2 =
       SQL_CA2_READ_ONLY_CONCURRENCY | SQL_CA2_MAX_ROWS_SELECT | SQL_CA2_CRC_EXACT;
   switch (type) {
@@ -1305,7 +1322,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_POSITIONED_STATEMENTS:
       return integer(SQL_PS_POSITIONED_UPDATE | SQL_PS_POSITIONED_DELETE);
     case SQL_POS_OPERATIONS:
-      return integer(SQL_POS_POSITION);
+      return integer(SQL_POS_POSITION | SQL_POS_REFRESH);
     case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1:
       return integer(forwardCursor);
     case SQL_STATIC_CURSOR_ATTRIBUTES1:
@@ -1510,6 +1527,8 @@ std::string completed(const std::vector<Attribute>& all) {
 SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   FaultPlan plan;
   std::string database;
+  bool positionedEveryRow = false;
+  bool noDataCountKept = false;
   for (const Attribute& attribute : all) {
     const std::string keyword = upper(attribute.keyword);
     const std::string value = upper(attribute.value);
@@ -1527,6 +1546,14 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
       else
         return c.post("HY000",
                       "Fault=" + attribute.value + ": not one of none, crash, hang, overrun");
+    } else if (keyword == "NODATACOUNT") {
+      if (value != "ZERO" && value != "KEPT")
+        return c.post("HY000", "NoDataCount=" + attribute.value + ": not one of zero, kept");
+      noDataCountKept = value == "KEPT";
+    } else if (keyword == "POSITIONED") {
+      if (value != "EXACT" && value != "EVERYROW")
+        return c.post("HY000", "Positioned=" + attribute.value + ": not one of exact, everyRow");
+      positionedEveryRow = value == "EVERYROW";
     } else if (keyword == "FAULTIN") {
       plan.function = value;
     } else if (keyword == "FAULTAT") {
@@ -1547,6 +1574,8 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
     all.push_back({"Database", database, false});
   }
   c.fault = plan;
+  c.positionedEveryRow = positionedEveryRow;
+  c.noDataCountKept = noDataCountKept;
   c.databaseName = database;
   c.db = kalvar::testdriver::database(database);
   c.connected = true;
@@ -2438,9 +2467,33 @@ SQLRETURN SQL_API SQLSetPos(SQLHSTMT handle, SQLSETPOSIROW row, SQLUSMALLINT ope
   if (lockType != SQL_LOCK_NO_CHANGE && lockType != SQL_LOCK_EXCLUSIVE &&
       lockType != SQL_LOCK_UNLOCK)
     return s->post("HY092", "Invalid attribute/option identifier");
-  if (operation != SQL_POSITION)
-    return s->post("HYC00", "Optional feature not implemented: only SQL_POSITION");
+  // A read-only cursor refuses a change before asking whether the driver has it.
+  if ((operation == SQL_UPDATE || operation == SQL_DELETE || operation == SQL_ADD) &&
+      s->concurrency == SQL_CONCUR_READ_ONLY)
+    return s->post("HY092", "Invalid attribute/option identifier: the cursor is read-only");
+  if (operation != SQL_POSITION && operation != SQL_REFRESH)
+    return s->post("HYC00", "Optional feature not implemented: only SQL_POSITION and SQL_REFRESH");
   if (!s->result || !s->fetched) return s->post("24000", "Invalid cursor state: no rowset fetched");
+  if (operation == SQL_REFRESH) {
+    // The cursor is static: a refresh writes the row's values (as fetched) into its buffers
+    // again; row 0 refreshes the whole rowset.
+    if (row > s->rowsetSize) return s->post("HY107", "Row value out of range");
+    const SQLULEN from = row == 0 ? 0 : row - 1;
+    const SQLULEN to = row == 0 ? s->rowsetSize : row;
+    bool warned = false;
+    for (SQLULEN slot = from; slot < to; ++slot) {
+      const SQLUSMALLINT status =
+          fillRow(*s, static_cast<std::size_t>(s->rowsetStart - 1) + static_cast<std::size_t>(slot),
+                  static_cast<std::size_t>(slot), false);
+      warned = warned || status != SQL_ROW_SUCCESS;
+      if (s->rowStatus) s->rowStatus[slot] = status;
+    }
+    s->positionInRowset = from;
+    s->getDataColumn = 0;
+    s->getDataOffset = 0;
+    s->getDataDone = false;
+    return warned ? s->done(SQL_SUCCESS_WITH_INFO) : SQL_SUCCESS;
+  }
   if (row == 0) return s->post("HY109", "Invalid cursor position: row 0 with SQL_POSITION");
   if (row > s->rowsetSize) return s->post("HY107", "Row value out of range");
   s->positionInRowset = row - 1;

@@ -295,8 +295,10 @@ TEST_F(WindowTest, ArrowsMoveOnlyTheHighlightAndEnterChoosesIt) {
            Step{Qt::Key_Down, 2, 0},
            Step{Qt::Key_Down, 3, 0},
            Step{Qt::Key_Down, 4, 0},
-           Step{Qt::Key_Down, 4, 0},  // nothing below the last
-           Step{Qt::Key_A, 4, 0},
+           Step{Qt::Key_Down, 5, 0},
+           Step{Qt::Key_Down, 5, 0},  // nothing below the last
+           Step{Qt::Key_A, 5, 0},
+           Step{Qt::Key_Up, 4, 0},
            Step{Qt::Key_Return, 4, 4},
            Step{Qt::Key_Up, 3, 4},
            Step{Qt::Key_Enter, 3, 3},

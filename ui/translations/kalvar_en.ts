@@ -527,5 +527,241 @@ Do you really want to quit?</translation>
         <source>“: </source>
         <translation>”: </translation>
     </message>
+    <message>
+        <source>pokaždé %1</source>
+        <translation>all %1</translation>
+    </message>
+    <message>
+        <source>Operace nevolala žádnou funkci ODBC.</source>
+        <translation>The operation called no ODBC function.</translation>
+    </message>
+    <message>
+        <source> (nativní kód %1)</source>
+        <translation> (native error %1)</translation>
+    </message>
+    <message>
+        <source>… a %1 dalších volání, která se už nezaznamenala</source>
+        <translation>… and %1 further calls, no longer recorded</translation>
+    </message>
+    <message>
+        <source>Volání ODBC: %1</source>
+        <translation>ODBC calls: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Volání ODBC…</source>
+        <translation>&amp;ODBC calls…</translation>
+    </message>
+    <message>
+        <source>vyhovuje</source>
+        <translation>pass</translation>
+    </message>
+    <message>
+        <source>porušuje pravidlo</source>
+        <translation>fault</translation>
+    </message>
+    <message>
+        <source>nepodporuje</source>
+        <translation>unsupported</translation>
+    </message>
+    <message>
+        <source>nelze ověřit</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>poznámka: %1</source>
+        <translation>note: %1</translation>
+    </message>
+    <message>
+        <source>(bez odpovědi)</source>
+        <translation>(no answer)</translation>
+    </message>
+    <message>
+        <source>Výsledky kalvar-report (*.json);;Zpráva v Markdownu (*.md)</source>
+        <translation>kalvar-report results (*.json);;Markdown report (*.md)</translation>
+    </message>
+    <message>
+        <source>Výsledky kalvar-report (*.json)</source>
+        <translation>kalvar-report results (*.json)</translation>
+    </message>
+    <message>
+        <source>Zde spustíte kontroly ovladače podle pravidel ODBC 3.x na datovém zdroji zvoleném na první stránce. Běží v samostatném procesu (kalvar-report), takže pád nebo zamrznutí ovladače okno neohrozí.</source>
+        <translation>Here you run the checks of the driver against the rules of ODBC 3.x on the data source chosen on the first page. They run in a process of their own (kalvar-report), so a driver that crashes or hangs cannot harm the window.</translation>
+    </message>
+    <message>
+        <source>&amp;Spustit kontroly (F5)</source>
+        <translation>&amp;Run checks (F5)</translation>
+    </message>
+    <message>
+        <source>Za&amp;stavit (Esc)</source>
+        <translation>&amp;Stop (Esc)</translation>
+    </message>
+    <message>
+        <source>&amp;Otevřít…</source>
+        <translation>&amp;Open…</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit…</source>
+        <translation>Sa&amp;ve…</translation>
+    </message>
+    <message>
+        <source>Srovnat s &amp;uloženými…</source>
+        <translation>Compare &amp;with saved…</translation>
+    </message>
+    <message>
+        <source>I operace &amp;programu (vytvoří a smaže testovací tabulky)</source>
+        <translation>Also the &amp;program&apos;s operations (creates and drops the test tables)</translation>
+    </message>
+    <message>
+        <source>Všechny výsledky</source>
+        <translation>All results</translation>
+    </message>
+    <message>
+        <source>&amp;Zobrazit:</source>
+        <translation>S&amp;how:</translation>
+    </message>
+    <message>
+        <source>Skupina</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Kontrola</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Výsledek</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>Doklad</source>
+        <translation>Evidence</translation>
+    </message>
+    <message>
+        <source>Program %1 nelze spustit: %2</source>
+        <translation>The program %1 cannot be started: %2</translation>
+    </message>
+    <message>
+        <source>Dočasnou složku pro výsledky nelze vytvořit.</source>
+        <translation>No temporary folder for the results can be made.</translation>
+    </message>
+    <message>
+        <source>Spouští se kontroly…</source>
+        <translation>Starting the checks…</translation>
+    </message>
+    <message>
+        <source>Kontrola %1 z %2: %3</source>
+        <translation>Check %1 of %2: %3</translation>
+    </message>
+    <message>
+        <source>Kontroly se zastavují…</source>
+        <translation>Stopping the checks…</translation>
+    </message>
+    <message>
+        <source>kalvar-report skončil pádem.</source>
+        <translation>kalvar-report crashed.</translation>
+    </message>
+    <message>
+        <source>kalvar-report nezapsal výsledky (stav %1).</source>
+        <translation>kalvar-report wrote no results (status %1).</translation>
+    </message>
+    <message>
+        <source>Zastaveno: </source>
+        <translation>Stopped: </translation>
+    </message>
+    <message>
+        <source>Hotovo: </source>
+        <translation>Done: </translation>
+    </message>
+    <message>
+        <source>%1 kontrol, vyhovuje %2, porušuje pravidlo %3, nepodporuje %4, nelze ověřit %5</source>
+        <translation>%1 checks, pass %2, fault %3, unsupported %4, error %5</translation>
+    </message>
+    <message>
+        <source>; regrese: %1</source>
+        <translation>; regressions: %1</translation>
+    </message>
+    <message>
+        <source>Soubor nejsou výsledky kalvar-report.</source>
+        <translation>The file holds no kalvar-report results.</translation>
+    </message>
+    <message>
+        <source>Výsledky neobsahují žádný datový zdroj.</source>
+        <translation>The results hold no data source.</translation>
+    </message>
+    <message>
+        <source>Připojení se nezdařilo: %1</source>
+        <translation>The connect failed: %1</translation>
+    </message>
+    <message>
+        <source> (správce ovladačů)</source>
+        <translation> (driver manager)</translation>
+    </message>
+    <message>
+        <source> — regrese, dříve %1</source>
+        <translation> — regression, was %1</translation>
+    </message>
+    <message>
+        <source>, %1 s</source>
+        <translation>, %1 s</translation>
+    </message>
+    <message>
+        <source>Regrese: ve srovnávacích výsledcích %1</source>
+        <translation>Regression: %1 in the results compared with</translation>
+    </message>
+    <message>
+        <source>Pravidlo:</source>
+        <translation>Rule:</translation>
+    </message>
+    <message>
+        <source>Doklad:</source>
+        <translation>Evidence:</translation>
+    </message>
+    <message>
+        <source>Volání:</source>
+        <translation>Calls:</translation>
+    </message>
+    <message>
+        <source>Uložit výsledky kontrol</source>
+        <translation>Save the check results</translation>
+    </message>
+    <message>
+        <source>Zprávu v Markdownu lze uložit jen po běhu kontrol, ne z otevřeného souboru.</source>
+        <translation>The Markdown report can be saved only after a run of the checks, not from an opened file.</translation>
+    </message>
+    <message>
+        <source>Výsledky nelze uložit do %1: %2</source>
+        <translation>The results cannot be saved to %1: %2</translation>
+    </message>
+    <message>
+        <source>Výsledky uloženy do %1</source>
+        <translation>Results saved to %1</translation>
+    </message>
+    <message>
+        <source>Otevřít výsledky kontrol</source>
+        <translation>Open check results</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze otevřít: %2</source>
+        <translation>The file %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>Otevřeno: %1</source>
+        <translation>Opened: %1</translation>
+    </message>
+    <message>
+        <source>Srovnávat s výsledky</source>
+        <translation>Compare with results</translation>
+    </message>
+    <message>
+        <source>Další běhy se srovnají s %1</source>
+        <translation>The next runs are compared with %1</translation>
+    </message>
+    <message>
+        <source>Zrušit &amp;srovnání</source>
+        <translation>Stop &amp;comparing</translation>
+    </message>
+    <message>
+        <source>Konformita ovladače</source>
+        <translation>Driver conformance</translation>
+    </message>
 </context>
 </TS>
