@@ -539,8 +539,12 @@ DirectDriver::~DirectDriver() {
     if (connected_)
       if (auto* disconnect = function<DisconnectFunction>("SQLDisconnect"))
         call("SQLDisconnect", SQL_HANDLE_DBC, dbc_, [&] { return disconnect(dbc_); });
-    if (dbc_ != SQL_NULL_HDBC) freeHandle(SQL_HANDLE_DBC, dbc_);
-    if (env_ != SQL_NULL_HENV) freeHandle(SQL_HANDLE_ENV, env_);
+    if (dbc_ != SQL_NULL_HDBC)
+      call("SQLFreeHandle(SQL_HANDLE_DBC)", SQL_HANDLE_DBC, SQL_NULL_HANDLE,
+           [&] { return freeHandle(SQL_HANDLE_DBC, dbc_); });
+    if (env_ != SQL_NULL_HENV)
+      call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+           [&] { return freeHandle(SQL_HANDLE_ENV, env_); });
   }
   if (library_) dlclose(library_);
 }

@@ -110,8 +110,12 @@ struct ChildHandles {
   ~ChildHandles() {
     if (connected)
       run.call("SQLDisconnect", SQL_HANDLE_DBC, dbc, [&] { return SQLDisconnect(dbc); });
-    if (dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    if (env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env);
+    if (dbc != SQL_NULL_HDBC)
+      run.call("SQLFreeHandle(SQL_HANDLE_DBC)", SQL_HANDLE_DBC, SQL_NULL_HANDLE,
+               [&] { return SQLFreeHandle(SQL_HANDLE_DBC, dbc); });
+    if (env != SQL_NULL_HENV)
+      run.call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+               [&] { return SQLFreeHandle(SQL_HANDLE_ENV, env); });
   }
   bool allocate() {
     if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
@@ -206,19 +210,11 @@ SQLRETURN judgeListEntry(CheckRun& run, SQLSMALLINT handleType, SQLHANDLE handle
     return SQL_ERROR;
   }
   first.assign(reinterpret_cast<const char*>(one.bytes()), *oneEnd);
-  // The attributes of SQLDrivers end with two zero bytes; the length counts all but the last.
-  std::size_t twoWhole = 0;
-  if (pairs) {
-    while (twoWhole + 1 < two.size() &&
-           !(two.bytes()[twoWhole] == 0 && (twoWhole == 0 || two.bytes()[twoWhole - 1] == 0)))
-      ++twoWhole;
-  } else {
-    const auto twoEnd = two.terminator();
-    if (!twoEnd) {
-      wrong.push_back(list.call + ": second string unterminated");
-      return SQL_ERROR;
-    }
-    twoWhole = *twoEnd;
+  // A description (SQLDataSources) is one string; the attributes of SQLDrivers are pairs, each
+  // ended by a zero byte and the list by a second one.
+  if (!pairs && !two.terminator()) {
+    wrong.push_back(list.call + ": second string unterminated");
+    return SQL_ERROR;
   }
   run.note(list.call + ": \"" + first + "\", " + std::to_string(twoLength) + " bytes");
   if (twoLength < 0) {
@@ -226,7 +222,6 @@ SQLRETURN judgeListEntry(CheckRun& run, SQLSMALLINT handleType, SQLHANDLE handle
     return SQL_ERROR;
   }
   if (first.empty()) return rc;
-  const std::string whole(reinterpret_cast<const char*>(two.bytes()), twoWhole);
   // One byte short of the first string; the second too where it has one to cut.
   const SQLSMALLINT oneShort = oneLength;
   const SQLSMALLINT twoShort = twoLength > 0 ? twoLength : 1;
@@ -260,7 +255,6 @@ SQLRETURN judgeListEntry(CheckRun& run, SQLSMALLINT handleType, SQLHANDLE handle
                     std::to_string(twoLength));
   if (twoLength > 0 && twoCut.bytes()[twoShort - 1] != 0)
     wrong.push_back(where + "second string not ended by a zero in its last byte");
-  (void)whole;
   return rc;
 }
 
@@ -812,11 +806,13 @@ class OwnConnection {
     std::string text = sql;
     const SQLRETURN rc = run_.call("SQLExecDirect(" + quoted(sql) + ")", SQL_HANDLE_STMT, stmt,
                                    [&] { return SQLExecDirect(stmt, sqlText(text), SQL_NTS); });
-    const std::vector<Diagnostic> kept = run_.lastDiagnostics();
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    (void)kept;
+    failure_ = run_.lastDescription();
+    run_.call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
+              [&] { return SQLFreeHandle(SQL_HANDLE_STMT, stmt); });
     return rc;
   }
+  // What the last execDirect answered.
+  const std::string& failure() const { return failure_; }
   void rollback() {
     run_.call("SQLEndTran(SQL_ROLLBACK)", SQL_HANDLE_DBC, dbc_,
               [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK); });
@@ -826,6 +822,7 @@ class OwnConnection {
   CheckRun& run_;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connected_ = false;
+  std::string failure_;
 };
 
 std::optional<SQLUINTEGER> readConnectInteger(CheckRun& run, SQLHDBC dbc, SQLINTEGER attribute,
@@ -925,7 +922,7 @@ void disconnectInTransaction(CheckRun& run) {
   if (!succeeded(own.setAttr(SQL_ATTR_AUTOCOMMIT, "SQL_ATTR_AUTOCOMMIT", SQL_AUTOCOMMIT_OFF)))
     return run.error("autocommit off refused: " + run.lastDescription());
   if (!succeeded(own.execDirect(std::string("INSERT INTO ") + tableName + " (id) VALUES (1)")))
-    return run.error("the insert failed: " + run.lastDescription());
+    return run.error("the insert failed: " + own.failure());
   const SQLRETURN rc = run.call("SQLDisconnect", SQL_HANDLE_DBC, own.get(),
                                 [&] { return SQLDisconnect(own.get()); });
   if (succeeded(rc)) {
@@ -957,9 +954,13 @@ void endTranEnvironment(CheckRun& run) {
                           [&] { return SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env); })))
     return run.error("no environment: " + run.lastDescription());
   struct FreeEnvironment {
+    CheckRun& run;
     SQLHENV env;
-    ~FreeEnvironment() { SQLFreeHandle(SQL_HANDLE_ENV, env); }
-  } freeEnvironment{env};
+    ~FreeEnvironment() {
+      run.call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+               [&] { return SQLFreeHandle(SQL_HANDLE_ENV, env); });
+    }
+  } freeEnvironment{run, env};
   run.call("SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3)", SQL_HANDLE_ENV, env, [&] {
     return SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, integerValue(SQL_OV_ODBC3), 0);
   });
@@ -973,7 +974,7 @@ void endTranEnvironment(CheckRun& run) {
          {std::tuple<SQLSMALLINT, const char*, long>{SQL_ROLLBACK, "SQL_ROLLBACK", 0},
           {SQL_COMMIT, "SQL_COMMIT", 1}}) {
       if (!succeeded(own.execDirect(std::string("INSERT INTO ") + tableName + " (id) VALUES (1)")))
-        return run.error("the insert failed: " + run.lastDescription());
+        return run.error("the insert failed: " + own.failure());
       const SQLRETURN rc =
           run.call(std::string("SQLEndTran(SQL_HANDLE_ENV, ") + word + ")", SQL_HANDLE_ENV, env,
                    [&] { return SQLEndTran(SQL_HANDLE_ENV, env, completion); });
