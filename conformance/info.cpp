@@ -2,6 +2,9 @@
 // (01004, the whole length, the terminator), and with no buffer at all; every numeric type
 // written with exactly its width. What the claims group reads is judged there for what it says;
 // here only how it is written.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -491,6 +494,231 @@ void negativeLength(CheckRun& run) {
   findings.decide(run, how);
 }
 
+// --- Values within what the reference defines ---------------------------------------------------
+
+enum class ValueForm {
+  oneOf,      // a number among the listed ones
+  mask,       // a bitmask with no bit outside the listed ones
+  yesNo,      // "Y" or "N"
+  version,    // "##.##"
+  versionOf,  // "##.##.####", the product's own words allowed after it
+};
+
+struct ValueCase {
+  SQLUSMALLINT type;
+  const char* name;
+  std::size_t width;  // small, integer, or 0 for a string
+  ValueForm form;
+  std::vector<SQLUINTEGER> values;  // oneOf's values; mask's one value, every bit allowed
+};
+
+const std::vector<ValueCase>& valueCases() {
+  using F = ValueForm;
+  static const std::vector<ValueCase> cases{
+      {SQL_TXN_CAPABLE,
+       "SQL_TXN_CAPABLE",
+       small,
+       F::oneOf,
+       {SQL_TC_NONE, SQL_TC_DML, SQL_TC_ALL, SQL_TC_DDL_COMMIT, SQL_TC_DDL_IGNORE}},
+      {SQL_CURSOR_COMMIT_BEHAVIOR,
+       "SQL_CURSOR_COMMIT_BEHAVIOR",
+       small,
+       F::oneOf,
+       {SQL_CB_DELETE, SQL_CB_CLOSE, SQL_CB_PRESERVE}},
+      {SQL_CURSOR_ROLLBACK_BEHAVIOR,
+       "SQL_CURSOR_ROLLBACK_BEHAVIOR",
+       small,
+       F::oneOf,
+       {SQL_CB_DELETE, SQL_CB_CLOSE, SQL_CB_PRESERVE}},
+      {SQL_CONCAT_NULL_BEHAVIOR,
+       "SQL_CONCAT_NULL_BEHAVIOR",
+       small,
+       F::oneOf,
+       {SQL_CB_NULL, SQL_CB_NON_NULL}},
+      {SQL_IDENTIFIER_CASE,
+       "SQL_IDENTIFIER_CASE",
+       small,
+       F::oneOf,
+       {SQL_IC_UPPER, SQL_IC_LOWER, SQL_IC_SENSITIVE, SQL_IC_MIXED}},
+      {SQL_QUOTED_IDENTIFIER_CASE,
+       "SQL_QUOTED_IDENTIFIER_CASE",
+       small,
+       F::oneOf,
+       {SQL_IC_UPPER, SQL_IC_LOWER, SQL_IC_SENSITIVE, SQL_IC_MIXED}},
+      {SQL_NULL_COLLATION,
+       "SQL_NULL_COLLATION",
+       small,
+       F::oneOf,
+       {SQL_NC_END, SQL_NC_HIGH, SQL_NC_LOW, SQL_NC_START}},
+      {SQL_NON_NULLABLE_COLUMNS,
+       "SQL_NON_NULLABLE_COLUMNS",
+       small,
+       F::oneOf,
+       {SQL_NNC_NULL, SQL_NNC_NON_NULL}},
+      {SQL_GROUP_BY,
+       "SQL_GROUP_BY",
+       small,
+       F::oneOf,
+       {SQL_GB_COLLATE, SQL_GB_NOT_SUPPORTED, SQL_GB_GROUP_BY_EQUALS_SELECT,
+        SQL_GB_GROUP_BY_CONTAINS_SELECT, SQL_GB_NO_RELATION}},
+      {SQL_CORRELATION_NAME,
+       "SQL_CORRELATION_NAME",
+       small,
+       F::oneOf,
+       {SQL_CN_NONE, SQL_CN_DIFFERENT, SQL_CN_ANY}},
+      {SQL_FILE_USAGE,
+       "SQL_FILE_USAGE",
+       small,
+       F::oneOf,
+       {SQL_FILE_NOT_SUPPORTED, SQL_FILE_TABLE, SQL_FILE_CATALOG}},
+      // 0 where catalogs are not supported.
+      {SQL_CATALOG_LOCATION,
+       "SQL_CATALOG_LOCATION",
+       small,
+       F::oneOf,
+       {0, SQL_CL_START, SQL_CL_END}},
+      {SQL_SQL_CONFORMANCE,
+       "SQL_SQL_CONFORMANCE",
+       integer,
+       F::oneOf,
+       // The page names no value for a driver below Entry level: 0 is taken for that.
+       {0, SQL_SC_SQL92_ENTRY, SQL_SC_FIPS127_2_TRANSITIONAL, SQL_SC_SQL92_INTERMEDIATE,
+        SQL_SC_SQL92_FULL}},
+      {SQL_ASYNC_MODE,
+       "SQL_ASYNC_MODE",
+       integer,
+       F::oneOf,
+       {SQL_AM_NONE, SQL_AM_CONNECTION, SQL_AM_STATEMENT}},
+      {SQL_PARAM_ARRAY_ROW_COUNTS,
+       "SQL_PARAM_ARRAY_ROW_COUNTS",
+       integer,
+       F::oneOf,
+       {SQL_PARC_BATCH, SQL_PARC_NO_BATCH}},
+      {SQL_PARAM_ARRAY_SELECTS,
+       "SQL_PARAM_ARRAY_SELECTS",
+       integer,
+       F::oneOf,
+       {SQL_PAS_BATCH, SQL_PAS_NO_BATCH, SQL_PAS_NO_SELECT}},
+      {SQL_CURSOR_SENSITIVITY,
+       "SQL_CURSOR_SENSITIVITY",
+       integer,
+       F::oneOf,
+       {SQL_INSENSITIVE, SQL_UNSPECIFIED, SQL_SENSITIVE}},
+      // One level, or 0 where transactions are not supported.
+      {SQL_DEFAULT_TXN_ISOLATION,
+       "SQL_DEFAULT_TXN_ISOLATION",
+       integer,
+       F::oneOf,
+       {0, SQL_TXN_READ_UNCOMMITTED, SQL_TXN_READ_COMMITTED, SQL_TXN_REPEATABLE_READ,
+        SQL_TXN_SERIALIZABLE}},
+      {SQL_TXN_ISOLATION_OPTION,
+       "SQL_TXN_ISOLATION_OPTION",
+       integer,
+       F::mask,
+       {SQL_TXN_READ_UNCOMMITTED | SQL_TXN_READ_COMMITTED | SQL_TXN_REPEATABLE_READ |
+        SQL_TXN_SERIALIZABLE}},
+      {SQL_SCROLL_OPTIONS,
+       "SQL_SCROLL_OPTIONS",
+       integer,
+       F::mask,
+       {SQL_SO_FORWARD_ONLY | SQL_SO_KEYSET_DRIVEN | SQL_SO_DYNAMIC | SQL_SO_MIXED |
+        SQL_SO_STATIC}},
+      {SQL_GETDATA_EXTENSIONS,
+       "SQL_GETDATA_EXTENSIONS",
+       integer,
+       F::mask,
+       {SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BLOCK | SQL_GD_BOUND | SQL_GD_OUTPUT_PARAMS}},
+      {SQL_BATCH_SUPPORT,
+       "SQL_BATCH_SUPPORT",
+       integer,
+       F::mask,
+       {SQL_BS_SELECT_EXPLICIT | SQL_BS_ROW_COUNT_EXPLICIT | SQL_BS_SELECT_PROC |
+        SQL_BS_ROW_COUNT_PROC}},
+      {SQL_BATCH_ROW_COUNT,
+       "SQL_BATCH_ROW_COUNT",
+       integer,
+       F::mask,
+       {SQL_BRC_ROLLED_UP | SQL_BRC_EXPLICIT | SQL_BRC_PROCEDURES}},
+      {SQL_STANDARD_CLI_CONFORMANCE,
+       "SQL_STANDARD_CLI_CONFORMANCE",
+       integer,
+       F::mask,
+       {SQL_SCC_XOPEN_CLI_VERSION1 | SQL_SCC_ISO92_CLI}},
+      {SQL_ACCESSIBLE_PROCEDURES, "SQL_ACCESSIBLE_PROCEDURES", 0, F::yesNo, {}},
+      {SQL_ACCESSIBLE_TABLES, "SQL_ACCESSIBLE_TABLES", 0, F::yesNo, {}},
+      {SQL_CATALOG_NAME, "SQL_CATALOG_NAME", 0, F::yesNo, {}},
+      {SQL_COLUMN_ALIAS, "SQL_COLUMN_ALIAS", 0, F::yesNo, {}},
+      {SQL_DATA_SOURCE_READ_ONLY, "SQL_DATA_SOURCE_READ_ONLY", 0, F::yesNo, {}},
+      {SQL_DESCRIBE_PARAMETER, "SQL_DESCRIBE_PARAMETER", 0, F::yesNo, {}},
+      {SQL_EXPRESSIONS_IN_ORDERBY, "SQL_EXPRESSIONS_IN_ORDERBY", 0, F::yesNo, {}},
+      {SQL_INTEGRITY, "SQL_INTEGRITY", 0, F::yesNo, {}},
+      {SQL_LIKE_ESCAPE_CLAUSE, "SQL_LIKE_ESCAPE_CLAUSE", 0, F::yesNo, {}},
+      {SQL_MAX_ROW_SIZE_INCLUDES_LONG, "SQL_MAX_ROW_SIZE_INCLUDES_LONG", 0, F::yesNo, {}},
+      {SQL_MULT_RESULT_SETS, "SQL_MULT_RESULT_SETS", 0, F::yesNo, {}},
+      {SQL_MULTIPLE_ACTIVE_TXN, "SQL_MULTIPLE_ACTIVE_TXN", 0, F::yesNo, {}},
+      {SQL_NEED_LONG_DATA_LEN, "SQL_NEED_LONG_DATA_LEN", 0, F::yesNo, {}},
+      {SQL_ORDER_BY_COLUMNS_IN_SELECT, "SQL_ORDER_BY_COLUMNS_IN_SELECT", 0, F::yesNo, {}},
+      {SQL_PROCEDURES, "SQL_PROCEDURES", 0, F::yesNo, {}},
+      {SQL_ROW_UPDATES, "SQL_ROW_UPDATES", 0, F::yesNo, {}},
+      {SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER", 0, F::version, {}},
+      {SQL_DRIVER_VER, "SQL_DRIVER_VER", 0, F::versionOf, {}},
+      {SQL_DBMS_VER, "SQL_DBMS_VER", 0, F::versionOf, {}},
+  };
+  return cases;
+}
+
+// Whether text starts with the digits and dots of pattern ("##.##.####").
+bool startsAs(const std::string& text, const std::string& pattern) {
+  if (text.size() < pattern.size()) return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    if (pattern[i] == '#' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                          : text[i] != pattern[i])
+      return false;
+  return true;
+}
+
+void infoValues(CheckRun& run) {
+  std::vector<std::string> wrong;
+  for (const ValueCase& c : valueCases()) {
+    if (c.width == 0) {
+      const auto text = infoText(run, c.type, c.name);
+      if (run.decided()) return;
+      if (!text) continue;  // a refusal is textTypes' finding
+      const bool right = c.form == ValueForm::yesNo ? (*text == "Y" || *text == "N")
+                         : c.form == ValueForm::version
+                             ? (text->size() == 5 && startsAs(*text, "##.##"))
+                             : startsAs(*text, "##.##.####");
+      if (!right)
+        wrong.push_back(std::string(c.name) + " is \"" + *text + "\", not " +
+                        (c.form == ValueForm::yesNo     ? "\"Y\" or \"N\""
+                         : c.form == ValueForm::version ? "of the form ##.##"
+                                                        : "of the form ##.##.####"));
+      continue;
+    }
+    std::optional<SQLUINTEGER> value;
+    if (c.width == small) {
+      const auto read = infoUSmallInt(run, c.type, c.name);
+      if (read) value = *read;
+    } else {
+      value = infoUInteger(run, c.type, c.name);
+    }
+    if (run.decided()) return;
+    if (!value) continue;  // a refusal or a short write is numericTypes' finding
+    if (c.form == ValueForm::oneOf) {
+      if (std::find(c.values.begin(), c.values.end(), *value) == c.values.end())
+        wrong.push_back(std::string(c.name) + " is " + std::to_string(*value) +
+                        ", none of the values the reference defines for it");
+    } else if ((*value & ~c.values.front()) != 0) {
+      char bits[16];
+      std::snprintf(bits, sizeof bits, "0x%X", *value & ~c.values.front());
+      wrong.push_back(std::string(c.name) + " has bits " + bits + " the reference defines none of");
+    }
+  }
+  if (!wrong.empty()) return run.fault(findingsText(wrong));
+  run.pass(std::to_string(valueCases().size()) +
+           " info types answered within the values and forms the reference defines");
+}
+
 }  // namespace
 
 CheckGroup infoGroup() {
@@ -511,6 +739,13 @@ CheckGroup infoGroup() {
            "SQLGetInfo: a character-string InfoType with BufferLength less than 0 is SQL_ERROR "
            "with HY090",
            negativeLength},
+          {"infoValues",
+           "SQLGetInfo: each answer within what the reference defines for its InfoType: one of "
+           "the listed values (SQL_TXN_CAPABLE, SQL_CURSOR_COMMIT_BEHAVIOR, SQL_NULL_COLLATION, "
+           "SQL_ASYNC_MODE, ...), no bit outside a bitmask's (SQL_TXN_ISOLATION_OPTION, "
+           "SQL_SCROLL_OPTIONS, SQL_GETDATA_EXTENSIONS, ...), \"Y\" or \"N\", SQL_DRIVER_ODBC_VER "
+           "as ##.##, SQL_DRIVER_VER and SQL_DBMS_VER starting ##.##.####",
+           infoValues},
           {"numericTypes",
            "SQLGetInfo: every SQLUSMALLINT and SQLUINTEGER InfoType (values and bitmasks) is "
            "answered (a defined type is never refused) and written in exactly its width, not a "

@@ -23,6 +23,9 @@ TEST_P(InfoGroup, Verdicts) {
           // driver manager's fault on psqlODBC, whose own answers are right.
           {"textTypes", fault, fault, fault, fault},
           {"nullInfoValue", pass, pass, pass, pass},
+          // SQLite3 ODBC: SQL_PARAM_ARRAY_ROW_COUNTS 0, SQL_DRIVER_VER "0.9998" and SQL_DBMS_VER
+          // "3.39.3"; psqlODBC: SQL_DBMS_VER "15.0.18" (the page has ##.##.####).
+          {"infoValues", fault, fault, fault, pass},
           // unixODBC refuses BufferLength -1 itself (HY090); called directly, SQLite3 ODBC and
           // MariaDB end the process (the sanitizer stops their write), psqlODBC answers
           // SQL_SUCCESS. HY090 is the driver's to give, the page marks it no driver manager's.
