@@ -632,12 +632,6 @@ bool DirectDriver::lastHasState(const std::string& state) const {
   return false;
 }
 
-bool answeredByDriverManager(const CheckRun& run) {
-  for (const Diagnostic& record : run.lastDiagnostics())
-    if (record.message.find("[Driver Manager]") != std::string::npos) return true;
-  return false;
-}
-
 // --- The reference's tables the groups share -------------------------------------------------
 
 const std::vector<CursorType>& cursorTypes() {

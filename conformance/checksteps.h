@@ -237,10 +237,6 @@ class DirectDriver {
   SQLRETURN lastReturn_ = SQL_SUCCESS;
 };
 
-// Whether a record of the last call was written by the driver manager itself ("[Driver
-// Manager]" in its message), not passed on from the driver.
-bool answeredByDriverManager(const CheckRun& run);
-
 // --- The reference's tables the groups share -------------------------------------------------
 
 // The cursor types of SQL_ATTR_CURSOR_TYPE, forward-only first, each with its SQL_SCROLL_OPTIONS

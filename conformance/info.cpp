@@ -442,11 +442,9 @@ void numericTypes(CheckRun& run) {
                                                     " ODBC 3.8 types not known (HY096 or HYC00)"));
 }
 
-// The driver's own answer to BufferLength -1 where the driver manager refused the call itself:
-// the page has the driver refuse it too, for any driver manager that passes it on.
+// HY090 for a negative BufferLength is the driver manager's to give (the page marks it so).
 void negativeLength(CheckRun& run) {
-  Findings findings;
-  std::vector<const TextInfo*> refusedByManager;
+  std::vector<std::string> wrong;
   for (const TextInfo& info : textInfoTypes()) {
     GuardedBuffer value(64);
     SQLSMALLINT length = -7;
@@ -454,44 +452,13 @@ void negativeLength(CheckRun& run) {
         infoCall(info.name, "BufferLength -1"), SQL_HANDLE_DBC, run.connection(),
         [&] { return SQLGetInfo(run.connection(), info.type, value.data(), -1, &length); });
     if (value.overrun() != 0)
-      findings.add(info.layer,
-                   std::string(info.name) + " with BufferLength -1: " + value.overrunText());
+      wrong.push_back(std::string(info.name) + " with BufferLength -1: " + value.overrunText());
     else if (rc != SQL_ERROR || run.lastState() != "HY090")
-      findings.add(info.layer, std::string(info.name) + " with BufferLength -1: " +
-                                   run.lastDescription() + " (expected SQL_ERROR with HY090)");
-    else if (info.layer == Layer::driver && answeredByDriverManager(run))
-      refusedByManager.push_back(&info);
+      wrong.push_back(std::string(info.name) + " with BufferLength -1: " + run.lastDescription() +
+                      " (expected SQL_ERROR with HY090)");
   }
-  std::string how = "every string type with BufferLength -1: SQL_ERROR with HY090";
-  if (!refusedByManager.empty()) {
-    DirectDriver driver(run);
-    using GetInfoFunction = SQLRETURN(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*);
-    auto* getInfo = driver.function<GetInfoFunction>("SQLGetInfo");
-    if (driver.connect() && getInfo) {
-      for (const TextInfo* info : refusedByManager) {
-        GuardedBuffer value(64);
-        SQLSMALLINT length = -7;
-        const SQLRETURN rc = driver.call(
-            infoCall(info->name, "BufferLength -1"), SQL_HANDLE_DBC, driver.connection(),
-            [&] { return getInfo(driver.connection(), info->type, value.data(), -1, &length); });
-        if (value.overrun() != 0)
-          findings.add(Layer::driver, std::string(info->name) +
-                                          " with BufferLength -1, the driver called directly: " +
-                                          value.overrunText());
-        else if (rc != SQL_ERROR || !driver.lastHasState("HY090"))
-          findings.add(
-              Layer::driver,
-              std::string(info->name) +
-                  " with BufferLength -1, the driver called directly: " + driver.lastDescription() +
-                  " (expected SQL_ERROR with HY090; unixODBC refuses the call itself)");
-      }
-      how += ", the driver's own answer too (unixODBC refuses the call itself)";
-    } else {
-      run.note("not asked of the driver directly: " + driver.why());
-      how += " (unixODBC's own answer)";
-    }
-  }
-  findings.decide(run, how);
+  if (!wrong.empty()) return run.faultOfDriverManager(findingsText(wrong));
+  run.pass("every string type with BufferLength -1: SQL_ERROR with HY090");
 }
 
 // --- Values within what the reference defines ---------------------------------------------------
@@ -736,8 +703,8 @@ CheckGroup infoGroup() {
            "of a character-string answer",
            nullInfoValue},
           {"negativeLength",
-           "SQLGetInfo: a character-string InfoType with BufferLength less than 0 is SQL_ERROR "
-           "with HY090",
+           "SQLGetInfo (the driver manager): a character-string InfoType with BufferLength less "
+           "than 0 is SQL_ERROR with HY090",
            negativeLength},
           {"infoValues",
            "SQLGetInfo: each answer within what the reference defines for its InfoType: one of "
