@@ -1,7 +1,6 @@
 #include "conformance/check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace kalvar::conformance {
@@ -26,29 +25,14 @@ std::optional<Verdict> verdictFromWord(const std::string& word) {
   return std::nullopt;
 }
 
-std::vector<Diagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
-  std::vector<Diagnostic> records;
-  if (handle == SQL_NULL_HANDLE) return records;
-  for (SQLSMALLINT number = 1; number < 100; ++number) {
-    // Guard zones after both buffers: a driver that writes past them must not change the
-    // battery's own memory.
-    GuardedBuffer state(6);
-    SQLINTEGER nativeError = 0;
-    GuardedBuffer message(1024);
-    std::memset(state.data(), 0, state.size());
-    std::memset(message.data(), 0, message.size());
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetDiagRec(
-        handleType, handle, number, static_cast<SQLCHAR*>(state.data()), &nativeError,
-        static_cast<SQLCHAR*>(message.data()), static_cast<SQLSMALLINT>(message.length()), &length);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
-    const auto text = [](const GuardedBuffer& buffer) {
-      const std::optional<std::size_t> end = buffer.terminator();
-      return std::string(reinterpret_cast<const char*>(buffer.bytes()), end ? *end : buffer.size());
-    };
-    records.push_back({text(state), nativeError, text(message)});
-  }
-  return records;
+const char* layerWord(Layer layer) {
+  return layer == Layer::driverManager ? "driver manager" : "driver";
+}
+
+std::optional<Layer> layerFromWord(const std::string& word) {
+  for (Layer layer : {Layer::driver, Layer::driverManager})
+    if (word == layerWord(layer)) return layer;
+  return std::nullopt;
 }
 
 std::string describe(SQLRETURN rc, const std::vector<Diagnostic>& records) {
@@ -64,6 +48,12 @@ std::string describe(SQLRETURN rc, const std::vector<Diagnostic>& records) {
   return text;
 }
 
+std::string callLine(const CallRecord& record) {
+  if (record.note) return record.text;
+  if (!record.returnCode) return record.text + " -> (no answer)";
+  return record.text + " -> " + describe(*record.returnCode, record.diagnostics);
+}
+
 CheckRun::CheckRun(CheckResult& result, SQLHENV environment, SQLHDBC connection, Announce announce)
     : result_(result),
       environment_(environment),
@@ -75,7 +65,7 @@ SQLRETURN CheckRun::call(const std::string& text, SQLSMALLINT handleType, SQLHAN
   if (announce_) announce_(text);
   lastReturn_ = make();
   lastDiagnostics_ = readDiagnostics(handleType, handle);
-  result_.calls.push_back(text + " -> " + describe(lastReturn_, lastDiagnostics_));
+  record({text, false, lastReturn_, lastDiagnostics_});
   return lastReturn_;
 }
 
@@ -85,7 +75,12 @@ std::string CheckRun::lastState() const {
 
 std::string CheckRun::lastDescription() const { return describe(lastReturn_, lastDiagnostics_); }
 
-void CheckRun::note(const std::string& line) { result_.calls.push_back(line); }
+void CheckRun::note(const std::string& line) { record({line, true, std::nullopt, {}}); }
+
+void CheckRun::record(CallRecord entry) {
+  result_.calls.push_back(std::move(entry));
+  if (recorded_) recorded_(result_.calls.back());
+}
 
 void CheckRun::decide(Verdict verdict, const std::string& evidence) {
   if (decided_) return;

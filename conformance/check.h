@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/communicator.h"
 #include "odbc/diagnostics.h"
 
 namespace kalvar::conformance {
@@ -28,32 +29,49 @@ enum class Verdict {
 const char* verdictWord(Verdict verdict);
 std::optional<Verdict> verdictFromWord(const std::string& word);
 
-// Which layer gave the answer a fault is laid at: unixODBC answers some calls itself (the data
-// sources, the drivers, the environment's attributes) and maps the W calls for a driver that has
-// none.
 enum class Layer { driver, driverManager };
+// "driver", "driver manager": the words of the report and of its JSON.
+const char* layerWord(Layer layer);
+std::optional<Layer> layerFromWord(const std::string& word);
+
+// One diagnostic record, read at once after the call that made it.
+using Diagnostic = DiagnosticRecord;
+
+// One entry of a check's call sequence: a call it made with the answer it got, or a note of the
+// check's own (a value read back, a row compared). Kept as data from the check to the report's
+// writers, which alone word it.
+struct CallRecord {
+  std::string text;   // the call as announced ("SQLGetData(1, SQL_C_CHAR, 16)"), or the note
+  bool note = false;  // a note: no call, no answer
+  // The call's return code; none when it never answered (its process ended or hung in it).
+  std::optional<SQLRETURN> returnCode;
+  std::vector<Diagnostic> diagnostics;  // the handle's records, read at once after the call
+
+  bool operator==(const CallRecord&) const = default;
+};
 
 struct CheckResult {
   std::string id;     // stable across runs and releases: "<group>.<name>"
   std::string group;  // the group's name
   std::string rule;   // the reference's rule, naming the function
   Verdict verdict = Verdict::error;
-  std::string evidence;            // what the driver did: return codes, SQLSTATEs, values, bytes
-  std::vector<std::string> calls;  // the call sequence, one line a call, with its return code
-  Layer layer = Layer::driver;     // who gave the answer a fault is laid at
+  Layer layer = Layer::driver;    // who gave the answer a fault is laid at
+  std::string evidence;           // what the driver did: return codes, SQLSTATEs, values, bytes
+  std::vector<CallRecord> calls;  // the call sequence and the check's notes, in order
+  double seconds = 0;             // the check's wall time, from its start to its verdict
 };
 
-// One diagnostic record, read at once after the call that made it.
-struct Diagnostic {
-  std::string state;
-  SQLINTEGER nativeError = 0;
-  std::string message;
-};
-
-// Every record on the handle, read with SQLGetDiagRec; an empty list when there is none.
-std::vector<Diagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+// Every record on the handle (odbc/diagnostics' reader, its buffers guarded); an empty list when
+// there is none.
+inline std::vector<Diagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+  return handle == SQL_NULL_HANDLE ? std::vector<Diagnostic>()
+                                   : diagnosticRecords(handleType, handle);
+}
 // "SQL_ERROR [42S02] no such table: x" or "SQL_ERROR, the driver left no diagnostic record".
 std::string describe(SQLRETURN rc, const std::vector<Diagnostic>& records);
+// A record as one line: "SQLExecDirect(...) -> SQL_ERROR [42S02] ...", "... -> (no answer)", or
+// the note itself.
+std::string callLine(const CallRecord& record);
 
 // What one check is given and what it fills in. The connection is made (autocommit on) and stays
 // the group's; a check leaves it as it found it (its scratch tables dropped, autocommit on).
@@ -61,6 +79,10 @@ class CheckRun {
  public:
   using Announce = std::function<void(const std::string& call)>;
   CheckRun(CheckResult& result, SQLHENV environment, SQLHDBC connection, Announce announce);
+  // Told each record as it is added to calls: a call once it has answered, a note at once; so
+  // that the calls before a crash keep their answers.
+  using Recorded = std::function<void(const CallRecord& record)>;
+  void setRecorded(Recorded recorded) { recorded_ = std::move(recorded); }
 
   SQLHENV environment() const { return environment_; }
   SQLHDBC connection() const { return connection_; }
@@ -92,7 +114,7 @@ class CheckRun {
   // The verdict, once; the first verdict given stands.
   void pass(const std::string& evidence = {});
   void fault(const std::string& evidence);
-  // A fault in an answer the driver manager gave itself.
+  // A fault whose answer came from the driver manager, not the driver.
   void faultOfDriverManager(const std::string& evidence);
   void unsupported(const std::string& evidence);
   void error(const std::string& why);
@@ -100,11 +122,13 @@ class CheckRun {
 
  private:
   void decide(Verdict verdict, const std::string& evidence);
+  void record(CallRecord entry);
 
   CheckResult& result_;
   SQLHENV environment_;
   SQLHDBC connection_;
   Announce announce_;
+  Recorded recorded_;
   std::string connectionString_;
   std::vector<Diagnostic> lastDiagnostics_;
   SQLRETURN lastReturn_ = SQL_SUCCESS;

@@ -425,7 +425,7 @@ void browseTask(CheckRun& run, const std::vector<std::string>& request) {
       run.error("no such task: " + name);
     if (!run.decided()) run.error("the task gave no verdict");
   }
-  for (const std::string& call : result.calls) sendRecord('C', call);
+  for (const CallRecord& call : result.calls) sendRecord('C', callLine(call));
   sendRecord('L', result.layer == Layer::driverManager ? "m" : "d");
   sendRecord('V', verdictWord(result.verdict));
   sendRecord('E', result.evidence);

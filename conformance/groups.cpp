@@ -16,6 +16,8 @@ const std::vector<CheckGroup>& checkGroups() {
     all.push_back(unicodeGroup());
     all.push_back(transactionsGroup());
     all.push_back(positionedGroup());
+    all.push_back(descriptorsGroup());
+    all.push_back(bindingGroup());
     all.push_back(infoGroup());
     all.push_back(attributesGroup());
     all.push_back(connectingGroup());

@@ -14,6 +14,8 @@ CheckGroup conversionsGroup();   // conversions.cpp: SQL data into C types
 CheckGroup unicodeGroup();       // unicode.cpp: Unicode text and the W entry points
 CheckGroup transactionsGroup();  // transactions.cpp: commit modes and isolation
 CheckGroup positionedGroup();    // positioned.cpp: cursor names and positioned work
+CheckGroup descriptorsGroup();   // descriptors.cpp: descriptors and column attributes
+CheckGroup bindingGroup();       // binding.cpp: bound columns and the conversion matrix
 CheckGroup infoGroup();          // info.cpp: SQLGetInfo's answers as written
 CheckGroup attributesGroup();    // attributes.cpp: environment, connection, statement attributes
 CheckGroup connectingGroup();    // connecting.cpp: data sources, drivers, connecting, disconnecting

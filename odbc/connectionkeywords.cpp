@@ -1,8 +1,5 @@
 #include "odbc/connectionkeywords.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/wait.h>
@@ -10,15 +7,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/connectionstring.h"
 #include "core/text.h"
 #include "odbc/odbchandle.h"
+#include "platform/childprocess.h"
+#include "platform/filewrite.h"
 
 namespace kalvar {
 
@@ -111,13 +108,7 @@ void browseInThisProcess(const std::string& driver, int descriptor) {
       SQLBrowseConnect(connection.get(), reinterpret_cast<SQLCHAR*>(request.data()), SQL_NTS,
                        answer, sizeof answer - 1, &answerLength);
   if (rc != SQL_NEED_DATA) return;
-  const std::string text = textFromBuffer(answer, sizeof answer);
-  for (std::size_t written = 0; written < text.size();) {
-    const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    written += static_cast<std::size_t>(n);
-  }
+  writeAll(descriptor, textFromBuffer(answer, sizeof answer));
 }
 
 // Runs in every program that links this file, before main: a process started as a browse child
@@ -139,63 +130,36 @@ std::vector<TConnectionKeyword> browsedKeywords(const std::string& driver) {
   if (selfLength <= 0) return {};
   self[selfLength] = 0;
 
-  int answerPipe[2];
-  if (::pipe2(answerPipe, O_CLOEXEC) != 0) return {};
   // Everything the child needs is made before it starts.
-  std::vector<std::string> environment;
+  ChildProcess::Options options;
   for (char** variable = environ; *variable; ++variable)
     if (std::strncmp(*variable, "KALVAR_BROWSE_CONNECT_", 22) != 0)
-      environment.emplace_back(*variable);
-  environment.push_back(std::string(browseDriverVariable) + "=" + driver);
-  environment.push_back(std::string(browseDescriptorVariable) + "=" +
-                        std::to_string(browseAnswerDescriptor));
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+      options.environment.emplace_back(*variable);
+  options.environment.push_back(std::string(browseDriverVariable) + "=" + driver);
+  options.environment.push_back(std::string(browseDescriptorVariable) + "=" +
+                                std::to_string(browseAnswerDescriptor));
   // The argument is read by nobody (the child ends before main); it tells the child apart in a
   // process list and lets memcheck skip it while following the programs' other children.
-  char marker[] = "--browse-child";
-  char* argv[] = {self, marker, nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, answerPipe[1], browseAnswerDescriptor);
-  pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(answerPipe[1]);
-  if (spawned != 0) {
-    ::close(answerPipe[0]);
-    return {};
-  }
+  options.arguments = {self, "--browse-child"};
+  options.channel = browseAnswerDescriptor;
+  ChildProcess child(self, std::move(options));
+  if (!child.started()) return {};
 
   std::string answer;
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(browseTimeoutMilliseconds);
+      ChildProcess::Clock::now() + std::chrono::milliseconds(browseTimeoutMilliseconds);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    pollfd readable{answerPipe[0], POLLIN, 0};
-    const int ready = left > 0 ? ::poll(&readable, 1, static_cast<int>(left)) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      // No answer in time: the child is ended, and what it said is not taken.
-      ::kill(child, SIGKILL);
-      answer.clear();
-      break;
+    const ChildProcess::Event event = child.read(answer, deadline);
+    if (event == ChildProcess::Event::data) continue;
+    // No answer in time: the child is ended, and what it said is not taken.
+    if (event == ChildProcess::Event::timedOut) {
+      child.kill();
+      return {};
     }
-    char block[1024];
-    const ssize_t n = ::read(answerPipe[0], block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    answer.append(block, static_cast<std::size_t>(n));
-  }
-  ::close(answerPipe[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    break;
   }
   // Only a child that ended by itself has answered whole.
+  const int status = child.reap();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return browseResultKeywords(answer);
 }

@@ -23,18 +23,32 @@ HandleKind handleKind(SQLSMALLINT handleType) {
   }
 }
 
+// The buffers a driver writes a record into, each with room past the length it is given: a
+// driver that writes past it (the battery's checks judge that) harms nothing here.
+struct RecordBuffers {
+  static constexpr std::size_t guard = 64;
+  SQLCHAR state[6 + guard] = {};
+  SQLINTEGER nativeError = 0;
+  SQLCHAR message[diagnosticMessageCapacity + guard] = {};
+  SQLSMALLINT length = 0;
+
+  DiagnosticRecord record(HandleKind kind) const {
+    return {textFromBuffer(state, 6), nativeError,
+            textFromBuffer(message, diagnosticMessageCapacity), kind};
+  }
+};
+
+// A driver that answers every record number is read this far and no farther.
+constexpr SQLSMALLINT mostRecords = 1000;
+
 // Record number of the handle; nullopt when there is no such record.
 std::optional<DiagnosticRecord> readRecord(SQLSMALLINT handleType, SQLHANDLE handle,
                                            SQLSMALLINT number) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER nativeError = 0;
-  SQLCHAR message[diagnosticMessageCapacity] = {};
-  SQLSMALLINT length = 0;
-  if (!succeeded(SQLGetDiagRec(handleType, handle, number, state, &nativeError, message,
-                               diagnosticMessageCapacity, &length)))
+  RecordBuffers buffers;
+  if (!succeeded(SQLGetDiagRec(handleType, handle, number, buffers.state, &buffers.nativeError,
+                               buffers.message, diagnosticMessageCapacity, &buffers.length)))
     return std::nullopt;
-  return DiagnosticRecord{textFromBuffer(state, sizeof state), nativeError,
-                          textFromBuffer(message, sizeof message), handleKind(handleType)};
+  return buffers.record(handleKind(handleType));
 }
 
 }  // namespace
@@ -63,11 +77,12 @@ std::string returnCodeName(SQLRETURN rc) {
 
 std::vector<DiagnosticRecord> diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle) {
   std::vector<DiagnosticRecord> records;
-  for (SQLSMALLINT number = 1;; ++number) {
+  for (SQLSMALLINT number = 1; number <= mostRecords; ++number) {
     std::optional<DiagnosticRecord> record = readRecord(handleType, handle, number);
-    if (!record) return records;
+    if (!record) break;
     records.push_back(std::move(*record));
   }
+  return records;
 }
 
 std::optional<DiagnosticRecord> firstDiagnosticRecord(SQLSMALLINT handleType, SQLHANDLE handle) {
@@ -76,17 +91,15 @@ std::optional<DiagnosticRecord> firstDiagnosticRecord(SQLSMALLINT handleType, SQ
 
 std::vector<DiagnosticRecord> takeStatementDiagnostics(SQLHSTMT statement) {
   std::vector<DiagnosticRecord> records;
-  for (;;) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER nativeError = 0;
-    SQLCHAR message[diagnosticMessageCapacity] = {};
-    SQLSMALLINT length = 0;
-    if (!succeeded(SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, statement, state, &nativeError, message,
-                            diagnosticMessageCapacity, &length)))
-      return records;
-    records.push_back({textFromBuffer(state, sizeof state), nativeError,
-                       textFromBuffer(message, sizeof message), HandleKind::statement});
+  while (records.size() < static_cast<std::size_t>(mostRecords)) {
+    RecordBuffers buffers;
+    if (!succeeded(SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, statement, buffers.state,
+                            &buffers.nativeError, buffers.message, diagnosticMessageCapacity,
+                            &buffers.length)))
+      break;
+    records.push_back(buffers.record(HandleKind::statement));
   }
+  return records;
 }
 
 std::vector<DiagnosticRecord> distinctRecords(std::vector<DiagnosticRecord> records) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "platform/filewrite.h"
 
 namespace kalvar {
 
@@ -117,24 +118,13 @@ std::optional<std::string> readFile(const std::string& path) {
   return readFile(path, error);
 }
 
-bool writeAll(int fd, const std::string& content) {
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool writeInPlace(const std::string& target, const std::string& content) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   // An older file made readable by others is narrowed again: it holds passwords. A file of
   // another owner that we may write keeps its mode; fchmod fails there and that is fine.
   (void)::fchmod(fd, S_IRUSR | S_IWUSR);
-  bool ok = writeAll(fd, content);
+  bool ok = !writeAll(fd, content);
   if (::close(fd) != 0) ok = false;
   return ok;
 }
@@ -147,14 +137,9 @@ bool writeInPlace(const std::string& target, const std::string& content) {
 bool writeFile(const std::string& path, const std::string& content) {
   char resolved[PATH_MAX];
   const std::string target = ::realpath(path.c_str(), resolved) ? resolved : path;
-  std::string temporary = target + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return (errno == EACCES || errno == EPERM) && writeInPlace(target, content);
-  bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
+  const std::optional<int> failure = replaceFileAtomically(target, content, S_IRUSR | S_IWUSR);
+  if (!failure) return true;
+  return (*failure == EACCES || *failure == EPERM) && writeInPlace(target, content);
 }
 
 }  // namespace

@@ -45,9 +45,11 @@ std::optional<Baseline> readBaseline(const std::string& file, std::string& why) 
     why = "the baseline " + file + " is not a JSON file of kalvar-report";
     return std::nullopt;
   }
-  if (baseline.report.value("schemaVersion", 0) != 2) {
+  // Version 3 changed only what a check's calls hold, which a baseline does not read.
+  const int version = baseline.report.value("schemaVersion", 0);
+  if (version != 2 && version != 3) {
     why = "the baseline " + file + " is of schema version " +
-          baseline.report.value("schemaVersion", Json(0)).dump() + "; this program reads 2";
+          baseline.report.value("schemaVersion", Json(0)).dump() + "; this program reads 2 and 3";
     return std::nullopt;
   }
   return baseline;

@@ -22,7 +22,7 @@ struct Regression {
 
 struct Baseline {
   std::string file;
-  Json report;  // the earlier run's JSON, schema version 2
+  Json report;  // the earlier run's JSON, schema version 2 or 3
 };
 
 // Reads an earlier --json file; the reason when it is not one.

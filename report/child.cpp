@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include <iterator>
 
 #include "core/connectionstring.h"
+#include "platform/filewrite.h"
 #include "report/battery.h"
 #include "report/environment.h"
 #include "report/progressline.h"
@@ -25,19 +25,9 @@ namespace kalvar::report {
 namespace {
 
 void send(const Json& message) {
-  const std::string line = dumped(message) + "\n";
-  const char* at = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t written = write(childChannel, at, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) _exit(70);  // the parent is gone: nobody to tell
-    at += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  // The parent is gone: nobody to tell.
+  if (writeAll(childChannel, dumped(message) + "\n")) _exit(70);
 }
-
-void announce(const std::string& call) { send({{"m", "call"}, {"text", call}}); }
 
 std::vector<std::string> passwordsOf(const std::vector<std::string>& connectionStrings) {
   std::vector<std::string> passwords;
@@ -46,6 +36,21 @@ std::vector<std::string> passwordsOf(const std::vector<std::string>& connectionS
       if (isPasswordKeyword(attribute.keyword) && !attribute.value.empty())
         passwords.push_back(attribute.value);
   return passwords;
+}
+
+// The passwords of the connection strings the child was given and completed: every text it
+// sends is masked with them here, once, where it leaves the child.
+std::vector<std::string> secrets;
+
+void announce(const std::string& call) {
+  send({{"m", "call"}, {"text", withoutPasswords(call, secrets)}});
+}
+
+conformance::CallRecord scrubbed(conformance::CallRecord record) {
+  record.text = withoutPasswords(std::move(record.text), secrets);
+  for (Diagnostic& diagnostic : record.diagnostics)
+    diagnostic.message = withoutPasswords(std::move(diagnostic.message), secrets);
+  return record;
 }
 
 // The environment, connection and statement-free part every child that checks needs.
@@ -60,6 +65,7 @@ class Connection {
   // Connects as the window does (no prompt); on failure sends connectFailed and returns false.
   bool connect(const std::string& connectionString) {
     given_ = connectionString;
+    secrets = passwordsOf({given_});
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_)) ||
         !SQL_SUCCEEDED(SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION,
                                      reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
@@ -79,17 +85,16 @@ class Connection {
                          completed.data(), completedLength, &length, SQL_DRIVER_NOPROMPT);
     const auto records = conformance::readDiagnostics(SQL_HANDLE_DBC, connection_);
     if (!SQL_SUCCEEDED(rc)) {
-      if (records.empty()) {
+      if (records.empty())
         failed(std::nullopt, returnCodeName(rc) + ", the driver left no diagnostic record");
-      } else {
-        const auto& first = records.front();
-        failed(Diagnostic{first.state, first.nativeError, first.message}, "");
-      }
+      else
+        failed(records.front(), "");
       return false;
     }
     connected_ = true;
     completed[completedLength - 1] = 0;
     completed_ = reinterpret_cast<const char*>(completed.data());
+    secrets = passwords();
     return true;
   }
 
@@ -99,7 +104,6 @@ class Connection {
 
  private:
   void failed(std::optional<Diagnostic> diagnostic, const std::string& note) {
-    const auto secrets = passwordsOf({given_});
     if (diagnostic) diagnostic->message = withoutPasswords(diagnostic->message, secrets);
     send({{"m", "connectFailed"},
           {"diagnostic", toJson(diagnostic)},
@@ -122,7 +126,6 @@ int environmentChild(const std::string& connectionString) {
   send({{"m", "connected"}});
   announce("SQLGetInfo");
   recordDriver(environment, connectionString, connection.connection());
-  const auto secrets = connection.passwords();
   for (std::string* text : {&environment.driverName, &environment.driverVersion,
                             &environment.dbmsName, &environment.dbmsVersion})
     *text = withoutPasswords(*text, secrets);
@@ -131,17 +134,11 @@ int environmentChild(const std::string& connectionString) {
   return 0;
 }
 
-void scrub(conformance::CheckResult& result, const std::vector<std::string>& secrets) {
-  result.evidence = withoutPasswords(result.evidence, secrets);
-  for (std::string& line : result.calls) line = withoutPasswords(line, secrets);
-}
-
 int groupChild(const std::string& connectionString, const conformance::CheckGroup& group,
                std::size_t first) {
   Connection connection;
   if (!connection.connect(connectionString)) return 0;
   send({{"m", "connected"}});
-  const auto secrets = connection.passwords();
   for (std::size_t index = first; index < group.checks.size(); ++index) {
     const conformance::Check& check = group.checks[index];
     send({{"m", "begin"}, {"index", index}});
@@ -151,13 +148,19 @@ int groupChild(const std::string& connectionString, const conformance::CheckGrou
     result.rule = check.rule;
     conformance::CheckRun run(result, connection.environment(), connection.connection(), announce);
     run.setConnectionString(connectionString);
+    // Each record goes to the parent as it is made: a crash later in the check leaves the calls
+    // before it with their answers.
+    run.setRecorded([](const conformance::CallRecord& record) {
+      send({{"m", "record"}, {"record", toJson(scrubbed(record))}});
+    });
     try {
       check.run(run);
     } catch (const std::exception& e) {
       run.error(std::string("the check stopped on an exception: ") + e.what());
     }
     if (!run.decided()) run.error("the check gave no verdict");
-    scrub(result, secrets);
+    result.evidence = withoutPasswords(result.evidence, secrets);
+    result.calls.clear();  // sent one by one as they were made
     send({{"m", "result"}, {"index", index}, {"check", toJson(result)}});
   }
   announce("SQLDisconnect");
@@ -173,8 +176,8 @@ int timingChild(const std::string& connectionString, int rounds) {
     send({{"m", "stepStarted"}, {"id", step.id}, {"label", step.label()}});
   };
   // Scrubbed by the battery only at its end: a step is sent on with the given passwords masked.
-  const auto secrets = passwordsOf({connectionString});
-  options.stepEnded = [&secrets](const Step& step) {
+  secrets = passwordsOf({connectionString});
+  options.stepEnded = [](const Step& step) {
     Step copy = step;
     copy.note = withoutPasswords(copy.note, secrets);
     copy.text = withoutPasswords(copy.text, secrets);

@@ -6,10 +6,12 @@
 //   --child group NAME FIRST     connect, run the group's checks from the FIRST-th (from 0)
 //   --child timing ROUNDS        the timed steps of the window's operations
 //
-// Messages, one JSON object a line, "m" naming it:
+// Messages, one JSON object a line, "m" naming it; every text in them has the passwords of the
+// connection strings masked (the parent masks nothing again):
 //   call {text}              a call about to be made (the last one names a crash or a hang)
 //   connected {environment}  connectFailed {diagnostic, note}
-//   begin {index}            result {index, check}
+//   record {record}          a call answered, or a note of the check (its calls as data)
+//   begin {index}            result {index, check}   (the check's calls are its records)
 //   stepStarted {id, label}  stepEnded {step}     report {report}
 //   done                     the child ends normally
 #pragma once

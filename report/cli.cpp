@@ -48,12 +48,18 @@ std::optional<std::string> parseArguments(int argc, char** argv, Arguments& argu
     } else if (options && argument == "--progress") {
       arguments.progress = true;
     } else if (options &&
-               (argument == "--json" || argument == "--markdown" || argument == "--baseline" ||
-                argument == "--sources" || argument == "--checks")) {
+               (argument == "--json" || argument == "--markdown" || argument == "--junit" ||
+                argument == "--baseline" || argument == "--sources" || argument == "--checks")) {
       const auto given = value(argument.c_str());
       if (!given) return argument + " needs a value";
-      if (argument == "--json") arguments.jsonFile = given;
-      if (argument == "--markdown") arguments.markdownFile = given;
+      // An output named twice: which of the two was meant cannot be told.
+      auto& output = argument == "--json"       ? arguments.jsonFile
+                     : argument == "--markdown" ? arguments.markdownFile
+                                                : arguments.junitFile;
+      if (argument == "--json" || argument == "--markdown" || argument == "--junit") {
+        if (output) return argument + " is given twice";
+        output = given;
+      }
       if (argument == "--baseline") arguments.baselineFile = given;
       if (argument == "--sources") arguments.sourcesFile = given;
       if (argument == "--checks") arguments.checks = given;
@@ -157,9 +163,12 @@ std::string helpText(const std::vector<conformance::CheckGroup>& groups) {
          "      --checks GROUPS    run only these, a comma-separated list of check\n"
          "                         groups, single checks (group.check), timing (the\n"
          "                         timed operations) or all; default all\n"
-         "      --json FILE        write the results as JSON (schema version 2) to FILE\n"
+         "      --json FILE        write the results as JSON (schema version 3) to FILE\n"
          "      --markdown FILE    write the Markdown report to FILE as well as to\n"
          "                         stdout\n"
+         "      --junit FILE       write the verdicts as JUnit XML to FILE: a testsuite\n"
+         "                         per data source and group, a testcase per check\n"
+         "                         (fault: failure, error: error, unsupported: skipped)\n"
          "      --rounds N         run the timed operations N times (default 1) and\n"
          "                         report each step's median and coefficient of\n"
          "                         variation\n"
@@ -182,17 +191,22 @@ std::string helpText(const std::vector<conformance::CheckGroup>& groups) {
          "\n"
          "Output:\n"
          "  stdout gets the Markdown report: the regressions (with --baseline), a matrix\n"
-         "  of the checks' verdicts, a line of counts per data source, the environment,\n"
-         "  then the table of the timed steps. The --json and --markdown files are\n"
-         "  rewritten whole (atomically) as each data source ends, so a run cut short\n"
-         "  keeps what it did. While a fill runs and stderr is a terminal, stderr shows\n"
-         "  its progress.\n"
+         "  of the checks' verdicts, a line of counts per data source, a section per\n"
+         "  fault and error (rule, evidence, calls, the layer that answered), the\n"
+         "  unsupported checks, the slowest checks, the environment, then the table of\n"
+         "  the timed steps. The output files are rewritten whole (atomically: the file\n"
+         "  and its folder synced) as each data source ends, so a run cut short keeps\n"
+         "  what it did; a symbolic link's target is what is replaced. FILE - is stdout,\n"
+         "  which then gets that output alone; a path that is no regular file (a FIFO,\n"
+         "  a device, /dev/stdout) is written through once, at the end. Two outputs\n"
+         "  may not name one file. While a fill runs and stderr is a terminal, stderr\n"
+         "  shows its progress.\n"
          "\n"
          "Exit status:\n"
          "  0   the battery ran, whatever it found\n"
-         "  1   a data source could not be connected, or an output file could not be\n"
-         "      written\n"
-         "  2   bad arguments\n"
+         "  1   a data source could not be connected, or an output (a file, stdout)\n"
+         "      could not be written\n"
+         "  2   bad arguments (an output named twice, two outputs on one file)\n"
          "  3   regressions against the --baseline file\n"
          "  4   with --strict, a check is a fault\n"
          "  130, 143   ended by SIGINT or SIGTERM, after writing what was done\n"

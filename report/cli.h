@@ -14,6 +14,7 @@ struct Arguments {
   std::optional<std::string> sourcesFile;      // --sources; "-" for standard input
   std::optional<std::string> jsonFile;
   std::optional<std::string> markdownFile;
+  std::optional<std::string> junitFile;
   std::optional<std::string> baselineFile;
   int rounds = 1;
   int checkTimeout = 60;

@@ -6,14 +6,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <tuple>
 
+#include "platform/filewrite.h"
 #include "report/baseline.h"
 #include "report/child.h"
 #include "report/cli.h"
@@ -36,51 +37,27 @@ mode_t fileMode() {
   return 0666 & ~mask;
 }
 
-// Writes text to path whole or not at all: a temporary file beside it, renamed over it. The
-// reason on failure.
-std::optional<std::string> writeAtomically(const std::string& path, const std::string& text) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return std::string(std::strerror(errno));
-  fchmod(fd, fileMode());
-  const char* at = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = write(fd, at, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const std::string why = std::strerror(written < 0 ? errno : ENOSPC);
-      close(fd);
-      unlink(temporary.c_str());
-      return why;
-    }
-    at += written;
-    left -= static_cast<std::size_t>(written);
+// Writes text to standard output whole; false, said on stderr, when it cannot (a full disk, a
+// reader that has gone).
+bool toStandardOutput(const std::string& text) {
+  if (const auto error = writeAll(STDOUT_FILENO, text)) {
+    std::fprintf(stderr, "kalvar-report: cannot write standard output: %s\n",
+                 std::strerror(*error));
+    return false;
   }
-  if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    unlink(temporary.c_str());
-    return why;
-  }
-  return std::nullopt;
+  return true;
 }
 
-// Whether a file can be made beside path: found out before a long run, not after it.
-std::optional<std::string> probeWritable(const std::string& path) {
-  if (std::filesystem::is_directory(path)) return std::string("it is a folder");
-  const std::filesystem::path target(path);
-  const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return std::string(std::strerror(errno));
-  close(fd);
-  unlink(temporary.c_str());
-  return std::nullopt;
-}
+// An output the run writes: --json, --markdown or --junit.
+struct Output {
+  enum class Form { json, markdown, junit };
+  Form form;
+  std::string option;  // "--json"
+  std::string path;    // as given
+  bool standardOutput = false;
+  OutputTarget target;  // unless standardOutput
+  std::string identity;
+};
 
 // The connection strings of --sources; the reason when the file is refused or unreadable.
 std::optional<std::string> readSources(const std::string& file, std::vector<std::string>& into) {
@@ -139,14 +116,11 @@ int reportMain(int argc, char** argv, const std::vector<conformance::CheckGroup>
   Arguments arguments;
   if (const auto why = parseArguments(argc, argv, arguments)) return badArguments(*why);
   if (!arguments.child.empty()) return childMain(arguments.child, groups);
-  if (arguments.help) {
-    std::fputs(helpText(groups).c_str(), stdout);
-    return 0;
-  }
-  if (arguments.version) {
-    std::fputs(versionText().c_str(), stdout);
-    return 0;
-  }
+  // A reader of stdout that has gone is a write that fails, told and exit status 1, not a
+  // death by the signal with nothing said.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (arguments.help) return toStandardOutput(helpText(groups)) ? 0 : 1;
+  if (arguments.version) return toStandardOutput(versionText()) ? 0 : 1;
   Selection selection;
   if (const auto why = selectChecks(arguments.checks, groups, selection)) return badArguments(*why);
   std::vector<std::string> connectionStrings = arguments.connectionStrings;
@@ -160,14 +134,44 @@ int reportMain(int argc, char** argv, const std::vector<conformance::CheckGroup>
     baseline = readBaseline(*arguments.baselineFile, why);
     if (!baseline) return badArguments(why);
   }
-  std::vector<std::string> outputs;
-  if (arguments.jsonFile) outputs.push_back(*arguments.jsonFile);
-  if (arguments.markdownFile) outputs.push_back(*arguments.markdownFile);
-  for (const std::string& output : outputs)
-    if (const auto why = probeWritable(output)) {
-      std::fprintf(stderr, "kalvar-report: cannot write %s: %s\n", output.c_str(), why->c_str());
+  std::vector<Output> outputs;
+  for (const auto& [form, option, file] :
+       {std::tuple{Output::Form::json, "--json", arguments.jsonFile},
+        std::tuple{Output::Form::markdown, "--markdown", arguments.markdownFile},
+        std::tuple{Output::Form::junit, "--junit", arguments.junitFile}})
+    if (file) outputs.push_back({form, option, *file, false, {}, {}});
+  // An output that is standard output (-, /dev/stdout, the file stdout was sent to) is written
+  // there alone, once, at the end.
+  const std::string standardOutput = descriptorIdentity(STDOUT_FILENO);
+  for (Output& output : outputs) {
+    int error = 0;
+    std::optional<OutputTarget> target;
+    if (output.path != "-" && !(target = resolveOutput(output.path, error))) {
+      std::fprintf(stderr, "kalvar-report: cannot write %s: %s\n", output.path.c_str(),
+                   std::strerror(error));
       return 1;
     }
+    output.standardOutput =
+        !target || (!standardOutput.empty() && target->identity == standardOutput);
+    if (output.standardOutput) {
+      output.identity = standardOutput.empty() ? "-" : standardOutput;
+    } else {
+      output.target = *target;
+      output.identity = target->identity;
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    for (std::size_t j = i + 1; j < outputs.size(); ++j)
+      if (outputs[i].identity == outputs[j].identity)
+        return badArguments(outputs[i].option + " and " + outputs[j].option +
+                            " name one file: " + outputs[j].path);
+  for (const Output& output : outputs)
+    if (!output.standardOutput)
+      if (const auto error = probeOutput(output.target)) {
+        std::fprintf(stderr, "kalvar-report: cannot write %s: %s\n", output.path.c_str(),
+                     std::strerror(*error));
+        return 1;
+      }
 
   ReportSettings settings;
   settings.rounds = arguments.rounds;
@@ -199,37 +203,46 @@ int reportMain(int argc, char** argv, const std::vector<conformance::CheckGroup>
   std::vector<SourceRun> sources;
   std::vector<Regression> regressions;
   std::set<std::string> unwritable;  // told once each
-  std::string markdown;
-  const auto writeOutputs = [&] {
+  bool lostStandardOutput = false;
+  // Files are rewritten as each source ends; streams and standard output get the final text.
+  const auto writeOutputs = [&](bool final) {
     if (baseline) {
       regressions = findRegressions(*baseline, sources);
       settings.timesUncompared = selection.timing && !timesComparable(*baseline, arguments.rounds);
     }
     settings.interruptedBy = interruptedBy();
-    markdown = markdownReport(sources, settings, regressions);
-    const auto write = [&](const std::optional<std::string>& file, const std::string& text) {
-      if (!file) return;
-      if (const auto why = writeAtomically(*file, text)) {
-        if (unwritable.insert(*file).second)
-          std::fprintf(stderr, "kalvar-report: cannot write %s: %s\n", file->c_str(), why->c_str());
+    const std::string markdown = markdownReport(sources, settings, regressions);
+    bool stdoutTaken = false;
+    for (const Output& output : outputs) {
+      const bool stream = output.standardOutput || output.target.kind == OutputTarget::Kind::stream;
+      if (stream && !final) continue;
+      const std::string text = output.form == Output::Form::json
+                                   ? jsonReport(sources, settings, regressions)
+                               : output.form == Output::Form::junit ? junitReport(sources)
+                                                                    : markdown;
+      if (output.standardOutput) {
+        stdoutTaken = true;
+        lostStandardOutput = !toStandardOutput(text) || lostStandardOutput;
+      } else if (const auto error = writeOutput(output.target, text, fileMode())) {
+        if (unwritable.insert(output.path).second)
+          std::fprintf(stderr, "kalvar-report: cannot write %s: %s\n", output.path.c_str(),
+                       std::strerror(*error));
       }
-    };
-    write(arguments.jsonFile, jsonReport(sources, settings, regressions));
-    write(arguments.markdownFile, markdown);
+    }
+    if (final && !stdoutTaken) lostStandardOutput = !toStandardOutput(markdown);
   };
-  for (const std::string& connectionString : connectionStrings) {
-    if (interruptedBy()) break;
-    sources.push_back(runSource(program, connectionString, plan, limits));
-    writeOutputs();
+  for (std::size_t i = 0; i < connectionStrings.size() && !interruptedBy(); ++i) {
+    sources.push_back(runSource(program, connectionStrings[i], plan, limits));
+    if (i + 1 < connectionStrings.size() && !interruptedBy()) writeOutputs(false);
   }
-  if (sources.empty()) writeOutputs();
-  std::fwrite(markdown.data(), 1, markdown.size(), stdout);
-  std::fflush(stdout);
+  // Only this last write says the run is complete: a run killed before it leaves "false".
+  settings.complete = !interruptedBy() && sources.size() == connectionStrings.size();
+  writeOutputs(true);
 
   if (const int signal = interruptedBy()) return 128 + signal;
   bool everyoneConnected = true;
   for (const SourceRun& source : sources) everyoneConnected = everyoneConnected && source.connected;
-  if (!everyoneConnected || !unwritable.empty()) return 1;
+  if (!everyoneConnected || !unwritable.empty() || lostStandardOutput) return 1;
   if (!regressions.empty()) return 3;
   if (arguments.strict && anyFault(sources)) return 4;
   return 0;

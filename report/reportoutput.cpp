@@ -14,11 +14,6 @@ namespace {
 using conformance::CheckResult;
 using conformance::Verdict;
 
-// A line of the matrix stays under this many characters where the evidence allows: each
-// source's cell gets its share, and no less than the least below; the JSON has all of it.
-constexpr std::size_t matrixLine = 200;
-constexpr std::size_t leastCellEvidence = 40;
-
 std::string seconds(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f s", value);
@@ -108,10 +103,13 @@ std::string speedupText(const SourceRun& run) {
 
 std::string countsText(const SourceRun& run) {
   if (!run.connected) return "could not be connected: " + run.connectFailure();
-  std::string text = std::to_string(run.count(Verdict::pass)) + " pass, " +
-                     std::to_string(run.count(Verdict::fault)) + " fault, " +
-                     std::to_string(run.count(Verdict::unsupported)) + " unsupported, " +
-                     std::to_string(run.count(Verdict::error)) + " error";
+  const int ofManager = run.faults(conformance::Layer::driverManager);
+  std::string text =
+      std::to_string(run.count(Verdict::pass)) + " pass, " +
+      std::to_string(run.count(Verdict::fault)) + " fault" +
+      (ofManager ? " (" + std::to_string(ofManager) + " of the driver manager)" : "") + ", " +
+      std::to_string(run.count(Verdict::unsupported)) + " unsupported, " +
+      std::to_string(run.count(Verdict::error)) + " error";
   if (!run.complete) text += " (cut short)";
   return text;
 }
@@ -129,6 +127,103 @@ void environmentLines(std::string& out, const std::string& heading, const Enviro
   out += "  - DBMS: " + e.dbmsName + " " + e.dbmsVersion + "\n";
   out += "  - machine: " + std::to_string(e.cores) + " cores, " + e.cpu + ", " + e.kernel + "\n";
   out += "  - run: " + e.date + ", kalvar-report " + e.reportVersion + "\n";
+}
+
+// A fenced block holding text as it is: the fence longer than any run of backticks in it.
+std::string fenced(const std::string& text) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (char c : text) {
+    run = c == '`' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
+  return fence + "\n" + text + (text.ends_with('\n') ? "" : "\n") + fence + "\n";
+}
+
+// The calls one a line, the notes indented under the call they follow.
+std::string callsText(const CheckResult& check) {
+  std::string text;
+  for (const conformance::CallRecord& record : check.calls)
+    text += (record.note ? "    " : "") + conformance::callLine(record) + "\n";
+  return text;
+}
+
+// Who answered a fault, in the report's words.
+std::string layerText(const CheckResult& check) {
+  return check.layer == conformance::Layer::driverManager ? "the driver manager" : "the driver";
+}
+
+// A fault's and an error's section: everything a developer needs to act on it.
+void checkSection(std::string& out, const CheckResult& check) {
+  out += "#### " + std::string(check.verdict == Verdict::fault ? "FAULT" : "error") + ": " +
+         check.id + "\n\n";
+  out += "Rule: " + check.rule + "\n\n";
+  if (check.verdict == Verdict::fault) out += "Answered by: " + layerText(check) + ".\n\n";
+  out += "Time: " + seconds(check.seconds) + ".\n\n";
+  out += "Evidence:\n\n" + fenced(check.evidence) + "\n";
+  if (check.calls.empty())
+    out += "Calls: none.\n\n";
+  else
+    out += "Calls:\n\n" + fenced(callsText(check)) + "\n";
+}
+
+// The reason on one line of a list.
+std::string oneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) line += c == '\n' ? std::string("; ") : std::string(1, c);
+  return line;
+}
+
+void findingsSections(std::string& out, const std::vector<SourceRun>& sources,
+                      const std::vector<std::string>& headings) {
+  const auto anyOf = [&](const std::vector<Verdict>& verdicts) {
+    return std::any_of(sources.begin(), sources.end(), [&](const SourceRun& source) {
+      return std::any_of(source.checks.begin(), source.checks.end(), [&](const CheckResult& c) {
+        return std::find(verdicts.begin(), verdicts.end(), c.verdict) != verdicts.end();
+      });
+    });
+  };
+  if (anyOf({Verdict::fault, Verdict::error})) {
+    out += "\n## Faults and errors\n";
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      bool headed = false;
+      for (const CheckResult& check : sources[i].checks) {
+        if (check.verdict != Verdict::fault && check.verdict != Verdict::error) continue;
+        if (!headed) out += "\n### " + headings[i] + "\n\n";
+        headed = true;
+        checkSection(out, check);
+      }
+    }
+  }
+  if (anyOf({Verdict::unsupported})) {
+    out += "\n## Unsupported\n";
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      bool headed = false;
+      for (const CheckResult& check : sources[i].checks) {
+        if (check.verdict != Verdict::unsupported) continue;
+        if (!headed) out += "\n### " + headings[i] + "\n\n";
+        headed = true;
+        out += "- " + check.id + ": " + oneLine(check.evidence) + "\n";
+      }
+    }
+  }
+  struct Timed {
+    const CheckResult* check;
+    std::size_t source;
+  };
+  std::vector<Timed> timed;
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    for (const CheckResult& check : sources[i].checks) timed.push_back({&check, i});
+  if (timed.empty()) return;
+  std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
+    return a.check->seconds > b.check->seconds;
+  });
+  if (timed.size() > slowestChecksListed) timed.resize(slowestChecksListed);
+  out += "\n## Slowest checks\n\n| Check | Data source | Verdict | Time |\n|---|---|---|---|\n";
+  for (const Timed& t : timed)
+    out += "| " + cellEscaped(t.check->id) + " | " + cellEscaped(headings[t.source]) + " | " +
+           cellEscaped(matrixCell(*t.check)) + " | " + seconds(t.check->seconds) + " |\n";
 }
 
 std::string signalName(int signal) {
@@ -149,6 +244,20 @@ std::string verdictCell(const CheckResult& check, std::size_t evidenceLimit) {
       return "FAULT: " + firstLine(check.evidence, evidenceLimit);
     case Verdict::error:
       return "error: " + firstLine(check.evidence, evidenceLimit);
+  }
+  return "error";
+}
+
+std::string matrixCell(const CheckResult& check) {
+  switch (check.verdict) {
+    case Verdict::pass:
+      return "pass";
+    case Verdict::unsupported:
+      return "unsupported";
+    case Verdict::fault:
+      return check.layer == conformance::Layer::driverManager ? "FAULT (driver manager)" : "FAULT";
+    case Verdict::error:
+      return "error";
   }
   return "error";
 }
@@ -246,18 +355,12 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
     out += '\n';
     for (const auto& [id, group] : checkRows) {
       const std::string name = id.substr(std::min(id.size(), group.size() + 1));
-      const std::string row = "| " + cellEscaped(group) + " | " + cellEscaped(name) + " |";
-      out += row;
-      // "FAULT: ", " | " and the three bytes of "…" around each cell.
-      const std::size_t left = matrixLine > row.size() ? matrixLine - row.size() : 0;
-      const std::size_t share = left / std::max<std::size_t>(1, sources.size());
-      const std::size_t limit = std::max(leastCellEvidence, share > 14 ? share - 14 : 0);
+      out += "| " + cellEscaped(group) + " | " + cellEscaped(name) + " |";
       for (const SourceRun& source : sources) {
         const auto found = std::find_if(source.checks.begin(), source.checks.end(),
                                         [&](const CheckResult& c) { return c.id == id; });
         out += ' ';
-        out += found != source.checks.end() ? cellEscaped(verdictCell(*found, limit))
-                                            : std::string("–");
+        out += found != source.checks.end() ? matrixCell(*found) : std::string("–");
         out += " |";
       }
       out += '\n';
@@ -266,6 +369,7 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
   }
   for (std::size_t i = 0; i < sources.size(); ++i)
     out += "- " + headings[i] + ": " + countsText(sources[i]) + "\n";
+  findingsSections(out, sources, headings);
 
   out += "\n## Environment\n\n";
   bool anyConnected = false;
@@ -317,7 +421,7 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
                        const std::vector<Regression>& regressions) {
   Json report;
   report["program"] = "kalvar-report";
-  report["schemaVersion"] = 2;
+  report["schemaVersion"] = 3;
   report["version"] = reportVersion();
   report["rounds"] = settings.rounds;
   report["paramsetSize"] = settings.paramsetSize;
@@ -325,7 +429,7 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
   report["stepTimeout"] = settings.stepTimeout;
   report["groups"] = settings.groups;
   report["timing"] = settings.timing;
-  report["complete"] = settings.interruptedBy == 0;
+  report["complete"] = settings.complete && settings.interruptedBy == 0;
   report["interruptedBy"] =
       settings.interruptedBy ? Json(signalName(settings.interruptedBy)) : Json(nullptr);
   if (settings.baselineFile) {
@@ -365,6 +469,8 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
     entry["environment"] = run.connected ? toJson(run.environment) : Json(nullptr);
     entry["counts"] = {{"pass", run.count(Verdict::pass)},
                        {"fault", run.count(Verdict::fault)},
+                       {"driverFault", run.faults(conformance::Layer::driver)},
+                       {"driverManagerFault", run.faults(conformance::Layer::driverManager)},
                        {"unsupported", run.count(Verdict::unsupported)},
                        {"error", run.count(Verdict::error)}};
     Json checks = Json::array();
@@ -426,6 +532,165 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
   }
   report["sources"] = std::move(list);
   return dumped(report, 2) + "\n";
+}
+
+namespace {
+
+// Text for XML, in an attribute or an element: the markup characters escaped, line ends kept in
+// attributes too (as references), and what XML 1.0 cannot hold (control characters, bytes that are
+// no UTF-8) replaced by U+FFFD.
+std::string xmlEscaped(const std::string& text, bool attribute = true) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80           ? 1
+                         : (c >> 5) == 0x6  ? 2
+                         : (c >> 4) == 0xE  ? 3
+                         : (c >> 3) == 0x1E ? 4
+                                            : 0;
+    bool valid = length > 0 && i + length <= text.size() && !(length == 2 && c < 0xC2);
+    for (std::size_t k = 1; valid && k < length; ++k)
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (!valid) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text, i, length);
+      i += length;
+      continue;
+    }
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += attribute ? "&#10;" : "\n";
+        break;
+      case '\t':
+        out += attribute ? "&#9;" : "\t";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F)
+          out += "\xEF\xBF\xBD";
+        else
+          out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return out;
+}
+
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+// A finding's text: the rule, the evidence and the calls, as the Markdown's section has them.
+std::string findingText(const CheckResult& check) {
+  std::string text = "Rule: " + check.rule + "\n";
+  if (check.verdict == Verdict::fault) text += "Answered by: " + layerText(check) + "\n";
+  text += "\nEvidence:\n" + check.evidence + "\n";
+  if (!check.calls.empty()) text += "\nCalls:\n" + callsText(check);
+  return text;
+}
+
+struct Counts {
+  int tests = 0, failures = 0, errors = 0, skipped = 0;
+  double seconds = 0;
+  // A testsuite's counts; the testsuites element has no skipped count.
+  std::string attributes(bool withSkipped = true) const {
+    return " tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
+           "\" errors=\"" + std::to_string(errors) + "\"" +
+           (withSkipped ? " skipped=\"" + std::to_string(skipped) + "\"" : std::string()) +
+           " time=\"" + decimal(seconds) + "\"";
+  }
+  void add(const Counts& other) {
+    tests += other.tests;
+    failures += other.failures;
+    errors += other.errors;
+    skipped += other.skipped;
+    seconds += other.seconds;
+  }
+};
+
+}  // namespace
+
+std::string junitReport(const std::vector<SourceRun>& sources) {
+  const std::vector<std::string> headings = columnHeadings(sources);
+  std::string suites;
+  Counts total;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const SourceRun& source = sources[i];
+    if (!source.connected) {
+      Counts counts{1, 0, 1, 0, 0};
+      total.add(counts);
+      suites += "  <testsuite name=\"" + xmlEscaped(headings[i] + ": connect") + "\"" +
+                counts.attributes() + ">\n    <testcase classname=\"connect\" name=\"connect\" " +
+                "time=\"0.000\">\n      <error message=\"" + xmlEscaped(source.connectFailure()) +
+                "\" type=\"connect\">" + xmlEscaped(source.connectFailure(), false) +
+                "</error>\n    </testcase>\n  </testsuite>\n";
+      continue;
+    }
+    // The groups in the order they ran, each a testsuite.
+    std::vector<std::string> groups;
+    for (const CheckResult& check : source.checks)
+      if (std::find(groups.begin(), groups.end(), check.group) == groups.end())
+        groups.push_back(check.group);
+    for (const std::string& group : groups) {
+      Counts counts;
+      std::string cases;
+      for (const CheckResult& check : source.checks) {
+        if (check.group != group) continue;
+        ++counts.tests;
+        counts.seconds += check.seconds;
+        cases += "    <testcase classname=\"" + xmlEscaped(group) + "\" name=\"" +
+                 xmlEscaped(check.id) + "\" time=\"" + decimal(check.seconds) + "\"";
+        const std::string message = xmlEscaped(check.evidence.substr(0, check.evidence.find('\n')));
+        switch (check.verdict) {
+          case Verdict::pass:
+            cases += "/>\n";
+            continue;
+          case Verdict::fault:
+            ++counts.failures;
+            cases += ">\n      <failure message=\"" + message + "\" type=\"fault (" +
+                     conformance::layerWord(check.layer) + ")\">" +
+                     xmlEscaped(findingText(check), false) + "</failure>\n";
+            break;
+          case Verdict::error:
+            ++counts.errors;
+            cases += ">\n      <error message=\"" + message + "\" type=\"error\">" +
+                     xmlEscaped(findingText(check), false) + "</error>\n";
+            break;
+          case Verdict::unsupported:
+            ++counts.skipped;
+            cases +=
+                ">\n      <skipped message=\"" + xmlEscaped(oneLine(check.evidence)) + "\"/>\n";
+            break;
+        }
+        cases += "    </testcase>\n";
+      }
+      total.add(counts);
+      suites += "  <testsuite name=\"" + xmlEscaped(headings[i] + ": " + group) + "\"" +
+                counts.attributes() + ">\n" + cases + "  </testsuite>\n";
+    }
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"kalvar-report\"" +
+         total.attributes(false) + ">\n" + suites + "</testsuites>\n";
 }
 
 }  // namespace kalvar::report

@@ -22,10 +22,15 @@ struct ReportSettings {
   std::optional<std::string> baselineFile;
   bool timesUncompared = false;  // a step had too few rounds in a run to be held to the baseline
   int interruptedBy = 0;         // the signal that cut the run short; 0 when it ran to its end
+  bool complete = false;         // every source has run: the last write of the outputs
 };
 
-// The regressions (with a baseline), the checks' matrix, a line of counts per source, the
-// environment, the timed steps' table and the array fill's speedup per source.
+// The slowest checks the Markdown lists.
+inline constexpr std::size_t slowestChecksListed = 10;
+
+// The regressions (with a baseline), the checks' matrix, a line of counts per source, a section
+// per fault and error (rule, evidence, calls, layer), the unsupported checks with their reasons,
+// the slowest checks, the environment, the timed steps' table and the array fill's speedup.
 std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSettings& settings,
                            const std::vector<Regression>& regressions);
 
@@ -33,9 +38,17 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
 std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettings& settings,
                        const std::vector<Regression>& regressions);
 
-// What the matrix shows for a check: "pass", "FAULT: <the evidence's first line>",
-// "unsupported", "error: <first line>", a longer line cut after evidenceLimit bytes with "…".
+// JUnit XML, as CI systems show tests: a testsuite per data source and group, a testcase per
+// check; a fault is a failure, an error an error, unsupported skipped. A source that could not
+// be connected is a testsuite of its own with the connect as an error.
+std::string junitReport(const std::vector<SourceRun>& sources);
+
+// A check in one line: "pass", "FAULT: <the evidence's first line>", "unsupported",
+// "error: <first line>", a longer line cut after evidenceLimit bytes with "…".
 std::string verdictCell(const conformance::CheckResult& check, std::size_t evidenceLimit = 120);
+// What the matrix shows for a check: "pass", "FAULT", "FAULT (driver manager)", "unsupported",
+// "error"; the sections below it say the rest.
+std::string matrixCell(const conformance::CheckResult& check);
 
 // What the table shows for a step: "0.252 s", "failed: [HY000] …", "yes", a fact's text.
 std::string cellText(const Step& step);

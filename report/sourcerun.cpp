@@ -24,4 +24,10 @@ int SourceRun::count(conformance::Verdict verdict) const {
       checks.begin(), checks.end(), [&](const auto& check) { return check.verdict == verdict; }));
 }
 
+int SourceRun::faults(conformance::Layer layer) const {
+  return static_cast<int>(std::count_if(checks.begin(), checks.end(), [&](const auto& check) {
+    return check.verdict == conformance::Verdict::fault && check.layer == layer;
+  }));
+}
+
 }  // namespace kalvar::report

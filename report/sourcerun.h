@@ -28,6 +28,8 @@ struct SourceRun {
   // "[08001] Connection refused (native 101)", or the note.
   std::string connectFailure() const;
   int count(conformance::Verdict verdict) const;
+  // The faults laid at the driver, or at the driver manager.
+  int faults(conformance::Layer layer) const;
 };
 
 }  // namespace kalvar::report

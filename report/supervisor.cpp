@@ -1,17 +1,16 @@
 #include "report/supervisor.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "platform/childprocess.h"
 #include "report/child.h"
 #include "report/environment.h"
 #include "report/wire.h"
@@ -33,66 +32,18 @@ void onInterrupt(int signal) {
   [[maybe_unused]] const ssize_t ignored = write(interruptPipe[1], &byte, 1);
 }
 
-// One child process, its pipe, and its end: a child left behind is killed and reaped.
+// One child process of this program (--child and arguments), the connection string on its
+// standard input, its messages as JSON lines on childChannel; a child left behind is killed and
+// reaped.
 class Child {
  public:
   enum class Event { message, ended, timedOut, interrupted };
 
   Child(const std::string& program, const std::vector<std::string>& arguments,
-        const std::string& input) {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      return;
-    }
-    std::vector<std::string> all{program, "--child"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      // Only async-signal-safe calls from here to exec. A driver's chatter on stdout must not
-      // go into the report: the child's stdout is the parent's stderr.
-      dup2(in[0], 0);
-      dup2(out[1], childChannel);
-      dup2(2, 1);
-      close_range(childChannel + 1, ~0U, 0);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    out_ = out[0];
-    if (pid_ < 0) {
-      close(in[1]);
-      return;
-    }
-    started_ = true;
-    // The string goes through the pipe; a child that dies before reading it gets EPIPE, which
-    // is ignored: its ending tells the rest.
-    const std::string line = input + "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-      const ssize_t written = write(in[1], line.data() + done, line.size() - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) break;
-      done += static_cast<std::size_t>(written);
-    }
-    close(in[1]);
-  }
+        const std::string& input)
+      : process_(program, options(program, arguments, input)) {}
 
-  ~Child() {
-    kill();
-    if (out_ >= 0) close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return started_; }
+  bool started() const { return process_.started(); }
 
   // The next message, waiting until deadline at most.
   Event next(Json& message, Clock::time_point deadline) {
@@ -105,47 +56,43 @@ class Child {
         return Event::message;
       }
       if (interruptSignal) return Event::interrupted;
-      if (out_ < 0) return Event::ended;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return Event::timedOut;
-      pollfd fds[2] = {{out_, POLLIN, 0}, {interruptPipe[0], POLLIN, 0}};
-      const int ready = poll(fds, interruptPipe[0] >= 0 ? 2 : 1, static_cast<int>(left));
-      if (ready < 0 && errno != EINTR) return Event::ended;
-      if (ready <= 0) continue;
-      if (fds[0].revents) {
-        char buffer[65536];
-        const ssize_t got = read(out_, buffer, sizeof buffer);
-        if (got > 0) {
-          pending_.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-          close(out_);
-          out_ = -1;
-        }
+      if (closed_) return Event::ended;
+      switch (process_.read(pending_, deadline, interruptPipe[0])) {
+        case ChildProcess::Event::timedOut:
+          return Event::timedOut;
+        case ChildProcess::Event::ended:
+          closed_ = true;  // the lines it wrote before are told first
+          break;
+        case ChildProcess::Event::data:
+        case ChildProcess::Event::woken:
+          break;
       }
     }
   }
 
   // Waits for the child's end (its pipe is closed); the wait status.
-  int reap() {
-    if (pid_ <= 0) return status_;
-    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    return status_;
-  }
-
-  int kill() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    return reap();
-  }
+  int reap() { return process_.reap(); }
+  int kill() { return process_.kill(); }
 
  private:
-  pid_t pid_ = -1;
-  bool started_ = false;
-  int out_ = -1;
-  int status_ = 0;
+  static ChildProcess::Options options(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::string& input) {
+    ChildProcess::Options options;
+    options.arguments = {program, "--child"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    // The string goes through the pipe, never into the arguments the process list shows.
+    options.input = input + "\n";
+    options.channel = childChannel;
+    // A driver's chatter on stdout must not go into the report.
+    options.outputToError = true;
+    options.closeOthers = true;
+    return options;
+  }
+
+  ChildProcess process_;
   std::string pending_;
+  bool closed_ = false;
 };
 
 std::string text(const Json& message, const char* key) {
@@ -158,6 +105,10 @@ std::string inCall(const std::string& call) {
   return function.empty() ? std::string() : " in " + function;
 }
 
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 std::string noAnswer(int seconds, const std::string& call) {
   return "no answer in " + std::to_string(seconds) + " s" + inCall(call);
 }
@@ -167,9 +118,6 @@ class SourceRunner {
   SourceRunner(const std::string& program, const std::string& connectionString,
                const SourcePlan& plan, const RunLimits& limits)
       : program_(program), connectionString_(connectionString), plan_(plan), limits_(limits) {
-    for (const auto& attribute : parseConnectionString(connectionString))
-      if (isPasswordKeyword(attribute.keyword) && !attribute.value.empty())
-        passwords_.push_back(attribute.value);
     run_.connectionString = maskPasswords(connectionString);
   }
 
@@ -198,8 +146,6 @@ class SourceRunner {
   }
 
  private:
-  std::string clean(const std::string& value) const { return withoutPasswords(value, passwords_); }
-
   bool connect() {
     Child child(program_, {"environment"}, connectionString_);
     const auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
@@ -249,9 +195,7 @@ class SourceRunner {
         haveEnvironment = true;
       } else if (kind == "connectFailed") {
         run_.connectDiagnostic = diagnosticFromJson(message.value("diagnostic", Json(nullptr)));
-        if (run_.connectDiagnostic)
-          run_.connectDiagnostic->message = clean(run_.connectDiagnostic->message);
-        run_.connectNote = clean(text(message, "note"));
+        run_.connectNote = text(message, "note");
       } else if (kind == "done") {
         child.reap();
         run_.complete = true;
@@ -289,8 +233,10 @@ class SourceRunner {
       Child child(program_, {"group", group.name, std::to_string(next), picked}, connectionString_);
       auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
       std::optional<std::size_t> current;  // the check in progress
-      CheckResult progress;                // its calls as announced
-      std::string call;
+      CheckResult progress;                // its records as they came
+      Clock::time_point began;             // when it began
+      std::string call;                    // the last call announced
+      bool answered = true;                // whether a record came after it
       bool connected = false;
       bool done = false;
       Json message;
@@ -308,13 +254,16 @@ class SourceRunner {
                                    : hung           ? noAnswer(limits_.checkTimeout, call)
                                                     : endingText(status) + inCall(call);
           if (current) {
+            // The calls that answered keep their answers; only the one in progress has none.
+            if (!answered) progress.calls.push_back({call, false, std::nullopt, {}});
             progress.verdict = Verdict::fault;
-            progress.evidence = clean(what);
+            progress.evidence = what;
+            progress.seconds = secondsSince(began);
             if (!child.started()) progress.verdict = Verdict::error;
             run_.checks.push_back(std::move(progress));
             next = *current + 1;
           } else if (!connected) {
-            failRest(group, next, "the group's connect: " + clean(what));
+            failRest(group, next, "the group's connect: " + what);
             next = group.checks.size();
           } else {
             // Between checks or in the disconnect after the last: nothing to lay it at.
@@ -325,7 +274,10 @@ class SourceRunner {
         const std::string kind = text(message, "m");
         if (kind == "call") {
           call = text(message, "text");
-          if (current) progress.calls.push_back(clean(call) + " -> (no answer)");
+          answered = false;
+        } else if (kind == "record") {
+          if (current) progress.calls.push_back(callFromJson(message.value("record", Json())));
+          answered = true;
         } else if (kind == "connected") {
           connected = true;
         } else if (kind == "connectFailed") {
@@ -334,24 +286,29 @@ class SourceRunner {
           if (diagnostic)
             why = (diagnostic->state.empty() ? "" : "[" + diagnostic->state + "] ") +
                   diagnostic->message;
-          failRest(group, next, "the group's connect failed: " + clean(why));
+          failRest(group, next, "the group's connect failed: " + why);
           next = group.checks.size();
         } else if (kind == "begin") {
           const std::size_t index = message.value("index", group.checks.size());
           if (index >= group.checks.size()) continue;
           current = index;
           progress = placeholder(group, index);
+          began = Clock::now();
           if (plan_.checkStarted) plan_.checkStarted(progress.id);
           call.clear();
+          answered = true;
           deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
         } else if (kind == "result") {
           CheckResult result = checkFromJson(message.value("check", Json::object()));
-          result.evidence = clean(result.evidence);
-          for (std::string& line : result.calls) line = clean(line);
+          if (current) {
+            result.calls = std::move(progress.calls);
+            result.seconds = secondsSince(began);
+          }
           run_.checks.push_back(std::move(result));
           if (current) next = *current + 1;
           current.reset();
           call.clear();
+          answered = true;
           deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
         } else if (kind == "done") {
           child.reap();
@@ -446,7 +403,7 @@ class SourceRunner {
       }
       step->outcome = Outcome::failed;
       step->diagnostic.reset();
-      step->note = clean(why);
+      step->note = why;
     } else {
       // Between steps: nothing to lay it at but the process.
       Step step;
@@ -455,7 +412,7 @@ class SourceRunner {
       step.qualifier = "the timed steps' process, after the last step shown";
       step.kind = StepKind::text;
       step.outcome = Outcome::failed;
-      step.note = clean(why);
+      step.note = why;
       timing.steps.push_back(std::move(step));
     }
     timing.driverName = run_.environment.driverName;
@@ -466,7 +423,6 @@ class SourceRunner {
   std::string connectionString_;
   SourcePlan plan_;
   RunLimits limits_;
-  std::vector<std::string> passwords_;
   SourceRun run_;
 };
 

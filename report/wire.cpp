@@ -35,7 +35,11 @@ Json toJson(const std::optional<Diagnostic>& diagnostic) {
 
 std::optional<Diagnostic> diagnosticFromJson(const Json& json) {
   if (!json.is_object()) return std::nullopt;
-  return Diagnostic{text(json, "state"), json.value("nativeError", 0LL), text(json, "message")};
+  const auto native = json.find("nativeError");
+  return Diagnostic{
+      text(json, "state"),
+      native != json.end() && native->is_number_integer() ? native->get<long long>() : 0LL,
+      text(json, "message")};
 }
 
 Json toJson(const Environment& e) {
@@ -81,13 +85,47 @@ Environment environmentFromJson(const Json& json) {
   return e;
 }
 
+Json toJson(const conformance::CallRecord& record) {
+  if (record.note) return {{"note", record.text}};
+  Json diagnostics = Json::array();
+  for (const Diagnostic& diagnostic : record.diagnostics) diagnostics.push_back(toJson(diagnostic));
+  return {{"call", record.text},
+          {"returnCode", record.returnCode ? Json(*record.returnCode) : Json(nullptr)},
+          {"returnCodeName",
+           record.returnCode ? Json(returnCodeName(*record.returnCode)) : Json(nullptr)},
+          {"diagnostics", std::move(diagnostics)}};
+}
+
+conformance::CallRecord callFromJson(const Json& json) {
+  conformance::CallRecord record;
+  if (json.is_string()) return {json.get<std::string>(), true, std::nullopt, {}};
+  if (!json.is_object() || json.contains("note")) {
+    record.note = true;
+    record.text = text(json, "note");
+    return record;
+  }
+  record.text = text(json, "call");
+  if (const auto rc = json.find("returnCode"); rc != json.end() && rc->is_number_integer())
+    record.returnCode = rc->get<SQLRETURN>();
+  if (const auto list = json.find("diagnostics"); list != json.end() && list->is_array())
+    for (const Json& item : *list)
+      if (auto diagnostic = diagnosticFromJson(item)) record.diagnostics.push_back(*diagnostic);
+  return record;
+}
+
 Json toJson(const conformance::CheckResult& result) {
+  Json calls = Json::array();
+  for (const conformance::CallRecord& record : result.calls) calls.push_back(toJson(record));
   return {{"id", result.id},
           {"group", result.group},
           {"rule", result.rule},
           {"verdict", conformance::verdictWord(result.verdict)},
+          {"layer", result.verdict == conformance::Verdict::fault
+                        ? Json(conformance::layerWord(result.layer))
+                        : Json(nullptr)},
           {"evidence", result.evidence},
-          {"calls", result.calls}};
+          {"seconds", result.seconds},
+          {"calls", std::move(calls)}};
 }
 
 conformance::CheckResult checkFromJson(const Json& json) {
@@ -97,10 +135,13 @@ conformance::CheckResult checkFromJson(const Json& json) {
   result.rule = text(json, "rule");
   result.verdict =
       conformance::verdictFromWord(text(json, "verdict")).value_or(conformance::Verdict::error);
+  result.layer =
+      conformance::layerFromWord(text(json, "layer")).value_or(conformance::Layer::driver);
   result.evidence = text(json, "evidence");
+  if (const auto seconds = json.find("seconds"); seconds != json.end() && seconds->is_number())
+    result.seconds = seconds->get<double>();
   if (json.contains("calls") && json["calls"].is_array())
-    for (const Json& line : json["calls"])
-      if (line.is_string()) result.calls.push_back(line.get<std::string>());
+    for (const Json& call : json["calls"]) result.calls.push_back(callFromJson(call));
   return result;
 }
 

@@ -20,6 +20,11 @@ std::optional<Diagnostic> diagnosticFromJson(const Json& json);
 Json toJson(const Environment& environment);
 Environment environmentFromJson(const Json& json);
 
+// A call: {"call", "returnCode" (null: no answer), "returnCodeName", "diagnostics"}; a note:
+// {"note"}. A line of an older file (a string) reads back as a note.
+Json toJson(const conformance::CallRecord& record);
+conformance::CallRecord callFromJson(const Json& json);
+
 Json toJson(const conformance::CheckResult& result);
 conformance::CheckResult checkFromJson(const Json& json);
 

@@ -11,12 +11,13 @@ run_packages=(libsqliteodbc fonts-dejavu-core qt6-translations-l10n)
 # tdsodbc, odbc-mdbtools: drivers no list here knows, browsed under valgrind; tdsodbc also for
 # kalvar-report's connect limit against a server that never answers; odbc-mdbtools also a driver
 # that refuses a connect without a diagnostic record. x11-apps and netpbm: screenshots of the
-# window's own dialogs (xwd -id, xwdtopnm, pnmtopng).
+# window's own dialogs (xwd -id, xwdtopnm, pnmtopng). libxml2-utils: xmllint, which holds
+# kalvar-report's JUnit file to the schema in tests/report.
 test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools postgresql
   mariadb-server googletest libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev valgrind xvfb xauth
   xdotool x11-utils x11-apps desktop-file-utils openbox python3
   fonts-dejavu-core qt6-translations-l10n appstream netpbm
-  dpkg-dev file lintian man-db bsdextrautils)
+  dpkg-dev file lintian man-db bsdextrautils libxml2-utils)
 # scripts/screenshot.sh: the virtual display, its window manager, and the picture's conversion.
 screenshot_packages=(xvfb x11-utils xdotool openbox netpbm fonts-dejavu-core)
 

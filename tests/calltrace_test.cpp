@@ -173,7 +173,9 @@ TEST_P(OperationCalls, TheConnectsCallShowsTheStringWithoutItsPassword) {
   });
   ASSERT_NE(connect, calls.end());
   const auto password = connectionAttribute(connectionString, "PWD");
-  if (password && !password->empty()) EXPECT_THAT(connect->arguments, Not(HasSubstr(*password)));
+  if (password && !password->empty()) {
+    EXPECT_THAT(connect->arguments, Not(HasSubstr(*password)));
+  }
   const auto driver = connectionAttribute(connectionString, "DRIVER");
   ASSERT_TRUE(driver);
   EXPECT_THAT(connect->arguments, HasSubstr(*driver));

@@ -1,6 +1,6 @@
-// The cursors, claims and Unicode checks on the tests' own driver asked to write past the
-// caller's buffers: the check that hands the buffer over says so. Run where the tests' own
-// driver is installed (conformance.testDriver.core).
+// The cursors, claims, Unicode, descriptors and binding checks on the tests' own driver asked to
+// write past the caller's buffers: the check that hands the buffer over says so. Run where the
+// tests' own driver is installed (conformance.testDriver.core).
 #include <gtest/gtest.h>
 
 #include "tests/conformance/grouprun.h"
@@ -43,7 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         Overrun{"SQLGetData", "unicode", "charInParts",
                 "part 1: wrote 5 bytes past the buffer of 8"},
         Overrun{"SQLGetInfo", "claims", "scrollOptions",
-                "SQLGetInfo(SQL_SCROLL_OPTIONS) wrote 5 bytes past the buffer of 4"}),
+                "SQLGetInfo(SQL_SCROLL_OPTIONS) wrote 5 bytes past the buffer of 4"},
+        // The label of the aliased column, read whole before it is read into a short buffer.
+        Overrun{"SQLColAttribute", "descriptors", "colAttributeShortBuffers",
+                "SQLColAttribute(2, SQL_DESC_LABEL) wrote 5 bytes past the buffer of 256"},
+        // SQL_DESC_COUNT, an SQLSMALLINT: the guard sits right after its 2 bytes.
+        Overrun{"SQLGetDescField", "descriptors", "ardAfterBindCol",
+                "SQLGetDescField(ARD, 0, SQL_DESC_COUNT) wrote 5 bytes past the buffer of 2"},
+        // A bound column of 8 bytes, the edge row alone.
+        Overrun{"SQLFetch", "binding", "varcharToCharTruncated",
+                "one row: wrote 5 bytes past the buffer of 8"}),
     [](const auto& each) { return std::string(each.param.group) + "_" + each.param.check; });
 
 }  // namespace

@@ -118,7 +118,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
     if (!checkRun.decided()) checkRun.error("the check gave no verdict");
     std::string calls;
-    for (const std::string& line : result.calls) calls += line + callEnd;
+    for (const conformance::CallRecord& call : result.calls)
+      calls += conformance::callLine(call) + callEnd;
     writeAll(fd, std::string("R") + fieldEnd + std::to_string(i) + fieldEnd +
                      conformance::verdictWord(result.verdict) + fieldEnd + result.evidence +
                      fieldEnd + calls + fieldEnd +
@@ -204,7 +205,8 @@ GroupRun runGroup(const conformance::CheckGroup& group, const std::string& conne
         result.verdict =
             conformance::verdictFromWord(fields[2]).value_or(conformance::Verdict::error);
         result.evidence = fields[3];
-        result.calls = split(fields[4], callEnd);
+        for (std::string& line : split(fields[4], callEnd))
+          result.calls.push_back({std::move(line), true, std::nullopt, {}});
         if (fields.size() >= 6 && fields[5] == "m")
           result.layer = conformance::Layer::driverManager;
         run.results.push_back(std::move(result));
@@ -232,7 +234,7 @@ GroupRun runGroup(const conformance::CheckGroup& group, const std::string& conne
     result.evidence =
         how + " in " +
         (lastCall.empty() ? std::string("the check") : lastCall.substr(0, lastCall.find('(')));
-    if (!lastCall.empty()) result.calls.push_back("last call announced: " + lastCall);
+    if (!lastCall.empty()) result.calls.push_back({lastCall, false, std::nullopt, {}});
     run.results.push_back(std::move(result));
     next = done + 1;
   }
@@ -242,7 +244,8 @@ GroupRun runGroup(const conformance::CheckGroup& group, const std::string& conne
 std::string resultText(const CheckResult& result) {
   std::string text =
       result.id + ": " + conformance::verdictWord(result.verdict) + " — " + result.evidence + "\n";
-  for (const std::string& call : result.calls) text += "    " + call + "\n";
+  for (const conformance::CallRecord& call : result.calls)
+    text += "    " + conformance::callLine(call) + "\n";
   return text;
 }
 
@@ -255,7 +258,8 @@ void expectVerdicts(const GroupRun& run, const Verdicts& expected) {
     seen[name] = result.verdict;
     const auto pinned = expected.find(name);
     std::string calls;
-    for (const std::string& line : result.calls) calls += "    " + line + "\n";
+    for (const conformance::CallRecord& call : result.calls)
+      calls += "    " + conformance::callLine(call) + "\n";
     if (pinned == expected.end()) {
       ADD_FAILURE() << result.id << " has no pinned verdict; it gave "
                     << conformance::verdictWord(result.verdict) << ": " << result.evidence << "\n"

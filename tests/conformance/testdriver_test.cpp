@@ -36,10 +36,9 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
         // caught, naming what it lacks.
         EXPECT_EQ(result.verdict, Verdict::fault) << resultText(result);
         EXPECT_THAT(result.evidence,
-                    ::testing::EndsWith("lacks these Core functions: SQLColumns, SQLCopyDesc, "
-                                        "SQLGetDescField, SQLGetDescRec, SQLParamData, SQLPutData, "
-                                        "SQLSetDescField, SQLSetDescRec, SQLSpecialColumns, "
-                                        "SQLStatistics, SQLTables"));
+                    ::testing::EndsWith("lacks these Core functions: SQLColumns, SQLParamData, "
+                                        "SQLPutData, SQLSpecialColumns, SQLStatistics, "
+                                        "SQLTables"));
         continue;
       }
       // A fault of the driver manager's own answers is no fault of the driver's.

@@ -322,7 +322,8 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
-                                           "positioned", "info", "attributes", "connecting"));
+                                           "positioned", "descriptors", "binding", "info",
+                                           "attributes", "connecting"));
 
 }  // namespace
 }  // namespace kalvar::test

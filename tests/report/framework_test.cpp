@@ -7,11 +7,11 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <thread>
 
 #include "tests/report/reportrun.h"
@@ -25,6 +25,7 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 const RunOptions selftest{.program = KALVAR_REPORT_SELFTEST};
+const RunOptions quietSelftest{.program = KALVAR_REPORT_SELFTEST, .json = false};
 
 std::string sqliteSource(const std::string& name) {
   return "Driver={SQLite3};Database=" + scratchFolder() + "/" + name + ".db";
@@ -48,6 +49,8 @@ const ExpectedCheck selftestVerdicts[] = {
     {"selftest.aborts", "fault", "crashed \\(SIGABRT\\) in SQLFetch"},
     {"selftest.faults", "fault", "wrote 3 bytes past the buffer of 16\nsecond line"},
     {"selftest.longEvidence", "fault", "the bytes read:( 4b){100}"},
+    {"selftest.managerFaults", "fault", "the driver manager answered <SQL_ERROR> & left no record"},
+    {"selftest.declines", "unsupported", "SQLBrowseConnect: IM001\nthe driver has none"},
     {"selftest.throws", "error", "the check stopped on an exception: no memory for the rowset"},
     {"selftest.undecided", "error", "the check gave no verdict"},
     {"selftest.commandLine", "pass", nullptr},
@@ -80,29 +83,75 @@ TEST(ReportFramework, ACrashIsTheFaultOfTheCheckInItAndTheGroupGoesOnInANewChild
     SCOPED_TRACE(source.at("connectionString").get<std::string>());
     expectSelftestVerdicts(source);
     EXPECT_TRUE(source.at("complete").get<bool>());
-    EXPECT_EQ(source.at("counts"),
-              Json({{"pass", 3}, {"fault", 4}, {"unsupported", 0}, {"error", 2}}));
-    // The calls of a crashed check: what it announced, up to the call it died in.
-    EXPECT_EQ(checkOf(source, "selftest.crashes")->at("calls"),
-              Json({"SQLGetData(1, SQL_C_CHAR, 16) -> (no answer)"}));
-    EXPECT_THAT(checkOf(source, "selftest.passes")->at("calls").at(0).get<std::string>(),
-                StartsWith("SQLGetInfo(SQL_DATABASE_NAME) -> SQL_SUCCESS"));
+    EXPECT_EQ(source.at("counts"), Json({{"pass", 3},
+                                         {"fault", 5},
+                                         {"driverFault", 4},
+                                         {"driverManagerFault", 1},
+                                         {"unsupported", 1},
+                                         {"error", 2}}));
+    EXPECT_EQ(checkOf(source, "selftest.managerFaults")->at("layer"), "driver manager");
+    EXPECT_EQ(checkOf(source, "selftest.faults")->at("layer"), "driver");
+    EXPECT_EQ(checkOf(source, "selftest.passes")->at("layer"), nullptr);
+    // The calls of a crashed check: those that answered keep their answers, the note stays in
+    // its place, and only the call it died in has none.
+    const Json& calls = checkOf(source, "selftest.crashes")->at("calls");
+    ASSERT_EQ(calls.size(), 3u) << calls.dump(1);
+    EXPECT_EQ(calls.at(0).at("call"), "SQLGetInfo(SQL_DATABASE_NAME)");
+    EXPECT_EQ(calls.at(0).at("returnCode"), 0);
+    EXPECT_EQ(calls.at(0).at("returnCodeName"), "SQL_SUCCESS");
+    EXPECT_EQ(calls.at(0).at("diagnostics"), Json::array());
+    EXPECT_THAT(calls.at(1).at("note").get<std::string>(), StartsWith("the database: "));
+    EXPECT_EQ(calls.at(2), Json({{"call", "SQLGetData(1, SQL_C_CHAR, 16)"},
+                                 {"returnCode", nullptr},
+                                 {"returnCodeName", nullptr},
+                                 {"diagnostics", Json::array()}}));
+    for (const Json& check : source.at("checks"))
+      EXPECT_GE(check.at("seconds").get<double>(), 0.0) << check.dump();
     EXPECT_EQ(source.at("steps"), Json::array()) << "--checks without timing runs no step";
   }
-  // The matrix: a row per check, a column per source; the evidence's first line only.
+  EXPECT_TRUE(run.json.at("complete").get<bool>());
+  EXPECT_EQ(run.json.at("schemaVersion"), 3);
+  // The matrix: a row per check, a column per source, a word per cell.
   const auto rows = tableRows(run.out, "Checks");
   ASSERT_EQ(rows.count("selftest"), 1u) << run.out;  // the last row of the group
-  EXPECT_THAT(run.out, HasSubstr("| selftest | crashes | FAULT: crashed (SIGSEGV) in SQLGetData "
-                                 "| FAULT: crashed (SIGSEGV) in SQLGetData |\n"));
-  EXPECT_THAT(run.out, HasSubstr("| selftest | faults | FAULT: wrote 3 bytes past the buffer of "
-                                 "16 | FAULT: wrote 3 bytes past the buffer of 16 |\n"));
-  EXPECT_THAT(run.out, HasSubstr("| selftest | undecided | error: the check gave no verdict |"));
-  EXPECT_THAT(run.out, HasSubstr(": 3 pass, 4 fault, 0 unsupported, 2 error\n"));
-  // Long evidence is cut to keep the matrix's lines short; the JSON has it whole.
-  EXPECT_THAT(run.out, ContainsRegex("\\| selftest \\| longEvidence \\| FAULT: the bytes read:[ "
-                                     "4b]*… \\| FAULT: the bytes read:[ 4b]*… \\|\n"));
-  std::istringstream lines(run.out.substr(0, run.out.find("## Environment")));
-  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 200u) << line;
+  EXPECT_THAT(run.out, HasSubstr("| selftest | crashes | FAULT | FAULT |\n"));
+  EXPECT_THAT(run.out, HasSubstr("| selftest | managerFaults | FAULT (driver manager) | "
+                                 "FAULT (driver manager) |\n"));
+  EXPECT_THAT(run.out, HasSubstr("| selftest | undecided | error | error |\n"));
+  EXPECT_THAT(run.out, HasSubstr("| selftest | declines | unsupported | unsupported |\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr(": 3 pass, 5 fault (1 of the driver manager), 1 unsupported, 2 error\n"));
+  std::istringstream lines(run.out.substr(0, run.out.find("## Faults and errors")));
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 120u) << line;
+  // Below it, each fault and error whole: rule, who answered, evidence, calls with their answers.
+  const std::string findings =
+      run.out.substr(run.out.find("## Faults and errors"),
+                     run.out.find("## Unsupported") - run.out.find("## Faults and errors"));
+  std::size_t sections = 0;
+  for (std::size_t at = findings.find("\n#### "); at != std::string::npos;
+       at = findings.find("\n#### ", at + 1))
+    ++sections;
+  EXPECT_EQ(sections, 2 * (5 + 2u)) << findings;  // each source's faults and errors
+  EXPECT_THAT(findings, HasSubstr("#### FAULT: selftest.crashes\n\nRule: SQLGetData: a crash in "
+                                  "the call\n\nAnswered by: the driver.\n\nTime: "));
+  EXPECT_THAT(findings,
+              ContainsRegex("Calls:\n\n```\nSQLGetInfo\\(SQL_DATABASE_NAME\\) -> SQL_SUCCESS\n"
+                            "    the database: [^\n]+\nSQLGetData\\(1, SQL_C_CHAR, 16\\) -> "
+                            "\\(no answer\\)\n```\n"));
+  EXPECT_THAT(findings, HasSubstr("Evidence:\n\n```\nwrote 3 bytes past the buffer of 16\n"
+                                  "second line\n```\n"));
+  EXPECT_THAT(findings, ContainsRegex("Evidence:\n\n```\nthe bytes read:( 4b){100}\n```"));
+  EXPECT_THAT(findings, HasSubstr("#### FAULT: selftest.managerFaults\n\nRule: SQLGetDiagRec: an "
+                                  "answer of the driver manager's\n\nAnswered by: the driver "
+                                  "manager.\n"));
+  EXPECT_THAT(findings, HasSubstr("#### error: selftest.undecided\n\nRule: "));
+  EXPECT_THAT(findings, Not(HasSubstr("selftest.passes")));
+  EXPECT_THAT(run.out, HasSubstr("## Unsupported\n\n### "));
+  EXPECT_THAT(run.out, HasSubstr("\n- selftest.declines: SQLBrowseConnect: IM001; the driver has "
+                                 "none\n"));
+  const std::string slowest = run.out.substr(run.out.find("## Slowest checks"));
+  const std::string table = slowest.substr(0, slowest.find("\n## "));
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n') - 4, 10) << table;  // heading, table head
   EXPECT_THAT(run.out, HasSubstr("Not run: --checks did not name timing."));
   EXPECT_EQ(run.err, "");
 
@@ -123,6 +172,13 @@ TEST(ReportFramework, ACheckThatHangsIsKilledAndTheNextRunsInANewChild) {
   ASSERT_NE(never, nullptr) << hung.dump(1);
   EXPECT_EQ(never->at("verdict"), "fault");
   EXPECT_EQ(never->at("evidence"), "no answer in 2 s in SQLFetchScroll");
+  // Its time is the wait until it was killed; the slowest checks name it first.
+  EXPECT_GE(never->at("seconds").get<double>(), 2.0);
+  EXPECT_EQ(never->at("calls").size(), 2u) << never->dump(1);
+  EXPECT_EQ(never->at("calls").at(0).at("returnCodeName"), "SQL_SUCCESS");
+  EXPECT_TRUE(never->at("calls").at(1).at("returnCode").is_null());
+  const std::string slowest = run.out.substr(run.out.find("## Slowest checks"));
+  EXPECT_THAT(slowest, ContainsRegex("\\|---\\|\n\\| hang.never \\| [^|]+ \\| FAULT \\| "));
   EXPECT_EQ(checkOf(hung, "hang.next")->at("verdict"), "pass");
   // The hung child is gone: the parent killed and reaped it.
   const std::string pid = readFile(scratchFolder() + "/hang.db.pid");
@@ -226,7 +282,8 @@ TEST(ReportFramework, OutputIsWrittenAsEachSourceEndsAndASignalEndsTheChildrenAn
     ASSERT_TRUE(partial.is_object());
     ASSERT_EQ(partial.at("sources").size(), 1u);
     EXPECT_TRUE(partial.at("sources").at(0).at("complete").get<bool>());
-    EXPECT_THAT(readFile(base + ".md"), HasSubstr("| selftest | crashes | FAULT: crashed"));
+    EXPECT_FALSE(partial.at("complete").get<bool>()) << "a source is still to run";
+    EXPECT_THAT(readFile(base + ".md"), HasSubstr("| selftest | crashes | FAULT |"));
     // Nothing but the two files: the temporary ones were renamed over them.
     for (const auto& entry : std::filesystem::directory_iterator(scratchFolder()))
       EXPECT_THAT(entry.path().filename().string(), Not(StartsWith(".report-")));
@@ -278,9 +335,15 @@ TEST(ReportFramework, ABaselineTellsRegressionsFirstAndExitsThree) {
                                     "\n\nNone. Times not compared: "));
   EXPECT_EQ(again.json.at("baseline").at("regressions"), Json::array());
 
-  // A check that faults now passed then; a fill took a thousandth of its time.
-  for (Json& check : earlier.at("sources").at(0).at("checks"))
+  // A check that faults now passed then; a fill took a thousandth of its time. The earlier file
+  // is of schema version 2, whose calls were lines of text.
+  earlier["schemaVersion"] = 2;
+  for (Json& check : earlier.at("sources").at(0).at("checks")) {
     if (check.at("id") == "selftest.faults") check["verdict"] = "pass";
+    check["calls"] = Json::array({"SQLGetInfo(SQL_DATABASE_NAME) -> SQL_SUCCESS"});
+    check.erase("layer");
+    check.erase("seconds");
+  }
   for (Json& step : earlier.at("sources").at(0).at("steps"))
     if (step.at("id") == "generateData") {
       Json rounds = Json::array();
@@ -322,7 +385,7 @@ TEST(ReportFramework, ABaselineTellsRegressionsFirstAndExitsThree) {
 }
 
 TEST(ReportFramework, HelpAndVersion) {
-  const ProgramRun help = runReport({"--help"}, {.program = KALVAR_REPORT_SELFTEST, .json = false});
+  const ProgramRun help = runReport({"--help"}, quietSelftest);
   EXPECT_EQ(help.status, 0);
   // What help2man reads: a usage line, options, sections ending in a colon.
   EXPECT_THAT(help.out, StartsWith("Usage: kalvar-report [OPTION]... CONNECTION-STRING...\n"));
@@ -366,17 +429,13 @@ TEST(ReportTestDriver, TheWellBehavedSettingGetsNoFaultButItsCoreClaimAndNoError
   const Json& source = run.json.at("sources").at(0);
   EXPECT_GT(source.at("checks").size(), 0u);
   // unixODBC's own answers (its version strings, its list of drivers) are the driver manager's
-  // faults whatever the driver, not the test driver's.
-  const std::set<std::string> driverManagers{"info.textTypes", "connecting.drivers"};
-  std::size_t driverFaults = 0;
+  // faults whatever the driver, laid there, not at the test driver.
+  EXPECT_EQ(source.at("counts").at("driverFault"), 1) << run.out;
   for (const Json& check : source.at("checks")) {
-    if (check.at("verdict") == "fault" &&
-        driverManagers.count(check.at("id").get<std::string>()) == 0) {
-      ++driverFaults;
+    if (check.at("verdict") == "fault" && check.at("layer") == "driver") {
       EXPECT_EQ(check.at("id"), "claims.interfaceConformance");
     }
   }
-  EXPECT_EQ(driverFaults, 1u) << run.out;
   EXPECT_EQ(source.at("counts").at("error"), 0) << run.out;
   // Without a fault, --strict exits 0.
   EXPECT_EQ(
@@ -478,6 +537,236 @@ TEST(ReportTestDriver, AnOverrunInTheConnectIsTheCheckFindingItAndTheSourceRuns)
   EXPECT_EQ(found->at("verdict"), "fault");
   EXPECT_THAT(found->at("evidence").get<std::string>(), HasSubstr("wrote 64 bytes past"));
   EXPECT_EQ(checkOf(source, "operations.dropTables")->at("verdict"), "pass");
+}
+
+}  // namespace
+}  // namespace kalvar::test
+
+namespace kalvar::test {
+namespace {
+
+// What a shell command writes to stdout; status its exit status.
+std::string commandOutput(const std::string& command, int& status) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    status = -1;
+    return text;
+  }
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    text.append(buffer, got);
+  const int ended = pclose(pipe);
+  status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+  return text;
+}
+
+// An XPath expression's value in the file, as xmllint gives it.
+std::string xpath(const std::string& file, const std::string& expression) {
+  int status = 0;
+  const std::string value =
+      commandOutput("xmllint --xpath \"" + expression + "\" '" + file + "' 2>&1", status);
+  EXPECT_EQ(status, 0) << expression << ": " << value;
+  return value.ends_with('\n') ? value.substr(0, value.size() - 1) : value;
+}
+
+TEST(ReportFramework, JUnitXmlValidatesAgainstTheSchemaAndCountsAsTheJsonDoes) {
+  const std::string junit = newBase() + ".xml";
+  const ProgramRun run =
+      runReport({"--checks", "selftest", "--junit", junit, sqliteSource("junit-1"),
+                 "Driver={No Such Driver};Database=x", sqliteSource("junit-2")},
+                selftest);
+  EXPECT_EQ(run.status, 1) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  int status = 0;
+  const std::string validation = commandOutput(
+      "xmllint --noout --schema '" KALVAR_JUNIT_SCHEMA "' '" + junit + "' 2>&1", status);
+  EXPECT_EQ(status, 0) << validation << readFile(junit);
+
+  // A testsuite per source and group; the checks' counts are the JSON's.
+  std::map<std::string, int> counts;
+  for (const Json& source : run.json.at("sources"))
+    for (const auto& [verdict, count] : source.at("counts").items())
+      counts[verdict] += count.get<int>();
+  EXPECT_EQ(
+      xpath(junit, "count(//testcase[@classname='selftest'])"),
+      std::to_string(counts["pass"] + counts["fault"] + counts["unsupported"] + counts["error"]));
+  EXPECT_EQ(xpath(junit, "count(//testcase[@classname='selftest']/failure)"),
+            std::to_string(counts["fault"]));
+  EXPECT_EQ(xpath(junit, "count(//testcase[@classname='selftest']/error)"),
+            std::to_string(counts["error"]));
+  EXPECT_EQ(xpath(junit, "count(//testcase/skipped)"), std::to_string(counts["unsupported"]));
+  EXPECT_EQ(xpath(junit, "count(//testsuite[@name]/testcase[@classname='selftest'])"),
+            xpath(junit, "sum(//testsuite[testcase/@classname='selftest']/@tests)"));
+  EXPECT_EQ(xpath(junit, "sum(//testsuite/@failures)"),
+            xpath(junit, "string(/testsuites/@failures)"));
+  EXPECT_EQ(xpath(junit, "count(//testsuite)"), "3");
+  // The source that could not be connected is an error, never silence.
+  EXPECT_EQ(xpath(junit, "count(//testcase[@classname='connect' and @name='connect']/error)"), "1");
+
+  // A fault: the evidence's first line as the message, the rule, evidence and calls as the text.
+  const std::string faults = "//testcase[@name='selftest.faults'][1]/failure";
+  EXPECT_EQ(xpath(junit, "string(" + faults + "/@message)"), "wrote 3 bytes past the buffer of 16");
+  EXPECT_EQ(xpath(junit, "string(" + faults + "/@type)"), "fault (driver)");
+  const std::string crash = xpath(junit, "string(//testcase[@name='selftest.crashes'][1]/failure)");
+  EXPECT_THAT(crash, HasSubstr("Rule: SQLGetData: a crash in the call\n"));
+  EXPECT_THAT(crash, HasSubstr("\nEvidence:\ncrashed (SIGSEGV) in SQLGetData\n"));
+  EXPECT_THAT(crash, HasSubstr("SQLGetInfo(SQL_DATABASE_NAME) -> SQL_SUCCESS\n"));
+  EXPECT_THAT(crash, HasSubstr("SQLGetData(1, SQL_C_CHAR, 16) -> (no answer)\n"));
+  const std::string manager = "//testcase[@name='selftest.managerFaults'][1]/failure";
+  EXPECT_EQ(xpath(junit, "string(" + manager + "/@message)"),
+            "the driver manager answered <SQL_ERROR> & left no record");
+  EXPECT_EQ(xpath(junit, "string(" + manager + "/@type)"), "fault (driver manager)");
+  EXPECT_EQ(xpath(junit, "string(//testcase[@name='selftest.declines'][1]/skipped/@message)"),
+            "SQLBrowseConnect: IM001; the driver has none");
+  EXPECT_EQ(xpath(junit, "count(//testcase[@name='selftest.passes'][1]/*)"), "0");
+}
+
+TEST(ReportFramework, AnOutputThatIsNoRegularFileIsWrittenThroughAndALinksTargetReplaced) {
+  const std::string folder = scratchFolder() + "/outputs";
+  std::filesystem::create_directories(folder + "/elsewhere");
+  const std::vector<std::string> quick = {"--checks", "selftest.passes", sqliteSource("outputs")};
+  const auto arguments = [&](const std::string& option, const std::string& path) {
+    std::vector<std::string> given = {option, path};
+    given.insert(given.end(), quick.begin(), quick.end());
+    return given;
+  };
+
+  // A FIFO stays a FIFO, and its reader gets the JSON whole, once. Its end is open before the
+  // run (so the run's open does not wait) and read after it: the JSON fits the pipe's buffer.
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(readEnd, 0);
+  const ProgramRun toFifo = runReport(arguments("--json", fifo), quietSelftest);
+  EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+  std::string received;
+  char buffer[4096];
+  for (ssize_t got; (got = read(readEnd, buffer, sizeof buffer)) > 0;)
+    received.append(buffer, static_cast<std::size_t>(got));
+  close(readEnd);
+  const Json fromFifo = Json::parse(received, nullptr, false);
+  ASSERT_TRUE(fromFifo.is_object()) << received;
+  EXPECT_TRUE(fromFifo.at("complete").get<bool>());
+  struct stat status {};
+  ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+  // Device nodes: made in the folder as root, the system's own otherwise. /dev/full takes
+  // nothing: the run says so and exits 1, and the node stays a node.
+  std::string null = folder + "/null";
+  std::string full = folder + "/full";
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    null = "/dev/null";
+    full = "/dev/full";
+  }
+  for (const char* option : {"--json", "--markdown", "--junit"}) {
+    SCOPED_TRACE(option);
+    const ProgramRun toNull = runReport(arguments(option, null), quietSelftest);
+    EXPECT_EQ(toNull.status, 0) << toNull.err;
+    EXPECT_THAT(toNull.out, StartsWith("# kalvar-report\n"));
+    const ProgramRun toFull = runReport(arguments(option, full), quietSelftest);
+    EXPECT_EQ(toFull.status, 1);
+    EXPECT_EQ(toFull.err, "kalvar-report: cannot write " + full + ": No space left on device\n");
+    for (const std::string& node : {null, full}) {
+      ASSERT_EQ(lstat(node.c_str(), &status), 0);
+      EXPECT_TRUE(S_ISCHR(status.st_mode)) << node << " is no longer a device";
+    }
+  }
+
+  // A symbolic link stays, its target replaced in the target's folder; nothing left beside.
+  const std::string target = folder + "/elsewhere/report.json";
+  const std::string link = folder + "/report.json";
+  writeFile(target, "old", 0644);
+  std::filesystem::create_symlink("elsewhere/report.json", link);
+  const ProgramRun throughLink = runReport(arguments("--json", link), quietSelftest);
+  EXPECT_EQ(throughLink.status, 0) << throughLink.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), "elsewhere/report.json");
+  EXPECT_TRUE(Json::parse(readFile(target), nullptr, false).is_object()) << readFile(target);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/elsewhere"))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"report.json"});
+
+  // - and /dev/stdout are standard output, which then gets that output alone.
+  for (const std::string& path : {std::string("-"), std::string("/dev/stdout")}) {
+    SCOPED_TRACE(path);
+    const ProgramRun toStdout = runReport(arguments("--json", path), quietSelftest);
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    const Json json = Json::parse(toStdout.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << toStdout.out;
+    EXPECT_TRUE(json.at("complete").get<bool>());
+  }
+  const ProgramRun markdown = runReport(arguments("--markdown", "-"), quietSelftest);
+  EXPECT_EQ(markdown.status, 0) << markdown.err;
+  EXPECT_EQ(markdown.out.find("# kalvar-report\n", 1), std::string::npos) << "written twice";
+}
+
+TEST(ReportFramework, AStandardOutputThatCannotBeWrittenExitsOneAndSaysSo) {
+  const std::vector<std::string> quick = {"--checks", "selftest.passes", sqliteSource("lost")};
+  const ProgramRun full =
+      runReport(quick, {.program = KALVAR_REPORT_SELFTEST, .json = false, .output = "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "kalvar-report: cannot write standard output: No space left on device\n");
+  // A reader that has gone: no death by SIGPIPE, the same exit and message.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const ProgramRun closed = runReport(
+      quick, {.program = KALVAR_REPORT_SELFTEST, .json = false, .outputDescriptor = ends[1]});
+  close(ends[1]);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.err, "kalvar-report: cannot write standard output: Broken pipe\n");
+}
+
+TEST(ReportFramework, AnOutputNamedTwiceOrTwoOutputsOnOneFileAreBadArguments) {
+  const std::string a = scratchFolder() + "/twice.json";
+  const std::string other = scratchFolder() + "/twice-other.json";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  for (const Case& c : {
+           Case{{"--json", a, "--json", other}, "--json is given twice"},
+           Case{{"--junit", a, "--junit", a}, "--junit is given twice"},
+           Case{{"--json", a, "--markdown", a}, "--json and --markdown name one file: " + a},
+           Case{{"--markdown", a, "--junit", scratchFolder() + "/./twice.json"},
+                "--markdown and --junit name one file: " + scratchFolder() + "/./twice.json"},
+           Case{{"--json", "-", "--junit", "/dev/stdout"},
+                "--json and --junit name one file: /dev/stdout"},
+       }) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(sqliteSource("twice"));
+    const ProgramRun run = runReport(arguments, {.json = false});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, StartsWith("kalvar-report: " + c.said + "\n"));
+    EXPECT_FALSE(std::filesystem::exists(a));
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratchFolder() + "/twice.db"));
+}
+
+TEST(ReportFramework, ARunKilledBeforeItsLastSourceLeavesAFileThatSaysIncomplete) {
+  const std::string base = newBase();
+  const std::string hang = "killed-hang";
+  std::filesystem::remove(scratchFolder() + "/" + hang + ".db.pid");
+  const pid_t report =
+      startReport({"--checks", "selftest.passes,hang", "--check-timeout", "120",
+                   sqliteSource("killed-first"), sqliteSource(hang), sqliteSource("killed-never")},
+                  selftest, base);
+  ASSERT_GT(report, 0);
+  const std::string pidFile = scratchFolder() + "/" + hang + ".db.pid";
+  for (int i = 0; i < 600 && readFile(pidFile).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_FALSE(readFile(pidFile).empty()) << readFile(base + ".err");
+  kill(report, SIGKILL);
+  const ProgramRun run = finishedRun(report, base, true);
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  EXPECT_FALSE(run.json.at("complete").get<bool>());
+  ASSERT_EQ(run.json.at("sources").size(), 1u);
+  EXPECT_TRUE(run.json.at("sources").at(0).at("complete").get<bool>());
 }
 
 }  // namespace

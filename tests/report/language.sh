@@ -36,9 +36,10 @@ Deleting the data from the tables|Mazání dat z tabulek
 Name of the driver used|Jméno použitého ovladače
 ROWS
 # No operation name of the English table is Czech: the cells may quote the driver and the
-# conflict test's own lines.
-if cut -d '|' -f 2 english.md | grep -q '[áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ]'; then
-  fail "English: Czech row names: $(cut -d '|' -f 2 english.md | grep '[áčďéěíňóřšťúůýž]')"
+# conflict test's own lines, and the findings' sections the checks' own text.
+rowNames() { grep '^| ' english.md | cut -d '|' -f 2; }
+if rowNames | grep -q '[áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ]'; then
+  fail "English: Czech row names: $(rowNames | grep '[áčďéěíňóřšťúůýž]')"
 fi
 ids() { python3 -c 'import json, sys
 print("\n".join(s["id"] for s in json.load(open(sys.argv[1]))["sources"][0]["steps"]))' "$1"; }

@@ -235,8 +235,18 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
   }
   for (const char* verdict : {"pass", "fault", "unsupported", "error"})
     EXPECT_EQ(source.at("counts").at(verdict), counted[verdict]) << verdict;
-  EXPECT_THAT(run.out, HasSubstr("- " + heading + ": " + std::to_string(counted["pass"]) +
-                                 " pass, " + std::to_string(counted["fault"]) + " fault, "));
+  // The faults by the layer that answered, apart.
+  int ofManager = 0;
+  for (const Json& check : checks)
+    ofManager += check.at("verdict") == "fault" && check.at("layer") == "driver manager";
+  EXPECT_EQ(source.at("counts").at("driverManagerFault"), ofManager);
+  EXPECT_EQ(source.at("counts").at("driverFault"), counted["fault"] - ofManager);
+  EXPECT_THAT(run.out,
+              HasSubstr("- " + heading + ": " + std::to_string(counted["pass"]) + " pass, " +
+                        std::to_string(counted["fault"]) + " fault" +
+                        (ofManager ? " (" + std::to_string(ofManager) + " of the driver manager)"
+                                   : std::string()) +
+                        ", "));
 
   // What the run stands on: the library the driver manager loaded, its size and digest, the
   // versions the connection answers.

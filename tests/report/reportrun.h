@@ -56,6 +56,8 @@ struct RunOptions {
   const char* program = KALVAR_REPORT_PROGRAM;
   bool json = true;                 // with --json into the scratch folder
   std::string input = "/dev/null";  // the file standard input reads
+  std::string output = {};          // the file standard output writes; the run's own when empty
+  int outputDescriptor = -1;        // or this descriptor, when not -1
 };
 
 // Starts the program with stdout and stderr in files named after base; returns its pid.
@@ -65,8 +67,12 @@ inline pid_t startReport(std::vector<std::string> arguments, const RunOptions& o
   arguments.insert(arguments.begin(), options.program);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (options.outputDescriptor >= 0)
+    posix_spawn_file_actions_adddup2(&actions, options.outputDescriptor, 1);
+  else
+    posix_spawn_file_actions_addopen(
+        &actions, 1, (options.output.empty() ? base + ".out" : options.output).c_str(),
+        O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 0, options.input.c_str(), O_RDONLY, 0);

@@ -50,6 +50,8 @@ const std::vector<CheckGroup>& testGroups() {
             }},
            {"crashes", "SQLGetData: a crash in the call",
             [](CheckRun& run) {
+              // The call and the note before the crash keep what they had.
+              run.note("the database: " + databaseName(run));
               run.call("SQLGetData(1, SQL_C_CHAR, 16)", SQL_HANDLE_DBC, run.connection(), [] {
                 raise(SIGSEGV);
                 return SQL_SUCCESS;
@@ -69,6 +71,12 @@ const std::vector<CheckGroup>& testGroups() {
               for (int i = 0; i < 100; ++i) bytes += " 4b";
               run.fault(bytes);
             }},
+           {"managerFaults", "SQLGetDiagRec: an answer of the driver manager's",
+            [](CheckRun& run) {
+              run.faultOfDriverManager("the driver manager answered <SQL_ERROR> & left no record");
+            }},
+           {"declines", "SQLGetFunctions: a function the driver declines",
+            [](CheckRun& run) { run.unsupported("SQLBrowseConnect: IM001\nthe driver has none"); }},
            {"throws", "SQLExecDirect: the check's own code throws",
             [](CheckRun&) { throw std::runtime_error("no memory for the rowset"); }},
            {"undecided", "SQLExecDirect: the check forgets its verdict", [](CheckRun&) {}},

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "report/baseline.h"
 #include "report/cli.h"
 #include "report/environment.h"
 #include "report/reportoutput.h"
 #include "report/supervisor.h"
+#include "report/wire.h"
 
 namespace kalvar::report {
 namespace {
@@ -101,6 +105,84 @@ TEST(ReportOutput, AFailedStepWithoutASqlstateShowsNoEmptyBrackets) {
   EXPECT_EQ(cellText(step), "failed: the driver's own words (native 7)");
   step.diagnostic->state = "42S01";
   EXPECT_EQ(cellText(step), "failed: [42S01] the driver's own words (native 7)");
+}
+
+// A check's calls travel as records from the child to the JSON and back: every field kept, and
+// a line of an older file's calls read as a note.
+TEST(Wire, ACheckAndItsRecordsComeBackAsTheyWent) {
+  conformance::CheckResult check;
+  check.id = "g.c";
+  check.group = "g";
+  check.rule = "SQLExecDirect: ...";
+  check.verdict = conformance::Verdict::fault;
+  check.layer = conformance::Layer::driverManager;
+  check.evidence = "two\nlines";
+  check.seconds = 1.25;
+  check.calls = {
+      {"SQLExecDirect(SELECT x)",
+       false,
+       SQL_ERROR,
+       {{"42S02", 1, "no such table: x", HandleKind::statement},
+        {"01000", -7, "and more", HandleKind::statement}}},
+      {"the row read back: 1, 2", true, std::nullopt, {}},
+      {"SQLFetch", false, std::nullopt, {}},  // no answer
+      {"SQLGetData", false, 12345, {}},       // a code of no name
+  };
+  const conformance::CheckResult back = checkFromJson(Json::parse(dumped(toJson(check))));
+  EXPECT_EQ(back.id, check.id);
+  EXPECT_EQ(back.verdict, check.verdict);
+  EXPECT_EQ(back.layer, check.layer);
+  EXPECT_EQ(back.evidence, check.evidence);
+  EXPECT_DOUBLE_EQ(back.seconds, check.seconds);
+  EXPECT_EQ(back.calls, check.calls);
+  EXPECT_EQ(conformance::callLine(check.calls[0]),
+            "SQLExecDirect(SELECT x) -> SQL_ERROR [42S02] no such table: x (native 1) [01000] and "
+            "more (native -7)");
+  EXPECT_EQ(conformance::callLine(check.calls[2]), "SQLFetch -> (no answer)");
+  EXPECT_EQ(conformance::callLine(check.calls[3]),
+            "SQLGetData -> return code 12345, the driver left no diagnostic record");
+
+  const auto older = checkFromJson(
+      Json::parse(R"({"id": "g.c", "verdict": "pass", "calls": ["SQLFetch -> SQL_SUCCESS"]})"));
+  ASSERT_EQ(older.calls.size(), 1u);
+  EXPECT_TRUE(older.calls[0].note);
+  EXPECT_EQ(conformance::callLine(older.calls[0]), "SQLFetch -> SQL_SUCCESS");
+  EXPECT_EQ(older.layer, conformance::Layer::driver);
+}
+
+// What a driver writes into its messages reaches the JUnit file as text XML can hold: markup
+// escaped, control characters and bytes that are no UTF-8 replaced, multi-byte text kept.
+TEST(ReportOutput, JUnitHoldsAnyTextADriverGivesAsValidXml) {
+  SourceRun run;
+  run.connected = true;
+  run.connectionString = "DSN=<a&b>";
+  conformance::CheckResult check;
+  check.id = "g.odd";
+  check.group = "g\"q";
+  check.rule = "SQLGetDiagRec: ]]> <![CDATA[";
+  check.verdict = conformance::Verdict::fault;
+  check.evidence = std::string("bell \a, NUL ") + '\0' +
+                   ", bad \xC3\x28, cut \xE2\x82, Čeština \xF0\x9F\x98\x80\nline two";
+  check.calls = {
+      {"SQLGetDiagRec", false, SQL_SUCCESS, {{"HY000", 1, "<&\x01>", HandleKind::statement}}}};
+  run.checks.push_back(check);
+  check.id = "g.declined";
+  check.verdict = conformance::Verdict::unsupported;
+  check.evidence = "a\"b'c";
+  run.checks.push_back(check);
+  std::string file = (std::filesystem::temp_directory_path() / "kalvar-junit-XXXXXX").string();
+  const int fd = mkstemp(file.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(file, std::ios::binary) << junitReport({run});
+  const std::string command = "xmllint --noout --schema '" KALVAR_JUNIT_SCHEMA "' '" + file + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << junitReport({run});
+  const std::string xml = junitReport({run});
+  EXPECT_THAT(xml, ::testing::HasSubstr("Čeština \xF0\x9F\x98\x80"));
+  EXPECT_THAT(xml, ::testing::HasSubstr("bad \xEF\xBF\xBD("));
+  EXPECT_THAT(xml, ::testing::HasSubstr("classname=\"g&quot;q\""));
+  EXPECT_THAT(xml, ::testing::HasSubstr("skipped message=\"a&quot;b'c\""));
+  std::filesystem::remove(file);
 }
 
 TEST(Environment, Sha256OfKnownTexts) {

@@ -28,7 +28,8 @@
 //                     bound character or binary column), SQLDescribeCol/W (the name),
 //                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message),
 //                     SQLGetConnectAttr (an integer answer, SQL_ATTR_CURRENT_CATALOG),
-//                     SQLBrowseConnect (the completed string).
+//                     SQLBrowseConnect (the completed string), SQLGetDescField (past
+//                     the field's own width).
 //   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
 //                     the cursor) or everyRow (it works on every row of the table, the WHERE
 //                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
@@ -43,10 +44,12 @@
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
-// column-wise binding of columns and parameter arrays, SQLSetPos(SQL_POSITION, SQL_REFRESH),
-// positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE,
-// DROP TABLE, INSERT ... VALUES, SELECT */columns/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY
-// ...], UPDATE ... SET ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
+// column-wise binding of columns and parameter arrays, the statement's four descriptors (the
+// ARD written, the other three read; no allocated one), SQLSetPos(SQL_POSITION, SQL_REFRESH),
+// positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE
+// (a DECIMAL held as a double), DROP TABLE, INSERT ... VALUES, SELECT */columns (each maybe with
+// "+ n" and "AS alias")/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET
+// ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
 // it refuses it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
 #include <sql.h>
 #include <sqlext.h>
@@ -158,14 +161,23 @@ struct ColumnBinding {
   SQLLEN* indicator = nullptr;
 };
 
-// Stands for the four descriptors SQLGetStmtAttr hands out; no descriptor function is
-// implemented, so they are only handles to compare.
+struct Stmt;
+
+// The four descriptors SQLGetStmtAttr hands out: views onto their statement's column and
+// parameter bindings and its result (the descriptor functions at the end of this file).
 struct Desc : Handle {
   Desc() : Handle(SQL_HANDLE_DESC) {}
+  Stmt* owner = nullptr;
+  int which = 0;  // 0 ARD, 1 APD, 2 IRD, 3 IPD: the order of SQL_ATTR_APP_ROW_DESC and on
 };
 
 struct Stmt : Handle {
-  explicit Stmt(Dbc* d) : Handle(SQL_HANDLE_STMT), dbc(d) {}
+  explicit Stmt(Dbc* d) : Handle(SQL_HANDLE_STMT), dbc(d) {
+    for (int i = 0; i < 4; ++i) {
+      descriptors[i].owner = this;
+      descriptors[i].which = i;
+    }
+  }
   Dbc* dbc;
   std::string text;
   std::optional<Statement> parsed;
@@ -621,9 +633,11 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     if (target && capacity > 0)
       n = std::min(available, static_cast<std::size_t>(capacity) - terminator);
     if (cType == SQL_C_CHAR && n < available) {
-      // A number whose whole digits do not fit cannot be cut.
+      // A number whose whole digits do not fit cannot be cut, nor a timestamp short of its
+      // seconds (only its fraction may go).
       if (value.kind == Kind::integer ||
-          (value.kind == Kind::real && bytes.substr(0, bytes.find_first_of(".eE")).size() > n))
+          (value.kind == Kind::real && bytes.substr(0, bytes.find_first_of(".eE")).size() > n) ||
+          (value.kind == Kind::timestamp && target && n < 19))
         return convertError("22003", "Numeric value out of range");
       while (n > 0 && (static_cast<unsigned char>(bytes[offset + n]) & 0xC0) == 0x80) --n;
     }
@@ -1048,6 +1062,8 @@ SQLUSMALLINT fillRow(Stmt& s, std::size_t rowIndex, std::size_t slot, bool overr
   const std::size_t bindOffset = s.rowBindOffset ? *s.rowBindOffset : 0;
   for (auto& [number, binding] : s.columns) {
     if (number == 0 || number > row.size()) continue;
+    // A record a descriptor call began but gave no buffer yet.
+    if (!binding.target && !binding.indicator) continue;
     const ResultColumn& column = s.result->columns[number - 1];
     const SQLSMALLINT cType =
         binding.cType == SQL_C_DEFAULT ? defaultCType(column.column.sqlType) : binding.cType;
@@ -1600,7 +1616,9 @@ const std::vector<SQLUSMALLINT>& implementedFunctions() {
       SQL_API_SQLFREESTMT,      SQL_API_SQLCANCEL,         SQL_API_SQLMORERESULTS,
       SQL_API_SQLSETSTMTATTR,   SQL_API_SQLGETSTMTATTR,    SQL_API_SQLGETCURSORNAME,
       SQL_API_SQLSETCURSORNAME, SQL_API_SQLENDTRAN,        SQL_API_SQLGETDIAGREC,
-      SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,      SQL_API_SQLBROWSECONNECT,
+      SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,      SQL_API_SQLGETDESCFIELD,
+      SQL_API_SQLSETDESCFIELD,  SQL_API_SQLGETDESCREC,     SQL_API_SQLSETDESCREC,
+      SQL_API_SQLCOPYDESC,      SQL_API_SQLBROWSECONNECT,
   };
   return functions;
 }
@@ -2327,8 +2345,9 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMAL
   switch (field) {
     case SQL_DESC_NAME:
     case SQL_DESC_LABEL:
-    case SQL_DESC_BASE_COLUMN_NAME:
       return answerText(c.name);
+    case SQL_DESC_BASE_COLUMN_NAME:
+      return answerText(column->baseName);
     case SQL_DESC_TABLE_NAME:
     case SQL_DESC_BASE_TABLE_NAME:
       return answerText(column->tableName);
@@ -2396,6 +2415,8 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
     s->columns.erase(number);
     return SQL_SUCCESS;
   }
+  if (cType == SQL_C_NUMERIC)
+    return s->post("HYC00", "Optional feature not implemented: SQL_C_NUMERIC");
   if (!knownCType(cType)) return s->post("HY003", "Invalid application buffer type");
   s->columns[number] = {cType, target, capacity, indicator};
   return SQL_SUCCESS;
@@ -2842,6 +2863,317 @@ SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT handle, SQLCHAR* name, SQLSMALLINT l
       return s->post("3C000", "Duplicate cursor name: " + text);
   s->cursorName = text;
   s->namedByApplication = true;
+  return SQL_SUCCESS;
+}
+
+}  // extern "C"
+
+// ---- Descriptors ----
+// The implicit descriptors only (an allocated one is declined in SQLAllocHandle): the ARD is the
+// statement's column bindings, read and written; the APD and IPD its parameter bindings and the
+// IRD its result, read only. One length/indicator buffer a record, as SQLBindCol gives it.
+
+namespace {
+
+Desc* descriptor(SQLHDESC handle) {
+  const std::lock_guard<std::mutex> held(handlesLock);
+  for (const auto& [key, object] : handles())
+    if (object->type == SQL_HANDLE_STMT)
+      for (Desc& d : static_cast<Stmt*>(object.get())->descriptors)
+        if (&d == handle) return &d;
+  return nullptr;
+}
+
+enum DescKind { ard = 0, apd = 1, ird = 2, ipd = 3 };
+
+// A field's value and the width the reference gives it.
+struct FieldValue {
+  std::size_t width = 0;  // 2 SQLSMALLINT, 8 SQLLEN/SQLULEN/pointer; 0 a string
+  long long number = 0;
+  void* pointer = nullptr;
+  std::string text;
+};
+
+std::optional<FieldValue> small(long long v) {
+  return FieldValue{sizeof(SQLSMALLINT), v, nullptr, {}};
+}
+std::optional<FieldValue> wide(long long v) { return FieldValue{sizeof(SQLLEN), v, nullptr, {}}; }
+std::optional<FieldValue> pointer(void* p) { return FieldValue{sizeof(SQLPOINTER), 0, p, {}}; }
+
+SQLSMALLINT verboseType(SQLSMALLINT concise) {
+  return concise == SQL_TYPE_TIMESTAMP || concise == SQL_TYPE_DATE || concise == SQL_TYPE_TIME ||
+                 concise == SQL_C_TYPE_TIMESTAMP || concise == SQL_C_TYPE_DATE ||
+                 concise == SQL_C_TYPE_TIME
+             ? SQL_DATETIME
+             : concise;
+}
+
+SQLSMALLINT intervalCode(SQLSMALLINT concise) {
+  return verboseType(concise) == SQL_DATETIME ? static_cast<SQLSMALLINT>(concise % 10) : 0;
+}
+
+// A field of a record (or of the header), nullopt with the record posted when there is none.
+std::optional<FieldValue> readField(Desc& d, SQLSMALLINT record, SQLSMALLINT field) {
+  Stmt& s = *d.owner;
+  if (field == SQL_DESC_COUNT) {
+    switch (d.which) {
+      case ard:
+        return small(s.columns.empty() ? 0 : s.columns.rbegin()->first);
+      case apd:
+      case ipd:
+        return small(s.parameters.empty() ? 0 : s.parameters.rbegin()->first);
+      default:
+        return small(s.result ? static_cast<long long>(s.result->columns.size()) : 0);
+    }
+  }
+  if (field == SQL_DESC_ALLOC_TYPE) return small(SQL_DESC_ALLOC_AUTO);
+  if (record < 1) {
+    d.post("07009", "Invalid descriptor index: bookmarks are off");
+    return std::nullopt;
+  }
+  const auto number = static_cast<SQLUSMALLINT>(record);
+  if (d.which == ard) {
+    const auto found = s.columns.find(number);
+    if (found == s.columns.end()) {
+      d.post("07009", "Invalid descriptor index: no such record");
+      return std::nullopt;
+    }
+    const ColumnBinding& b = found->second;
+    switch (field) {
+      case SQL_DESC_TYPE:
+        return small(verboseType(b.cType));
+      case SQL_DESC_CONCISE_TYPE:
+        return small(b.cType);
+      case SQL_DESC_DATETIME_INTERVAL_CODE:
+        return small(intervalCode(b.cType));
+      case SQL_DESC_OCTET_LENGTH:
+        return wide(b.bufferLength);
+      case SQL_DESC_DATA_PTR:
+        return pointer(b.target);
+      case SQL_DESC_INDICATOR_PTR:
+      case SQL_DESC_OCTET_LENGTH_PTR:
+        return pointer(b.indicator);
+    }
+  } else if (d.which == apd || d.which == ipd) {
+    const auto found = s.parameters.find(number);
+    if (found == s.parameters.end()) {
+      d.post("07009", "Invalid descriptor index: no such record");
+      return std::nullopt;
+    }
+    const ParameterBinding& p = found->second;
+    if (d.which == apd) switch (field) {
+        case SQL_DESC_TYPE:
+          return small(verboseType(p.cType));
+        case SQL_DESC_CONCISE_TYPE:
+          return small(p.cType);
+        case SQL_DESC_OCTET_LENGTH:
+          return wide(p.bufferLength);
+        case SQL_DESC_DATA_PTR:
+          return pointer(p.value);
+        case SQL_DESC_INDICATOR_PTR:
+        case SQL_DESC_OCTET_LENGTH_PTR:
+          return pointer(p.indicator);
+      }
+    else
+      switch (field) {
+        case SQL_DESC_TYPE:
+          return small(verboseType(p.sqlType));
+        case SQL_DESC_CONCISE_TYPE:
+          return small(p.sqlType);
+        case SQL_DESC_DATETIME_INTERVAL_CODE:
+          return small(intervalCode(p.sqlType));
+        case SQL_DESC_PARAMETER_TYPE:
+          return small(p.inputOutput);
+        case SQL_DESC_LENGTH:
+          return wide(static_cast<long long>(p.columnSize));
+        case SQL_DESC_PRECISION:
+          return small(static_cast<long long>(p.columnSize));
+        case SQL_DESC_SCALE:
+          return small(p.digits);
+        case SQL_DESC_NULLABLE:
+          return small(SQL_NULLABLE);
+      }
+  } else {
+    if (!s.result || number > s.result->columns.size()) {
+      d.post("07009", "Invalid descriptor index: no such column");
+      return std::nullopt;
+    }
+    const Column& c = s.result->columns[number - 1].column;
+    switch (field) {
+      case SQL_DESC_TYPE:
+        return small(verboseType(c.sqlType));
+      case SQL_DESC_CONCISE_TYPE:
+        return small(c.sqlType);
+      case SQL_DESC_DATETIME_INTERVAL_CODE:
+        return small(intervalCode(c.sqlType));
+      case SQL_DESC_NAME: {
+        FieldValue text;
+        text.text = c.name;
+        return text;
+      }
+      case SQL_DESC_UNNAMED:
+        return small(SQL_NAMED);
+      case SQL_DESC_NULLABLE:
+        return small(c.notNull ? SQL_NO_NULLS : SQL_NULLABLE);
+      case SQL_DESC_LENGTH:
+        return wide(static_cast<long long>(c.size));
+      case SQL_DESC_OCTET_LENGTH:
+        return wide(c.kind == Kind::text ? static_cast<long long>(c.size) * 4
+                    : c.kind == Kind::binary
+                        ? static_cast<long long>(c.size)
+                        : static_cast<long long>(fixedSize(defaultCType(c.sqlType))));
+      case SQL_DESC_PRECISION:
+        return small(static_cast<long long>(c.size));
+      case SQL_DESC_SCALE:
+        return small(c.digits);
+    }
+  }
+  d.post("HYC00", "Optional feature not implemented: descriptor field " + std::to_string(field));
+  return std::nullopt;
+}
+
+// The ARD's record, made when a descriptor call names one that is not bound yet.
+ColumnBinding& ardRecord(Desc& d, SQLSMALLINT record) {
+  return d.owner->columns[static_cast<SQLUSMALLINT>(record)];
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQL_API SQLGetDescField(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field,
+                                  SQLPOINTER value, SQLINTEGER capacity, SQLINTEGER* length) {
+  Desc* d = descriptor(handle);
+  if (!d) return SQL_INVALID_HANDLE;
+  d->clear();
+  const bool overrun = faultIn(d->owner->dbc, "SQLGetDescField");
+  const auto read = readField(*d, record, field);
+  if (!read) return SQL_ERROR;
+  if (read->width == 0) {
+    const SQLRETURN rc = putString(*d, read->text, value, capacity, nullptr, length);
+    if (overrun) overrunPast(d->owner->dbc, value, capacity);
+    return d->done(rc);
+  }
+  if (!value) return d->post("HY009", "Invalid use of null pointer");
+  if (overrun) overrunPast(d->owner->dbc, value, static_cast<SQLLEN>(read->width));
+  if (read->width == sizeof(SQLSMALLINT)) {
+    const auto v = static_cast<SQLSMALLINT>(read->number);
+    std::memcpy(value, &v, sizeof v);
+  } else if (read->pointer || field == SQL_DESC_DATA_PTR || field == SQL_DESC_INDICATOR_PTR ||
+             field == SQL_DESC_OCTET_LENGTH_PTR) {
+    std::memcpy(value, &read->pointer, sizeof read->pointer);
+  } else {
+    const auto v = static_cast<SQLLEN>(read->number);
+    std::memcpy(value, &v, sizeof v);
+  }
+  if (length) *length = static_cast<SQLINTEGER>(read->width);
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLSetDescField(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field,
+                                  SQLPOINTER value, SQLINTEGER) {
+  Desc* d = descriptor(handle);
+  if (!d) return SQL_INVALID_HANDLE;
+  d->clear();
+  faultIn(d->owner->dbc, "SQLSetDescField");
+  if (d->which == ird && field != SQL_DESC_ARRAY_STATUS_PTR && field != SQL_DESC_ROWS_PROCESSED_PTR)
+    return d->post("HY016", "Cannot modify an implementation row descriptor");
+  if (d->which != ard)
+    return d->post("HYC00", "Optional feature not implemented: writing this descriptor");
+  const auto integer = reinterpret_cast<std::intptr_t>(value);
+  if (field == SQL_DESC_COUNT) {
+    auto& columns = d->owner->columns;
+    columns.erase(columns.upper_bound(static_cast<SQLUSMALLINT>(integer)), columns.end());
+    return SQL_SUCCESS;
+  }
+  if (record < 1) return d->post("07009", "Invalid descriptor index: bookmarks are off");
+  switch (field) {
+    case SQL_DESC_TYPE:
+    case SQL_DESC_CONCISE_TYPE: {
+      const auto cType = static_cast<SQLSMALLINT>(integer);
+      if (cType == SQL_C_NUMERIC)
+        return d->post("HYC00", "Optional feature not implemented: SQL_C_NUMERIC");
+      if (!knownCType(cType)) return d->post("HY021", "Inconsistent descriptor information");
+      ardRecord(*d, record).cType = cType;
+      return SQL_SUCCESS;
+    }
+    case SQL_DESC_OCTET_LENGTH:
+      ardRecord(*d, record).bufferLength = static_cast<SQLLEN>(integer);
+      return SQL_SUCCESS;
+    case SQL_DESC_DATA_PTR:
+      ardRecord(*d, record).target = value;
+      return SQL_SUCCESS;
+    case SQL_DESC_INDICATOR_PTR:
+    case SQL_DESC_OCTET_LENGTH_PTR: {
+      ColumnBinding& b = ardRecord(*d, record);
+      // One buffer serves both here; two apart cannot be kept.
+      if (b.indicator && value && b.indicator != value)
+        return d->post("HYC00",
+                       "Optional feature not implemented: separate length and "
+                       "indicator buffers");
+      b.indicator = static_cast<SQLLEN*>(value);
+      return SQL_SUCCESS;
+    }
+  }
+  return d->post("HYC00",
+                 "Optional feature not implemented: descriptor field " + std::to_string(field));
+}
+
+SQLRETURN SQL_API SQLGetDescRec(SQLHDESC handle, SQLSMALLINT record, SQLCHAR* name,
+                                SQLSMALLINT capacity, SQLSMALLINT* nameLength, SQLSMALLINT* type,
+                                SQLSMALLINT* subtype, SQLLEN* length, SQLSMALLINT* precision,
+                                SQLSMALLINT* scale, SQLSMALLINT* nullable) {
+  Desc* d = descriptor(handle);
+  if (!d) return SQL_INVALID_HANDLE;
+  d->clear();
+  faultIn(d->owner->dbc, "SQLGetDescRec");
+  if (d->which != ird)
+    return d->post("HYC00", "Optional feature not implemented: records of this descriptor");
+  const auto count = readField(*d, 0, SQL_DESC_COUNT);
+  if (record > count->number) return SQL_NO_DATA;
+  const auto concise = readField(*d, record, SQL_DESC_CONCISE_TYPE);
+  if (!concise) return SQL_ERROR;
+  const Column& c = d->owner->result->columns[static_cast<std::size_t>(record) - 1].column;
+  if (type) *type = verboseType(c.sqlType);
+  if (subtype) *subtype = intervalCode(c.sqlType);
+  if (length) *length = readField(*d, record, SQL_DESC_OCTET_LENGTH)->number;
+  if (precision) *precision = static_cast<SQLSMALLINT>(c.size);
+  if (scale) *scale = c.digits;
+  if (nullable) *nullable = c.notNull ? SQL_NO_NULLS : SQL_NULLABLE;
+  return d->done(putString(*d, c.name, name, capacity, nameLength));
+}
+
+SQLRETURN SQL_API SQLSetDescRec(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT type, SQLSMALLINT,
+                                SQLLEN length, SQLSMALLINT, SQLSMALLINT, SQLPOINTER data,
+                                SQLLEN* stringLength, SQLLEN* indicator) {
+  Desc* d = descriptor(handle);
+  if (!d) return SQL_INVALID_HANDLE;
+  d->clear();
+  faultIn(d->owner->dbc, "SQLSetDescRec");
+  if (d->which == ird) return d->post("HY016", "Cannot modify an implementation row descriptor");
+  if (d->which != ard)
+    return d->post("HYC00", "Optional feature not implemented: writing this descriptor");
+  if (record < 1) return d->post("07009", "Invalid descriptor index: bookmarks are off");
+  if (type == SQL_C_NUMERIC)
+    return d->post("HYC00", "Optional feature not implemented: SQL_C_NUMERIC");
+  if (!knownCType(type)) return d->post("HY021", "Inconsistent descriptor information");
+  if (stringLength && indicator && stringLength != indicator)
+    return d->post("HYC00",
+                   "Optional feature not implemented: separate length and indicator buffers");
+  ardRecord(*d, record) = {type, data, length, indicator ? indicator : stringLength};
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLCopyDesc(SQLHDESC source, SQLHDESC target) {
+  Desc* from = descriptor(source);
+  Desc* to = descriptor(target);
+  if (!from || !to) return SQL_INVALID_HANDLE;
+  to->clear();
+  faultIn(to->owner->dbc, "SQLCopyDesc");
+  if (to->which == ird) return to->post("HY016", "Cannot modify an implementation row descriptor");
+  if (from->which != ard || to->which != ard)
+    return to->post("HYC00", "Optional feature not implemented: copying this descriptor");
+  to->owner->columns = from->owner->columns;
   return SQL_SUCCESS;
 }
 

@@ -232,6 +232,20 @@ class Parser {
           std::string column;
           if (!name(column)) return std::nullopt;
           s.columns.push_back(column);
+          // "column + n" and "AS alias": an integer expression and a label.
+          std::optional<long long> addend;
+          if (acceptSymbol("+")) {
+            if (peek().type != Token::number) {
+              syntax();
+              return std::nullopt;
+            }
+            addend = std::atoll(peek().text.c_str());
+            next();
+          }
+          std::string alias;
+          if (accept("AS") && !name(alias)) return std::nullopt;
+          s.addends.push_back(addend);
+          s.aliases.push_back(alias);
         } while (acceptSymbol(","));
         if (!expectSymbol(")")) return std::nullopt;
       }
@@ -268,6 +282,20 @@ class Parser {
           std::string column;
           if (!name(column)) return std::nullopt;
           s.columns.push_back(column);
+          // "column + n" and "AS alias": an integer expression and a label.
+          std::optional<long long> addend;
+          if (acceptSymbol("+")) {
+            if (peek().type != Token::number) {
+              syntax();
+              return std::nullopt;
+            }
+            addend = std::atoll(peek().text.c_str());
+            next();
+          }
+          std::string alias;
+          if (accept("AS") && !name(alias)) return std::nullopt;
+          s.addends.push_back(addend);
+          s.aliases.push_back(alias);
         } while (acceptSymbol(","));
       }
       if (!expect("FROM") || !name(s.table)) return std::nullopt;
@@ -417,6 +445,13 @@ class Parser {
       column.size = 29;
       column.digits = 9;
       column.typeName = "TIMESTAMP";
+    } else if (typeName == "DECIMAL" || typeName == "NUMERIC") {
+      // Held as a double: 15 digits at most, its precision and scale kept for describing it.
+      column.kind = Kind::real;
+      column.sqlType = typeName == "DECIMAL" ? SQL_DECIMAL : SQL_NUMERIC;
+      column.size = std::min<SQLULEN>(sized(15), 15);
+      column.digits =
+          arguments.size() > 1 ? static_cast<SQLSMALLINT>(std::max<long long>(arguments[1], 0)) : 0;
     } else if (typeName == "VARBINARY" || typeName == "BINARY") {
       column.kind = Kind::binary;
       column.sqlType = SQL_VARBINARY;
@@ -1020,16 +1055,32 @@ Outcome execute(Database& db, const Statement& s, const std::vector<Value>& para
           }
           return false;
         });
-      for (std::size_t column : picked) {
+      for (std::size_t i = 0; i < picked.size(); ++i) {
         ResultColumn described;
-        described.column = table.columns[column];
+        described.column = table.columns[picked[i]];
         described.tableName = table.name;
         described.fromTable = true;
+        described.baseName = described.column.name;
+        if (i < s.addends.size() && s.addends[i]) {
+          if (described.column.kind != Kind::integer)
+            return failed("42000", "Only an integer column takes + n: " + described.column.name);
+          described.baseName.clear();
+          described.expression = true;
+          described.column.notNull = false;
+          described.column.sqlType = SQL_BIGINT;
+          described.column.size = 19;
+          described.column.typeName = "BIGINT";
+        }
+        if (i < s.aliases.size() && !s.aliases[i].empty()) described.column.name = s.aliases[i];
         result.columns.push_back(described);
       }
       for (std::size_t r : rows) {
         std::vector<Value> values;
-        for (std::size_t column : picked) values.push_back(table.rows[r].values[column]);
+        for (std::size_t i = 0; i < picked.size(); ++i) {
+          Value value = table.rows[r].values[picked[i]];
+          if (i < s.addends.size() && s.addends[i] && !value.null) value.i += *s.addends[i];
+          values.push_back(std::move(value));
+        }
         result.rows.push_back(std::move(values));
         result.rowIds.push_back(table.rows[r].id);
       }
@@ -1105,6 +1156,8 @@ const std::vector<TypeInfo>& typeInfos() {
        10},
       {"VARBINARY", SQL_VARBINARY, 8000, "X'", "'", "max length", SQL_FALSE, SQL_PRED_BASIC, -1, 0},
       {"CHAR", SQL_CHAR, 8000, "'", "'", "length", SQL_TRUE, SQL_SEARCHABLE, -1, 0},
+      {"DECIMAL", SQL_DECIMAL, 15, nullptr, nullptr, "precision,scale", SQL_FALSE, SQL_PRED_BASIC,
+       SQL_FALSE, 10},
       {"INTEGER", SQL_INTEGER, 10, nullptr, nullptr, nullptr, SQL_FALSE, SQL_PRED_BASIC, SQL_FALSE,
        10},
       {"SMALLINT", SQL_SMALLINT, 5, nullptr, nullptr, nullptr, SQL_FALSE, SQL_PRED_BASIC, SQL_FALSE,

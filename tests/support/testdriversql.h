@@ -95,12 +95,14 @@ struct OrderItem {
 struct Statement {
   enum Type { create, drop, insert, select, update, erase } type = select;
   std::string table;
-  std::vector<Column> definitions;      // CREATE TABLE
-  std::vector<std::string> keyColumns;  // CREATE TABLE's PRIMARY KEY
-  std::vector<std::string> columns;     // INSERT's column list or SELECT's select list
-  bool star = false;                    // SELECT *
-  bool count = false;                   // SELECT COUNT(*)
-  std::string aggregate;                // SELECT SUM(c), MIN(c) or MAX(c): the function
+  std::vector<Column> definitions;                // CREATE TABLE
+  std::vector<std::string> keyColumns;            // CREATE TABLE's PRIMARY KEY
+  std::vector<std::string> columns;               // INSERT's column list or SELECT's select list
+  std::vector<std::optional<long long>> addends;  // SELECT: "column + n", per column
+  std::vector<std::string> aliases;               // SELECT: "AS alias", per column (or empty)
+  bool star = false;                              // SELECT *
+  bool count = false;                             // SELECT COUNT(*)
+  std::string aggregate;                          // SELECT SUM(c), MIN(c) or MAX(c): the function
   std::string aggregateColumn;
   std::vector<std::vector<Expr>> rows;                    // INSERT's VALUES lists
   std::vector<std::pair<std::string, Expr>> assignments;  // UPDATE
@@ -115,9 +117,11 @@ std::optional<Statement> parse(const std::string& sql, Failure& failure);
 
 // A result set: the rows as read at execution (a static cursor).
 struct ResultColumn {
-  Column column;
+  Column column;  // its name the label: an alias where the select list gives one
   std::string tableName;
   bool fromTable = false;
+  std::string baseName;     // the table's column; empty for an expression or a computed result
+  bool expression = false;  // "column + n": nothing to write back
 };
 
 struct ResultSet {

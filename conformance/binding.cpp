@@ -1,0 +1,1185 @@
+// Bound columns and the conversion matrix: each SQL type of the DBMS into the C types the
+// conversion tables allow (and one they do not), through SQLBindCol, for one row and for a
+// rowset of three whose middle row holds the edge value. With a rowset the errors and warnings
+// are the row's: the row status array says which.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conformance/checksteps.h"
+#include "conformance/groups.h"
+
+namespace kalvar::conformance {
+
+namespace {
+
+// The SQL types of the matrix; each DBMS spells the column's type and some literals its way.
+enum class Sql {
+  integer,
+  smallint,
+  bigint,
+  decimal,
+  doublePrecision,
+  real,
+  character,
+  varchar,
+  date,
+  time,
+  timestamp,
+  binary,
+  bit,
+  guid
+};
+
+struct SqlKind {
+  const char* name;
+  SQLSMALLINT sqlType;  // what SQLGetTypeInfo is asked for when the column cannot be made
+  std::vector<SQLSMALLINT> described;  // what SQLDescribeCol may call such a column
+};
+
+const SqlKind& kindOf(Sql sql) {
+  static const SqlKind kinds[] = {
+      {"INTEGER", SQL_INTEGER, {SQL_INTEGER}},
+      {"SMALLINT", SQL_SMALLINT, {SQL_SMALLINT}},
+      {"BIGINT", SQL_BIGINT, {SQL_BIGINT}},
+      {"DECIMAL(12,4)", SQL_DECIMAL, {SQL_DECIMAL, SQL_NUMERIC}},
+      {"DOUBLE PRECISION", SQL_DOUBLE, {SQL_DOUBLE, SQL_FLOAT}},
+      {"REAL", SQL_REAL, {SQL_REAL}},
+      {"CHAR(10)", SQL_CHAR, {SQL_CHAR, SQL_WCHAR}},
+      {"VARCHAR(40)", SQL_VARCHAR, {SQL_VARCHAR, SQL_WVARCHAR}},
+      {"DATE", SQL_TYPE_DATE, {SQL_TYPE_DATE}},
+      {"TIME", SQL_TYPE_TIME, {SQL_TYPE_TIME}},
+      {"TIMESTAMP", SQL_TYPE_TIMESTAMP, {SQL_TYPE_TIMESTAMP}},
+      {"binary", SQL_VARBINARY, {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY}},
+      {"bit", SQL_BIT, {SQL_BIT}},
+      {"guid", SQL_GUID, {SQL_GUID}},
+  };
+  return kinds[static_cast<int>(sql)];
+}
+
+std::string columnType(Sql sql, Dbms dbms) {
+  switch (sql) {
+    case Sql::real:
+      // MariaDB's REAL is a DOUBLE; its 4-byte type is FLOAT.
+      return dbms == Dbms::mariadb ? "FLOAT" : "REAL";
+    case Sql::timestamp:
+      // MariaDB keeps fractions only in a column declared with them.
+      return dbms == Dbms::mariadb ? "DATETIME(6)" : "TIMESTAMP";
+    case Sql::binary:
+      return dbms == Dbms::postgresql ? "BYTEA"
+             : dbms == Dbms::mariadb  ? "VARBINARY(16)"
+             : dbms == Dbms::sqlite   ? "BLOB"
+                                      : "VARBINARY(16)";
+    case Sql::bit:
+      return dbms == Dbms::postgresql ? "BOOLEAN" : dbms == Dbms::mariadb ? "BIT(1)" : "BIT";
+    case Sql::guid:
+      return "UUID";
+    default:
+      return kindOf(sql).name;
+  }
+}
+
+// A value as an SQL literal of the column's type: numbers bare, binary in hexadecimal, the rest
+// quoted; "NULL" stays NULL.
+std::string literal(Sql sql, Dbms dbms, const std::string& value) {
+  if (value == "NULL") return value;
+  switch (sql) {
+    case Sql::integer:
+    case Sql::smallint:
+    case Sql::bigint:
+    case Sql::decimal:
+    case Sql::doublePrecision:
+    case Sql::real:
+      return value;
+    case Sql::binary:
+      return dbms == Dbms::postgresql ? "'\\x" + value + "'" : "X'" + value + "'";
+    case Sql::bit:
+      if (dbms == Dbms::postgresql) return value == "1" ? "TRUE" : "FALSE";
+      return value;
+    default:
+      return "'" + value + "'";
+  }
+}
+
+// What the reference's table gives for the case's value.
+enum class Outcome {
+  value,       // SQL_SUCCESS and the value
+  truncated,   // 01004, the value's start, the whole length in the indicator
+  fractional,  // 01S07 and the value with its fraction cut
+  failed,      // SQL_ERROR (the row's SQL_ROW_ERROR) with state
+};
+
+struct BindCase {
+  const char* name;
+  const char* rule;
+  Sql sql;
+  const char* ordinary;  // rows 1 and 3
+  const char* edge;      // row 2
+  SQLSMALLINT cType;
+  const char* cTypeName;
+  std::size_t size;          // BufferLength
+  const char* ordinaryRead;  // the ordinary value as read (see shown()); alternatives split by '|'
+  Outcome outcome;
+  const char* edgeRead;   // the edge value as read, or the state for failed
+  long wholeLength = -1;  // truncated: the indicator (the whole length); -1 for none to check
+  bool noIndicator = false;
+  bool nullTarget = false;  // TargetValuePtr NULL, the indicator alone bound
+};
+
+constexpr std::size_t noSize = 0;  // a fixed-size C type: its size
+
+// The cases of the matrix. Each names the reference's rule: the conversion table's row for the
+// C type and the outcome at the edge value.
+const BindCase cases[] = {
+    // Numeric SQL types.
+    {"integerToSlong", "SQL to C, numeric into SQL_C_SLONG: a value in range is the value",
+     Sql::integer, "7", "-42", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::value, "-42"},
+    {"integerToStinyintOutOfRange",
+     "SQL to C, numeric into SQL_C_STINYINT: whole digits that do not fit give 22003", Sql::integer,
+     "7", "300", SQL_C_STINYINT, "SQL_C_STINYINT", noSize, "7", Outcome::failed, "22003"},
+    {"integerToChar",
+     "SQL to C, numeric into SQL_C_CHAR: a buffer longer than the digits holds them", Sql::integer,
+     "7", "12345", SQL_C_CHAR, "SQL_C_CHAR", 16, "7", Outcome::value, "12345"},
+    {"integerToCharTooShort",
+     "SQL to C, numeric into SQL_C_CHAR: whole digits longer than BufferLength - 1 give 22003 "
+     "(not truncation)",
+     Sql::integer, "7", "12345", SQL_C_CHAR, "SQL_C_CHAR", 4, "7", Outcome::failed, "22003"},
+    {"integerToBit", "SQL to C, numeric into SQL_C_BIT: 0 or 1 is the value", Sql::integer, "0",
+     "1", SQL_C_BIT, "SQL_C_BIT", noSize, "0", Outcome::value, "1"},
+    {"integerToBitOutOfRange",
+     "SQL to C, numeric into SQL_C_BIT: a value below 0 or of 2 and more gives 22003", Sql::integer,
+     "0", "2", SQL_C_BIT, "SQL_C_BIT", noSize, "0", Outcome::failed, "22003"},
+    {"integerToDateRefused",
+     "SQL to C: SQL_INTEGER into SQL_C_TYPE_DATE is no conversion of the tables: 07006",
+     Sql::integer, "7", "42", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize, "", Outcome::failed,
+     "07006"},
+    {"integerNullIndicator",
+     "SQLFetch: NULL data sets the bound length/indicator buffer to SQL_NULL_DATA", Sql::integer,
+     "7", "NULL", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::value, "NULL"},
+    {"integerNullWithoutIndicator",
+     "SQLFetch: NULL data into a column bound without a length/indicator buffer gives 22002",
+     Sql::integer, "7", "NULL", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::failed, "22002",
+     -1, true},
+    {"smallintToUtinyintOutOfRange",
+     "SQL to C, numeric into SQL_C_UTINYINT: a negative value gives 22003", Sql::smallint, "7",
+     "-1", SQL_C_UTINYINT, "SQL_C_UTINYINT", noSize, "7", Outcome::failed, "22003"},
+    {"smallintToSshort", "SQL to C, numeric into SQL_C_SSHORT: a value in range is the value",
+     Sql::smallint, "7", "-32000", SQL_C_SSHORT, "SQL_C_SSHORT", noSize, "7", Outcome::value,
+     "-32000"},
+    {"bigintToDouble",
+     "SQL to C, numeric into SQL_C_DOUBLE: a value in range is converted, rounded to the "
+     "nearest double (2^53 + 1 to 2^53), not refused",
+     Sql::bigint, "7", "9007199254740993", SQL_C_DOUBLE, "SQL_C_DOUBLE", noSize, "7",
+     Outcome::value, "9007199254740992"},
+    {"bigintToFloat",
+     "SQL to C, numeric into SQL_C_FLOAT: a value in range is converted, rounded to the "
+     "nearest float, not refused",
+     Sql::bigint, "7", "2147483647", SQL_C_FLOAT, "SQL_C_FLOAT", noSize, "7", Outcome::value,
+     "2147483648"},
+    {"bigintToSlongOutOfRange",
+     "SQL to C, numeric into SQL_C_SLONG: whole digits that do not fit give 22003", Sql::bigint,
+     "7", "5000000000", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::failed, "22003"},
+    {"bigintToSbigint", "SQL to C, numeric into SQL_C_SBIGINT: a value in range is the value",
+     Sql::bigint, "7", "-9223372036854775807", SQL_C_SBIGINT, "SQL_C_SBIGINT", noSize, "7",
+     Outcome::value, "-9223372036854775807"},
+    {"bigintToChar",
+     "SQL to C, numeric into SQL_C_CHAR: a buffer longer than the digits holds them all",
+     Sql::bigint, "7", "-9223372036854775807", SQL_C_CHAR, "SQL_C_CHAR", 24, "7", Outcome::value,
+     "-9223372036854775807"},
+    {"decimalToSlongFraction",
+     "SQL to C, numeric into SQL_C_SLONG: fractional digits cut give 01S07 and the whole part",
+     Sql::decimal, "7", "1234.5678", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::fractional,
+     "1234"},
+    {"decimalToDouble",
+     "SQL to C, numeric into SQL_C_DOUBLE: a decimal in range is converted to the nearest "
+     "double, not refused",
+     Sql::decimal, "7", "1234.5678", SQL_C_DOUBLE, "SQL_C_DOUBLE", noSize, "7", Outcome::value,
+     "1234.5678"},
+    {"decimalToFloat",
+     "SQL to C, numeric into SQL_C_FLOAT: a decimal in range is converted to the nearest float",
+     Sql::decimal, "7", "1234.5678", SQL_C_FLOAT, "SQL_C_FLOAT", noSize, "7", Outcome::value,
+     "1234.5678"},
+    {"decimalToChar",
+     "SQL to C, numeric into SQL_C_CHAR: a buffer longer than the digits holds them all",
+     Sql::decimal, "7.0000", "-1234.5678", SQL_C_CHAR, "SQL_C_CHAR", 16, "7.0000|7", Outcome::value,
+     "-1234.5678"},
+    {"doubleToSlongFraction",
+     "SQL to C, numeric into SQL_C_SLONG: fractional digits cut give 01S07 and the whole part",
+     Sql::doublePrecision, "7", "2.75", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7",
+     Outcome::fractional, "2"},
+    {"doubleToSshortOutOfRange",
+     "SQL to C, numeric into SQL_C_SSHORT: whole digits that do not fit give 22003",
+     Sql::doublePrecision, "7", "10000000000", SQL_C_SSHORT, "SQL_C_SSHORT", noSize, "7",
+     Outcome::failed, "22003"},
+    {"doubleToDouble", "SQL to C, numeric into SQL_C_DOUBLE: the value", Sql::doublePrecision, "7",
+     "-2.75", SQL_C_DOUBLE, "SQL_C_DOUBLE", noSize, "7", Outcome::value, "-2.75"},
+    {"realToDouble", "SQL to C, numeric into SQL_C_DOUBLE: the value", Sql::real, "7", "0.5",
+     SQL_C_DOUBLE, "SQL_C_DOUBLE", noSize, "7", Outcome::value, "0.5"},
+    {"realToFloat", "SQL to C, numeric into SQL_C_FLOAT: the value", Sql::real, "7", "-0.25",
+     SQL_C_FLOAT, "SQL_C_FLOAT", noSize, "7", Outcome::value, "-0.25"},
+    {"realToSlongFraction",
+     "SQL to C, numeric into SQL_C_SLONG: fractional digits cut give 01S07 and the whole part",
+     Sql::real, "7", "1.5", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::fractional, "1"},
+    // Character SQL types.
+    {"charToChar",
+     "SQL to C, character into SQL_C_CHAR: the value (a CHAR(10) padded to its length)",
+     Sql::character, "x", "abc", SQL_C_CHAR, "SQL_C_CHAR", 16, "x|x         ", Outcome::value,
+     "abc|abc       "},
+    {"charToCharTruncated",
+     "SQL to C, character into SQL_C_CHAR: data longer than BufferLength - 1 is cut, with 01004, "
+     "a terminator and the whole length in the indicator",
+     Sql::character, "abcdefghij", "abcdefghij", SQL_C_CHAR, "SQL_C_CHAR", 5, "abcd",
+     Outcome::truncated, "abcd", 10},
+    {"varcharToSlong",
+     "SQL to C, character into SQL_C_SLONG: a numeric literal in range is the value", Sql::varchar,
+     "7", "123", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::value, "123"},
+    {"varcharToSlongInvalid",
+     "SQL to C, character into SQL_C_SLONG: data that is no numeric literal gives 22018",
+     Sql::varchar, "7", "abc", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::failed, "22018"},
+    {"varcharToSlongFraction",
+     "SQL to C, character into SQL_C_SLONG: a literal with a fraction gives 01S07 and the whole "
+     "part",
+     Sql::varchar, "7", "12.5", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::fractional, "12"},
+    {"varcharToStinyintOutOfRange",
+     "SQL to C, character into SQL_C_STINYINT: a literal whose whole digits do not fit gives "
+     "22003",
+     Sql::varchar, "7", "1000", SQL_C_STINYINT, "SQL_C_STINYINT", noSize, "7", Outcome::failed,
+     "22003"},
+    {"varcharToDouble",
+     "SQL to C, character into SQL_C_DOUBLE: a numeric literal (in E notation too) is its value",
+     Sql::varchar, "7", "2.5E3", SQL_C_DOUBLE, "SQL_C_DOUBLE", noSize, "7", Outcome::value, "2500"},
+    {"varcharToDate", "SQL to C, character into SQL_C_TYPE_DATE: a date literal is the date",
+     Sql::varchar, "2026-01-02", "2026-12-24", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize,
+     "2026-01-02", Outcome::value, "2026-12-24"},
+    {"varcharToDateInvalid",
+     "SQL to C, character into SQL_C_TYPE_DATE: data that is no date literal gives 22018",
+     Sql::varchar, "2026-01-02", "not a date", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize,
+     "2026-01-02", Outcome::failed, "22018"},
+    {"varcharToCharTruncated",
+     "SQL to C, character into SQL_C_CHAR: data longer than BufferLength - 1 is cut, with 01004, "
+     "a terminator and the whole length in the indicator",
+     Sql::varchar, "x", "kalvar binding", SQL_C_CHAR, "SQL_C_CHAR", 8, "x", Outcome::truncated,
+     "kalvar ", 14},
+    {"varcharToBinary",
+     "SQL to C, character into SQL_C_BINARY: the bytes of the data, their count in the indicator",
+     Sql::varchar, "x", "AB", SQL_C_BINARY, "SQL_C_BINARY", 8, "78", Outcome::value, "4142"},
+    {"varcharNullTarget",
+     "SQLBindCol: a column bound with TargetValuePtr NULL and a length/indicator buffer gets its "
+     "length (SQL_NULL_DATA for NULL) and no data",
+     Sql::varchar, "x", "kalvar binding", SQL_C_CHAR, "SQL_C_CHAR", 16, "", Outcome::value, "", 14,
+     false, true},
+    // Date and time SQL types.
+    {"dateToDate", "SQL to C, date into SQL_C_TYPE_DATE: the date", Sql::date, "2026-01-02",
+     "2026-12-24", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize, "2026-01-02", Outcome::value,
+     "2026-12-24"},
+    {"dateToTimestamp",
+     "SQL to C, date into SQL_C_TYPE_TIMESTAMP: the date with its time fields zero", Sql::date,
+     "2026-01-02", "2026-12-24", SQL_C_TYPE_TIMESTAMP, "SQL_C_TYPE_TIMESTAMP", noSize,
+     "2026-01-02 00:00:00.000000000", Outcome::value, "2026-12-24 00:00:00.000000000"},
+    {"dateToChar", "SQL to C, date into SQL_C_CHAR: a buffer of 11 bytes or more holds yyyy-mm-dd",
+     Sql::date, "2026-01-02", "2026-12-24", SQL_C_CHAR, "SQL_C_CHAR", 16, "2026-01-02",
+     Outcome::value, "2026-12-24"},
+    {"dateToCharTooShort", "SQL to C, date into SQL_C_CHAR: a buffer under 11 bytes gives 22003",
+     Sql::date, "2026-01-02", "2026-12-24", SQL_C_CHAR, "SQL_C_CHAR", 8, "", Outcome::failed,
+     "22003"},
+    {"dateToTimeRefused",
+     "SQL to C: SQL_TYPE_DATE into SQL_C_TYPE_TIME is no conversion of the tables: 07006",
+     Sql::date, "2026-01-02", "2026-12-24", SQL_C_TYPE_TIME, "SQL_C_TYPE_TIME", noSize, "",
+     Outcome::failed, "07006"},
+    {"timeToTime", "SQL to C, time into SQL_C_TYPE_TIME: the time", Sql::time, "01:02:03",
+     "13:14:15", SQL_C_TYPE_TIME, "SQL_C_TYPE_TIME", noSize, "01:02:03", Outcome::value,
+     "13:14:15"},
+    {"timeToChar", "SQL to C, time into SQL_C_CHAR: a buffer of 9 bytes or more holds hh:mm:ss",
+     Sql::time, "01:02:03", "13:14:15", SQL_C_CHAR, "SQL_C_CHAR", 16, "01:02:03", Outcome::value,
+     "13:14:15"},
+    {"timeToDateRefused",
+     "SQL to C: SQL_TYPE_TIME into SQL_C_TYPE_DATE is no conversion of the tables: 07006",
+     Sql::time, "01:02:03", "13:14:15", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize, "",
+     Outcome::failed, "07006"},
+    {"timestampToTimestamp",
+     "SQL to C, timestamp into SQL_C_TYPE_TIMESTAMP: the timestamp with its fractional seconds",
+     Sql::timestamp, "2026-01-02 03:04:05", "2026-12-24 13:14:15.123456", SQL_C_TYPE_TIMESTAMP,
+     "SQL_C_TYPE_TIMESTAMP", noSize, "2026-01-02 03:04:05.000000000", Outcome::value,
+     "2026-12-24 13:14:15.123456000"},
+    {"timestampToChar",
+     "SQL to C, timestamp into SQL_C_CHAR: a buffer longer than the value holds it, fractional "
+     "seconds and all",
+     Sql::timestamp, "2026-01-02 03:04:05", "2026-12-24 13:14:15.123456", SQL_C_CHAR, "SQL_C_CHAR",
+     32, "2026-01-02 03:04:05|2026-01-02 03:04:05.0|2026-01-02 03:04:05.000000", Outcome::value,
+     "2026-12-24 13:14:15.123456"},
+    {"timestampToDate",
+     "SQL to C, timestamp into SQL_C_TYPE_DATE: a time part that is not zero is cut with 01S07",
+     Sql::timestamp, "2026-01-02 00:00:00", "2026-12-24 13:14:15.123456", SQL_C_TYPE_DATE,
+     "SQL_C_TYPE_DATE", noSize, "2026-01-02", Outcome::fractional, "2026-12-24"},
+    {"timestampToTime",
+     "SQL to C, timestamp into SQL_C_TYPE_TIME: fractional seconds that are not zero are cut "
+     "with 01S07",
+     Sql::timestamp, "2026-01-02 03:04:05", "2026-12-24 13:14:15.123456", SQL_C_TYPE_TIME,
+     "SQL_C_TYPE_TIME", noSize, "03:04:05", Outcome::fractional, "13:14:15"},
+    {"timestampToCharFraction",
+     "SQL to C, timestamp into SQL_C_CHAR: a buffer of 20 bytes or more but short of the whole "
+     "cuts the fractional seconds, with 01004",
+     Sql::timestamp, "2026-01-02 03:04:05", "2026-12-24 13:14:15.123456", SQL_C_CHAR, "SQL_C_CHAR",
+     22, "2026-01-02 03:04:05|2026-01-02 03:04:05.0", Outcome::truncated, "2026-12-24 13:14:15.1",
+     26},
+    {"timestampToCharTooShort",
+     "SQL to C, timestamp into SQL_C_CHAR: a buffer under 20 bytes gives 22003", Sql::timestamp,
+     "2026-01-02 03:04:05", "2026-12-24 13:14:15.123456", SQL_C_CHAR, "SQL_C_CHAR", 16, "",
+     Outcome::failed, "22003"},
+    {"timestampToSlongRefused",
+     "SQL to C: SQL_TYPE_TIMESTAMP into SQL_C_SLONG is no conversion of the tables: 07006",
+     Sql::timestamp, "2026-01-02 03:04:05", "2026-12-24 13:14:15", SQL_C_SLONG, "SQL_C_SLONG",
+     noSize, "", Outcome::failed, "07006"},
+    // Binary, bit and GUID SQL types, where the DBMS has them.
+    {"binaryToBinary",
+     "SQL to C, binary into SQL_C_BINARY: the bytes, their count in the indicator", Sql::binary,
+     "00", "0102A5FF", SQL_C_BINARY, "SQL_C_BINARY", 8, "00", Outcome::value, "0102A5FF"},
+    {"binaryToBinaryTruncated",
+     "SQL to C, binary into SQL_C_BINARY: bytes past BufferLength are cut, with 01004 and the "
+     "whole length in the indicator",
+     Sql::binary, "00", "0102A5FF", SQL_C_BINARY, "SQL_C_BINARY", 2, "00", Outcome::truncated,
+     "0102", 4},
+    {"binaryToChar", "SQL to C, binary into SQL_C_CHAR: each byte as two hexadecimal characters",
+     Sql::binary, "00", "0102A5FF", SQL_C_CHAR, "SQL_C_CHAR", 16, "00", Outcome::value, "0102A5FF"},
+    {"binaryToSlongRefused",
+     "SQL to C: SQL_BINARY into SQL_C_SLONG is no conversion of the tables: 07006", Sql::binary,
+     "00", "0102A5FF", SQL_C_SLONG, "SQL_C_SLONG", noSize, "", Outcome::failed, "07006"},
+    {"bitToBit", "SQL to C, bit into SQL_C_BIT: the bit", Sql::bit, "0", "1", SQL_C_BIT,
+     "SQL_C_BIT", noSize, "0", Outcome::value, "1"},
+    {"bitToSlong", "SQL to C, bit into SQL_C_SLONG: 0 or 1", Sql::bit, "0", "1", SQL_C_SLONG,
+     "SQL_C_SLONG", noSize, "0", Outcome::value, "1"},
+    {"bitToChar", "SQL to C, bit into SQL_C_CHAR: \"0\" or \"1\"", Sql::bit, "0", "1", SQL_C_CHAR,
+     "SQL_C_CHAR", 4, "0", Outcome::value, "1"},
+    {"guidToGuid", "SQL to C, GUID into SQL_C_GUID: the GUID", Sql::guid,
+     "00000000-0000-0000-0000-000000000000", "6f9619ff-8b86-d011-b42d-00c04fc964ff", SQL_C_GUID,
+     "SQL_C_GUID", noSize, "00000000-0000-0000-0000-000000000000", Outcome::value,
+     "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+    {"guidToChar",
+     "SQL to C, GUID into SQL_C_CHAR: a buffer of 37 bytes or more holds its 36 characters",
+     Sql::guid, "00000000-0000-0000-0000-000000000000", "6f9619ff-8b86-d011-b42d-00c04fc964ff",
+     SQL_C_CHAR, "SQL_C_CHAR", 40, "00000000-0000-0000-0000-000000000000", Outcome::value,
+     "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+};
+
+std::size_t fixedSize(SQLSMALLINT cType) {
+  switch (cType) {
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_BIT:
+      return 1;
+    case SQL_C_SSHORT:
+      return sizeof(SQLSMALLINT);
+    case SQL_C_SLONG:
+      return sizeof(SQLINTEGER);
+    case SQL_C_SBIGINT:
+      return sizeof(SQLBIGINT);
+    case SQL_C_FLOAT:
+      return sizeof(SQLREAL);
+    case SQL_C_DOUBLE:
+      return sizeof(SQLDOUBLE);
+    case SQL_C_TYPE_DATE:
+      return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TYPE_TIME:
+      return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TYPE_TIMESTAMP:
+      return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_GUID:
+      return sizeof(SQLGUID);
+  }
+  return 0;
+}
+
+std::size_t bufferSize(const BindCase& c) { return c.size != noSize ? c.size : fixedSize(c.cType); }
+
+template <typename T>
+T load(const unsigned char* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+std::string lowered(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return text;
+}
+
+// A bound value as text: numbers as digits, dates as the SQL literal shows them, the fraction in
+// billionths, bytes in hexadecimal, a GUID in its 36 characters.
+std::string shown(SQLSMALLINT cType, const unsigned char* value, SQLLEN length, std::size_t size) {
+  char text[64];
+  switch (cType) {
+    case SQL_C_CHAR: {
+      const void* end = std::memchr(value, 0, size);
+      if (!end) return "(no terminator)";
+      return std::string(reinterpret_cast<const char*>(value),
+                         static_cast<const unsigned char*>(end) - value);
+    }
+    case SQL_C_BINARY: {
+      std::string hex;
+      const std::size_t count = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), size);
+      for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "%02X", value[i]);
+        hex += text;
+      }
+      return hex;
+    }
+    case SQL_C_STINYINT:
+      return std::to_string(load<signed char>(value));
+    case SQL_C_UTINYINT:
+    case SQL_C_BIT:
+      return std::to_string(load<unsigned char>(value));
+    case SQL_C_SSHORT:
+      return std::to_string(load<SQLSMALLINT>(value));
+    case SQL_C_SLONG:
+      return std::to_string(load<SQLINTEGER>(value));
+    case SQL_C_SBIGINT:
+      return std::to_string(load<SQLBIGINT>(value));
+    case SQL_C_DOUBLE:
+      std::snprintf(text, sizeof text, "%.17g", load<SQLDOUBLE>(value));
+      return text;
+    case SQL_C_FLOAT:
+      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(load<SQLREAL>(value)));
+      return text;
+    case SQL_C_TYPE_DATE: {
+      const auto d = load<SQL_DATE_STRUCT>(value);
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
+      return text;
+    }
+    case SQL_C_TYPE_TIME: {
+      const auto t = load<SQL_TIME_STRUCT>(value);
+      std::snprintf(text, sizeof text, "%02u:%02u:%02u", t.hour, t.minute, t.second);
+      return text;
+    }
+    case SQL_C_TYPE_TIMESTAMP: {
+      const auto t = load<SQL_TIMESTAMP_STRUCT>(value);
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u.%09lu", t.year, t.month,
+                    t.day, t.hour, t.minute, t.second, static_cast<unsigned long>(t.fraction));
+      return text;
+    }
+    case SQL_C_GUID: {
+      const auto g = load<SQLGUID>(value);
+      std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                    static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
+                    g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+      return text;
+    }
+  }
+  return "?";
+}
+
+// Whether a read value is one of the expected ones (split by '|'): a double or a float as the
+// nearest of its type to the decimal given, text without regard to case (hexadecimal digits).
+std::optional<std::string> matching(SQLSMALLINT cType, const std::string& read,
+                                    const std::string& expected) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = expected.find('|', start);
+    const std::string one = expected.substr(start, bar == std::string::npos ? bar : bar - start);
+    bool same = lowered(read) == lowered(one);
+    if (cType == SQL_C_DOUBLE) {
+      const double want = std::strtod(one.c_str(), nullptr);
+      same = std::strtod(read.c_str(), nullptr) == want;
+    } else if (cType == SQL_C_FLOAT) {
+      const float want = std::strtof(one.c_str(), nullptr);
+      same = std::strtof(read.c_str(), nullptr) == want;
+    }
+    if (same) return one;
+    if (bar == std::string::npos) return std::nullopt;
+    start = bar + 1;
+  }
+}
+
+// The indicator a value read whole must have: the text's length, the bytes' count or the size of
+// the C type.
+SQLLEN wholeIndicator(const BindCase& c, const std::string& value) {
+  if (c.cType == SQL_C_CHAR) return static_cast<SQLLEN>(value.size());
+  if (c.cType == SQL_C_BINARY) return static_cast<SQLLEN>(value.size() / 2);
+  return static_cast<SQLLEN>(fixedSize(c.cType));
+}
+
+const char* rowStatusName(SQLUSMALLINT status) {
+  switch (status) {
+    case SQL_ROW_SUCCESS:
+      return "SQL_ROW_SUCCESS";
+    case SQL_ROW_SUCCESS_WITH_INFO:
+      return "SQL_ROW_SUCCESS_WITH_INFO";
+    case SQL_ROW_ERROR:
+      return "SQL_ROW_ERROR";
+    case SQL_ROW_NOROW:
+      return "SQL_ROW_NOROW";
+  }
+  return "another status";
+}
+
+// One row's value and indicator against what the case expects of it; empty when they hold.
+std::string judgeValue(const BindCase& c, bool edge, const unsigned char* value,
+                       const unsigned char* indicator) {
+  const std::string expected = edge ? c.edgeRead : c.ordinaryRead;
+  const SQLLEN length = indicator ? load<SQLLEN>(indicator) : 0;
+  const std::size_t size = bufferSize(c);
+  const std::string where = edge ? "the edge row" : "an ordinary row";
+  if (c.nullTarget) {
+    // The page says the length/indicator stays bound; whether a fetch then writes it, it does
+    // not say: untouched or the length are both its readings.
+    const SQLLEN want = edge ? c.wholeLength : static_cast<SQLLEN>(std::strlen(c.ordinary));
+    bool untouched = true;
+    for (std::size_t i = 0; i < sizeof(SQLLEN); ++i)
+      untouched = untouched && indicator[i] == GuardedBuffer::marker;
+    if (!untouched && length != want)
+      return where + ": indicator " + std::to_string(length) + ", expected the length " +
+             std::to_string(want);
+    return {};
+  }
+  if (expected == "NULL") {
+    if (length != SQL_NULL_DATA)
+      return where + ": indicator " + std::to_string(length) + ", expected SQL_NULL_DATA";
+    return {};
+  }
+  const std::string read = shown(c.cType, value, length, size);
+  const Outcome outcome = edge ? c.outcome : Outcome::value;
+  if (outcome == Outcome::truncated) {
+    if (c.cType == SQL_C_CHAR) {
+      const void* end = std::memchr(value, 0, size);
+      if (!end || static_cast<const unsigned char*>(end) - value != static_cast<long>(size) - 1)
+        return where + ": no terminator at byte " + std::to_string(size - 1) + " (" +
+               hexBytes(value, size) + ")";
+    }
+    const std::string readPart =
+        c.cType == SQL_C_BINARY ? shown(c.cType, value, static_cast<SQLLEN>(size), size) : read;
+    if (lowered(readPart) != lowered(expected))
+      return where + ": \"" + readPart + "\", expected \"" + expected + "\"";
+    if (length != c.wholeLength && length != SQL_NO_TOTAL)
+      return where + ": indicator " + std::to_string(length) + ", expected the whole length " +
+             std::to_string(c.wholeLength);
+    return {};
+  }
+  const auto matched = matching(c.cType, read, expected);
+  if (!matched) return where + ": " + read + ", expected " + expected;
+  if (!c.noIndicator && length != wholeIndicator(c, *matched))
+    return where + ": indicator " + std::to_string(length) + ", expected " +
+           std::to_string(wholeIndicator(c, *matched));
+  return {};
+}
+
+// The scratch table of the case: rows 1 and 3 ordinary, row 2 the edge value. Made without a
+// verdict: a type the DBMS lacks is told by SQLGetTypeInfo afterwards.
+class CaseTable {
+ public:
+  CaseTable(CheckRun& run, const BindCase& c, Dbms dbms) : run_(run) {
+    executeOnce(run_, "DROP TABLE kalvar_c_bind");  // left by a check that was killed
+    {
+      CheckStatement statement(run_);
+      created_ =
+          statement &&
+          succeeded(statement.execDirect("CREATE TABLE kalvar_c_bind (id INTEGER NOT NULL, v " +
+                                         columnType(c.sql, dbms) + ", PRIMARY KEY (id))"));
+      if (!created_) failure_ = run_.lastDescription();
+    }
+    if (!created_) return;
+    filled_ = c.sql == Sql::binary ? fillBinary(c) : fillLiterals(c, dbms);
+  }
+  ~CaseTable() {
+    if (created_) executeOnce(run_, "DROP TABLE kalvar_c_bind");
+  }
+  CaseTable(const CaseTable&) = delete;
+  CaseTable& operator=(const CaseTable&) = delete;
+
+  bool created() const { return created_; }
+  bool filled() const { return filled_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  bool fillLiterals(const BindCase& c, Dbms dbms) {
+    CheckStatement statement(run_);
+    const std::string ordinary = literal(c.sql, dbms, c.ordinary);
+    if (statement && succeeded(statement.execDirect(
+                         "INSERT INTO kalvar_c_bind (id, v) VALUES (1, " + ordinary + "), (2, " +
+                         literal(c.sql, dbms, c.edge) + "), (3, " + ordinary + ")")))
+      return true;
+    failure_ = run_.lastDescription();
+    return false;
+  }
+  // Bytes go in as parameters: the DBMSs spell binary literals each their own way.
+  bool fillBinary(const BindCase& c) {
+    CheckStatement statement(run_);
+    if (!statement) return false;
+    if (!succeeded(statement.prepare("INSERT INTO kalvar_c_bind (id, v) VALUES (?, ?)")))
+      return false;
+    for (int row = 1; row <= 3; ++row) {
+      const std::string hex = row == 2 ? c.edge : c.ordinary;
+      std::vector<unsigned char> bytes;
+      for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(
+            static_cast<unsigned char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+      SQLINTEGER id = row;
+      SQLLEN idLength = sizeof id;
+      SQLLEN length = static_cast<SQLLEN>(bytes.size());
+      if (!succeeded(run_.call("SQLBindParameter(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
+                               [&] {
+                                 return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT,
+                                                         SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0,
+                                                         &idLength);
+                               })) ||
+          !succeeded(run_.call(
+              "SQLBindParameter(2, SQL_C_BINARY, SQL_VARBINARY)", SQL_HANDLE_STMT, statement.get(),
+              [&] {
+                return SQLBindParameter(statement.get(), 2, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                        SQL_VARBINARY, 16, 0, bytes.data(), length, &length);
+              })) ||
+          !succeeded(statement.execute())) {
+        failure_ = run_.lastDescription();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  CheckRun& run_;
+  bool created_ = false;
+  bool filled_ = false;
+  std::string failure_;
+};
+
+// Whether SQLGetTypeInfo lists a type of sqlType: a driver that lists none offers no column of it.
+std::optional<bool> typeListed(CheckRun& run, SQLSMALLINT sqlType) {
+  CheckStatement statement(run);
+  if (!statement) return std::nullopt;
+  const SQLRETURN rc =
+      run.call("SQLGetTypeInfo(" + std::to_string(sqlType) + ")", SQL_HANDLE_STMT, statement.get(),
+               [&] { return SQLGetTypeInfo(statement.get(), sqlType); });
+  if (!succeeded(rc)) return std::nullopt;
+  const SQLRETURN fetched = statement.fetch();
+  statement.closeCursor();
+  return succeeded(fetched);
+}
+
+// SQLBindCol of the case's column on statement, into value (count elements) and indicator.
+SQLRETURN bindColumn(CheckRun& run, CheckStatement& statement, const BindCase& c,
+                     GuardedArray& value, GuardedArray& indicator) {
+  const std::size_t size = bufferSize(c);
+  return run.call(
+      std::string("SQLBindCol(1, ") + c.cTypeName + ", " + std::to_string(size) +
+          (c.nullTarget ? ", target NULL" : "") + (c.noIndicator ? ", no indicator" : "") + ")",
+      SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLBindCol(statement.get(), 1, c.cType, c.nullTarget ? nullptr : value.data(),
+                          static_cast<SQLLEN>(size),
+                          c.noIndicator ? nullptr : reinterpret_cast<SQLLEN*>(indicator.data()));
+      });
+}
+
+// The edge row alone, one row fetched; a finding, or empty.
+std::string singleRow(CheckRun& run, const BindCase& c) {
+  CheckStatement statement(run);
+  if (!statement) return "no statement";
+  GuardedArray value(1, bufferSize(c));
+  GuardedArray indicator(1, sizeof(SQLLEN));
+  const SQLRETURN bound = bindColumn(run, statement, c, value, indicator);
+  if (!succeeded(bound)) {
+    if (c.outcome == Outcome::failed && hasState(run, c.edgeRead)) return {};
+    return "SQLBindCol: " + run.lastDescription();
+  }
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2"))) {
+    run.error("the query failed: " + run.lastDescription());
+    return {};
+  }
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return "one row: " + broken;
+  const std::string seen = "one row: " + description;
+  switch (c.outcome) {
+    case Outcome::failed:
+      if (rc == SQL_ERROR &&
+          description.find("[" + std::string(c.edgeRead) + "]") != std::string::npos)
+        return {};
+      return seen + ", expected SQL_ERROR [" + c.edgeRead + "]";
+    case Outcome::truncated:
+    case Outcome::fractional: {
+      const char* state = c.outcome == Outcome::truncated ? "01004" : "01S07";
+      if (rc != SQL_SUCCESS_WITH_INFO ||
+          description.find("[" + std::string(state) + "]") == std::string::npos)
+        return seen + ", expected SQL_SUCCESS_WITH_INFO [" + state + "]";
+      break;
+    }
+    case Outcome::value:
+      // With no data buffer, whether its absence is truncation the page leaves open.
+      if (rc != SQL_SUCCESS && !(c.nullTarget && rc == SQL_SUCCESS_WITH_INFO &&
+                                 description.find("[01004]") != std::string::npos))
+        return seen + ", expected SQL_SUCCESS";
+      break;
+  }
+  const std::string bad = judgeValue(c, true, value.element(0), indicator.element(0));
+  return bad.empty() ? std::string() : "one row: " + bad;
+}
+
+// A case whose ordinary rows fail as the edge row does (a conversion the tables refuse, a buffer
+// too short for any value of the type) names no ordinary value.
+bool everyRowFails(const BindCase& c) {
+  return c.outcome == Outcome::failed && !c.nullTarget && *c.ordinaryRead == '\0';
+}
+
+// The three rows as one rowset; a finding, or empty.
+std::string rowset(CheckRun& run, const BindCase& c) {
+  constexpr std::size_t rows = 3;
+  CheckStatement statement(run);
+  if (!statement) return "no statement";
+  GuardedArray value(rows, bufferSize(c));
+  GuardedArray indicator(rows, sizeof(SQLLEN));
+  GuardedArray status(rows, sizeof(SQLUSMALLINT));
+  GuardedBuffer fetched(sizeof(SQLULEN));
+  if (!succeeded(statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", rows)) ||
+      !succeeded(statement.setPointer(SQL_ATTR_ROW_STATUS_PTR, "SQL_ATTR_ROW_STATUS_PTR",
+                                      status.data())) ||
+      !succeeded(statement.setPointer(SQL_ATTR_ROWS_FETCHED_PTR, "SQL_ATTR_ROWS_FETCHED_PTR",
+                                      fetched.data()))) {
+    run.error("a rowset of three could not be set up: " + run.lastDescription());
+    return {};
+  }
+  const SQLRETURN bound = bindColumn(run, statement, c, value, indicator);
+  if (!succeeded(bound)) {
+    if (c.outcome == Outcome::failed && hasState(run, c.edgeRead)) return {};
+    return "SQLBindCol: " + run.lastDescription();
+  }
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind ORDER BY id"))) {
+    run.error("the query failed: " + run.lastDescription());
+    return {};
+  }
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken =
+      value.overrunText() + indicator.overrunText() + status.overrunText() + fetched.overrunText();
+  if (!broken.empty()) return "rowset: " + broken;
+  std::string statuses;
+  SQLUSMALLINT each[rows];
+  for (std::size_t r = 0; r < rows; ++r) {
+    each[r] = load<SQLUSMALLINT>(status.element(r));
+    statuses += std::string(r ? ", " : "") + rowStatusName(each[r]);
+  }
+  const std::string seen = "rowset: " + description + ", statuses " + statuses;
+  if (everyRowFails(c)) {
+    // No row converts: every row's error, the whole fetch's error.
+    const bool every =
+        each[0] == SQL_ROW_ERROR && each[1] == SQL_ROW_ERROR && each[2] == SQL_ROW_ERROR;
+    if ((rc == SQL_ERROR || (rc == SQL_SUCCESS_WITH_INFO && every)) &&
+        description.find("[" + std::string(c.edgeRead) + "]") != std::string::npos)
+      return {};
+    return seen + ", expected SQL_ERROR [" + c.edgeRead + "] for every row";
+  }
+  SQLUSMALLINT edgeStatus = SQL_ROW_SUCCESS;
+  SQLRETURN expectedRc = SQL_SUCCESS;
+  std::string state;
+  switch (c.outcome) {
+    case Outcome::value:
+      break;
+    case Outcome::truncated:
+    case Outcome::fractional:
+      edgeStatus = SQL_ROW_SUCCESS_WITH_INFO;
+      expectedRc = SQL_SUCCESS_WITH_INFO;
+      state = c.outcome == Outcome::truncated ? "01004" : "01S07";
+      break;
+    case Outcome::failed:
+      // An error in one row of several: the row's SQL_ROW_ERROR and SQL_SUCCESS_WITH_INFO.
+      edgeStatus = SQL_ROW_ERROR;
+      expectedRc = SQL_SUCCESS_WITH_INFO;
+      state = c.edgeRead;
+      break;
+  }
+  const bool nullTargetWarned = c.nullTarget && rc == SQL_SUCCESS_WITH_INFO &&
+                                description.find("[01004]") != std::string::npos;
+  if (nullTargetWarned) {
+    expectedRc = SQL_SUCCESS_WITH_INFO;
+    edgeStatus = SQL_ROW_SUCCESS_WITH_INFO;
+  }
+  if (rc != expectedRc ||
+      (!state.empty() && description.find("[" + state + "]") == std::string::npos))
+    return seen + ", expected " +
+           (expectedRc == SQL_SUCCESS ? std::string("SQL_SUCCESS")
+                                      : "SQL_SUCCESS_WITH_INFO [" + state + "]");
+  // A decimal's zero fractional digits dropped into an integer: whether that is fractional
+  // truncation the tables leave open, so the ordinary rows may warn.
+  const bool zerosCut = c.sql == Sql::decimal && c.cType != SQL_C_CHAR && c.cType != SQL_C_DOUBLE &&
+                        c.cType != SQL_C_FLOAT;
+  // Rows 1 and 3 hold the edge value too where the case gives them no other.
+  const bool sameRows = std::strcmp(c.ordinary, c.edge) == 0;
+  const auto ordinaryOk = [&](SQLUSMALLINT s) {
+    if (sameRows || nullTargetWarned) return s == edgeStatus;
+    return s == SQL_ROW_SUCCESS || (zerosCut && s == SQL_ROW_SUCCESS_WITH_INFO);
+  };
+  if (!ordinaryOk(each[0]) || each[1] != edgeStatus || !ordinaryOk(each[2]))
+    return seen + ", expected SQL_ROW_SUCCESS, " + rowStatusName(edgeStatus) + ", SQL_ROW_SUCCESS";
+  bool half = false;
+  const SQLULEN count = readLength(fetched, half);
+  if (count != rows) return seen + ", rows fetched " + std::to_string(count);
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r == 1 && c.outcome == Outcome::failed) continue;
+    const std::string bad = judgeValue(c, r == 1 || sameRows, value.element(r),
+                                       c.noIndicator ? nullptr : indicator.element(r));
+    if (!bad.empty()) return "rowset row " + std::to_string(r + 1) + ": " + bad;
+  }
+  return {};
+}
+
+// Whether the case's table holds its rows in a column of its kind; false with the run's verdict
+// (unsupported where the driver has no such type) when not.
+bool ready(CheckRun& run, const BindCase& c, Dbms dbms, const CaseTable& table) {
+  const SqlKind& kind = kindOf(c.sql);
+  if (!table.created() || !table.filled()) {
+    const auto listed = typeListed(run, kind.sqlType);
+    if (run.decided()) return false;
+    if (listed && !*listed) {
+      run.unsupported(std::string("SQLGetTypeInfo lists no type for ") + kind.name + ", and " +
+                      columnType(c.sql, dbms) + " could not be used: " + table.failure());
+      return false;
+    }
+    run.error(std::string(table.created() ? "the values could not be stored: "
+                                          : "the table could not be made: ") +
+              table.failure());
+    return false;
+  }
+  CheckStatement statement(run);
+  if (!statement) return false;
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind"))) {
+    run.error("the query failed: " + run.lastDescription());
+    return false;
+  }
+  SQLSMALLINT type = 0;
+  const SQLRETURN rc = run.call("SQLDescribeCol(1)", SQL_HANDLE_STMT, statement.get(), [&] {
+    return SQLDescribeCol(statement.get(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr,
+                          nullptr);
+  });
+  if (!succeeded(rc)) {
+    run.error("SQLDescribeCol: " + run.lastDescription());
+    return false;
+  }
+  bool ofKind = false;
+  for (SQLSMALLINT t : kind.described) ofKind = ofKind || t == type;
+  if (!ofKind) {
+    run.unsupported("a " + columnType(c.sql, dbms) + " column is described as SQL type " +
+                    std::to_string(type) + ": the driver offers no " + kind.name +
+                    " column for this case");
+    return false;
+  }
+  return true;
+}
+
+void runCase(CheckRun& run, const BindCase& c) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  const CaseTable table(run, c, dbms);
+  if (!ready(run, c, dbms, table)) return;
+  const std::string one = singleRow(run, c);
+  if (run.decided()) return;
+  const std::string many = rowset(run, c);
+  if (run.decided()) return;
+  if (!one.empty() || !many.empty())
+    return run.fault(one + (one.empty() || many.empty() ? "" : "; ") + many);
+  run.pass(std::string(c.edge) + " into " + c.cTypeName +
+           (c.outcome == Outcome::failed       ? std::string(": [") + c.edgeRead + "]"
+            : c.outcome == Outcome::truncated  ? std::string(": [01004]")
+            : c.outcome == Outcome::fractional ? std::string(": [01S07]")
+                                               : std::string()) +
+           ", one row and in a rowset");
+}
+
+// --- Beyond the matrix -------------------------------------------------------------------------
+
+// SQL_C_NUMERIC takes its precision and scale from the ARD: set there after SQLBindCol, with the
+// data pointer set again last.
+void numericFromArd(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  const BindCase c{"",
+                   "",
+                   Sql::decimal,
+                   "1234.5678",
+                   "1234.5678",
+                   SQL_C_NUMERIC,
+                   "SQL_C_NUMERIC",
+                   sizeof(SQL_NUMERIC_STRUCT),
+                   "",
+                   Outcome::value,
+                   ""};
+  const CaseTable table(run, c, dbms);
+  if (!ready(run, c, dbms, table)) return;
+  CheckStatement statement(run);
+  if (!statement) return;
+  GuardedBuffer value(sizeof(SQL_NUMERIC_STRUCT));
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  if (!succeeded(run.call("SQLBindCol(1, SQL_C_NUMERIC)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLBindCol(statement.get(), 1, SQL_C_NUMERIC, value.data(), value.length(),
+                          static_cast<SQLLEN*>(indicator.data()));
+      }))) {
+    // SQLBindCol's HYC00: the conversion is one the driver does not support.
+    if (hasState(run, "HYC00")) return run.unsupported("SQLBindCol: " + run.lastDescription());
+    return run.fault("SQLBindCol(SQL_C_NUMERIC): " + run.lastDescription());
+  }
+  GuardedBuffer handle(sizeof(SQLHDESC));
+  if (!succeeded(run.call("SQLGetStmtAttr(SQL_ATTR_APP_ROW_DESC)", SQL_HANDLE_STMT, statement.get(),
+                          [&] {
+                            return SQLGetStmtAttr(statement.get(), SQL_ATTR_APP_ROW_DESC,
+                                                  handle.data(), SQL_IS_POINTER, nullptr);
+                          })) ||
+      handle.overrun() != 0)
+    return run.fault("SQLGetStmtAttr(SQL_ATTR_APP_ROW_DESC): " + run.lastDescription() +
+                     handle.overrunText());
+  SQLHDESC ard = SQL_NULL_HDESC;
+  std::memcpy(&ard, handle.bytes(), sizeof ard);
+  const struct {
+    SQLSMALLINT field;
+    const char* name;
+    SQLPOINTER value;
+    SQLINTEGER length;
+  } fields[] = {
+      {SQL_DESC_TYPE, "SQL_DESC_TYPE", reinterpret_cast<SQLPOINTER>(SQL_C_NUMERIC),
+       SQL_IS_SMALLINT},
+      {SQL_DESC_PRECISION, "SQL_DESC_PRECISION", reinterpret_cast<SQLPOINTER>(12), SQL_IS_SMALLINT},
+      {SQL_DESC_SCALE, "SQL_DESC_SCALE", reinterpret_cast<SQLPOINTER>(4), SQL_IS_SMALLINT},
+      {SQL_DESC_DATA_PTR, "SQL_DESC_DATA_PTR", value.data(), SQL_IS_POINTER},
+  };
+  for (const auto& f : fields) {
+    const SQLRETURN rc =
+        run.call(std::string("SQLSetDescField(ARD, 1, ") + f.name + ")", SQL_HANDLE_DESC, ard,
+                 [&] { return SQLSetDescField(ard, 1, f.field, f.value, f.length); });
+    if (succeeded(rc)) continue;
+    if (hasState(run, "IM001") || hasState(run, "HYC00"))
+      return run.unsupported("SQLSetDescField: " + run.lastDescription());
+    return run.fault(std::string("SQLSetDescField(ARD, 1, ") + f.name +
+                     "): " + run.lastDescription());
+  }
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
+    return run.error("the query failed: " + run.lastDescription());
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
+  SQL_NUMERIC_STRUCT number{};
+  std::memcpy(&number, value.bytes(), sizeof number);
+  unsigned long long digits = 0;
+  for (int i = 7; i >= 0; --i) digits = digits * 256 + number.val[i];
+  bool highZero = true;
+  for (int i = 8; i < SQL_MAX_NUMERIC_LEN; ++i) highZero = highZero && number.val[i] == 0;
+  char seen[160];
+  std::snprintf(seen, sizeof seen, "precision %d, scale %d, sign %d, value %llu%s",
+                number.precision, number.scale, number.sign, digits,
+                highZero ? "" : " and high bytes");
+  if (rc != SQL_SUCCESS) return run.fault("SQLFetch: " + description + ", " + seen);
+  // The structure's precision: the ARD's, or the value's own 8 digits; the pages read both ways.
+  if ((number.precision != 12 && number.precision != 8) || number.scale != 4 || number.sign != 1 ||
+      digits != 12345678 || !highZero)
+    return run.fault(std::string("1234.5678 with precision 12 and scale 4 from the ARD: ") + seen +
+                     ", expected scale 4, sign 1, value 12345678");
+  run.pass(seen);
+}
+
+// Character data with an embedded NUL comes back whole: the indicator counts every byte.
+void embeddedNul(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  const BindCase c{"", "", Sql::varchar,   "x", "x", SQL_C_CHAR, "SQL_C_CHAR",
+                   16, "", Outcome::value, ""};
+  const CaseTable table(run, c, dbms);
+  if (!ready(run, c, dbms, table)) return;
+  const char text[] = {'a', 'b', '\0', 'c', 'd'};
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    char buffer[sizeof text];
+    std::memcpy(buffer, text, sizeof text);
+    SQLLEN length = sizeof text;
+    if (!succeeded(run.call("SQLBindParameter(1, SQL_C_CHAR, \"ab\\0cd\", 5)", SQL_HANDLE_STMT,
+                            statement.get(), [&] {
+                              return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT,
+                                                      SQL_C_CHAR, SQL_VARCHAR, 40, 0, buffer,
+                                                      sizeof buffer, &length);
+                            })))
+      return run.error("SQLBindParameter: " + run.lastDescription());
+    if (!succeeded(statement.execDirect("UPDATE kalvar_c_bind SET v = ? WHERE id = 2"))) {
+      // A DBMS whose character types hold no NUL refuses the value: nothing to read back.
+      return run.unsupported("the DBMS does not store a NUL in character data: " +
+                             run.lastDescription());
+    }
+  }
+  CheckStatement statement(run);
+  if (!statement) return;
+  GuardedBuffer value(16);
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  if (!succeeded(run.call("SQLBindCol(1, SQL_C_CHAR, 16)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLBindCol(statement.get(), 1, SQL_C_CHAR, value.data(), value.length(),
+                          static_cast<SQLLEN*>(indicator.data()));
+      })))
+    return run.fault("SQLBindCol: " + run.lastDescription());
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
+    return run.error("the query failed: " + run.lastDescription());
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
+  SQLLEN length = 0;
+  std::memcpy(&length, indicator.bytes(), sizeof length);
+  const std::string seen = description + ", indicator " + std::to_string(length) + ", bytes " +
+                           hexBytes(value.bytes(), 6);
+  if (rc != SQL_SUCCESS) return run.fault(seen);
+  if (length != static_cast<SQLLEN>(sizeof text) ||
+      std::memcmp(value.bytes(), text, sizeof text) != 0 || value.bytes()[sizeof text] != 0)
+    return run.fault(seen +
+                     ", expected indicator 5 and 61 62 00 63 64 00 (sent as 5 bytes "
+                     "with their length: lost on the way in or out)");
+  run.pass("indicator 5, bytes 61 62 00 63 64 00");
+}
+
+// Date, time and timestamp parameters stored and read back, the fraction both ways: as the
+// DBMS's own text and bound as SQL_C_TYPE_TIMESTAMP.
+void datetimeRoundTrip(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  executeOnce(run, "DROP TABLE kalvar_c_when");
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    if (!succeeded(statement.execDirect("CREATE TABLE kalvar_c_when (id INTEGER NOT NULL, d DATE, "
+                                        "t TIME, ts " +
+                                        columnType(Sql::timestamp, dbms) +
+                                        ", PRIMARY KEY (id))"))) {
+      const std::string failure = run.lastDescription();
+      for (SQLSMALLINT type : {SQL_TYPE_DATE, SQL_TYPE_TIME}) {
+        const auto listed = typeListed(run, type);
+        if (run.decided()) return;
+        if (listed && !*listed)
+          return run.unsupported("SQLGetTypeInfo lists no type for SQL type " +
+                                 std::to_string(type) + ": " + failure);
+      }
+      return run.error("the table could not be made: " + failure);
+    }
+  }
+  struct Dropped {
+    CheckRun& run;
+    ~Dropped() { executeOnce(run, "DROP TABLE kalvar_c_when"); }
+  } dropped{run};
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    SQL_DATE_STRUCT date{2026, 12, 24};
+    SQL_TIME_STRUCT time{13, 14, 15};
+    SQL_TIMESTAMP_STRUCT stamp{2026, 12, 24, 13, 14, 15, 123456000};
+    SQLLEN lengths[3] = {sizeof date, sizeof time, sizeof stamp};
+    const struct {
+      SQLUSMALLINT number;
+      SQLSMALLINT cType;
+      SQLSMALLINT sqlType;
+      SQLULEN size;
+      SQLSMALLINT digits;
+      SQLPOINTER value;
+      const char* shown;
+    } parameters[] = {
+        {1, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &date, "SQL_C_TYPE_DATE 2026-12-24"},
+        {2, SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, &time, "SQL_C_TYPE_TIME 13:14:15"},
+        {3, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 26, 6, &stamp,
+         "SQL_C_TYPE_TIMESTAMP 2026-12-24 13:14:15 fraction 123456000"},
+    };
+    for (const auto& p : parameters)
+      if (!succeeded(run.call("SQLBindParameter(" + std::to_string(p.number) + ", " + p.shown + ")",
+                              SQL_HANDLE_STMT, statement.get(), [&] {
+                                return SQLBindParameter(statement.get(), p.number, SQL_PARAM_INPUT,
+                                                        p.cType, p.sqlType, p.size, p.digits,
+                                                        p.value, 0, &lengths[p.number - 1]);
+                              })))
+        return run.fault("SQLBindParameter(" + std::string(p.shown) +
+                         "): " + run.lastDescription());
+    if (!succeeded(
+            statement.execDirect("INSERT INTO kalvar_c_when (id, d, t, ts) VALUES (1, ?, ?, ?)")))
+      return run.fault("the INSERT with date, time and timestamp parameters: " +
+                       run.lastDescription());
+  }
+  // As the DBMS's own text.
+  const auto rows = readRows(run, "SELECT d, t, ts FROM kalvar_c_when", 3);
+  if (!rows) return;
+  if (rows->size() != 1 || !(*rows)[0][0] || !(*rows)[0][1] || !(*rows)[0][2])
+    return run.fault("read back as text: " +
+                     (rows->empty() ? std::string("no row") : rowText((*rows)[0])));
+  const Row& row = (*rows)[0];
+  std::vector<std::string> findings;
+  if (*row[0] != "2026-12-24") findings.push_back("the date reads \"" + *row[0] + "\"");
+  if (*row[1] != "13:14:15" && row[1]->rfind("13:14:15.", 0) != 0)
+    findings.push_back("the time reads \"" + *row[1] + "\"");
+  if (row[2]->rfind("2026-12-24 13:14:15.123456", 0) != 0)
+    findings.push_back("the timestamp reads \"" + *row[2] +
+                       "\", not with the fraction .123456 sent");
+  // Bound as a timestamp.
+  CheckStatement statement(run);
+  if (!statement) return;
+  GuardedBuffer value(sizeof(SQL_TIMESTAMP_STRUCT));
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  if (!succeeded(
+          run.call("SQLBindCol(1, SQL_C_TYPE_TIMESTAMP)", SQL_HANDLE_STMT, statement.get(), [&] {
+            return SQLBindCol(statement.get(), 1, SQL_C_TYPE_TIMESTAMP, value.data(),
+                              value.length(), static_cast<SQLLEN*>(indicator.data()));
+          })))
+    return run.fault("SQLBindCol: " + run.lastDescription());
+  if (!succeeded(statement.execDirect("SELECT ts FROM kalvar_c_when")))
+    return run.error("the query failed: " + run.lastDescription());
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
+  const std::string read =
+      shown(SQL_C_TYPE_TIMESTAMP, value.bytes(), 0, sizeof(SQL_TIMESTAMP_STRUCT));
+  if (rc != SQL_SUCCESS || read != "2026-12-24 13:14:15.123456000")
+    findings.push_back("bound as SQL_C_TYPE_TIMESTAMP: " + description + ", " + read);
+  if (!findings.empty()) {
+    std::string all;
+    for (const std::string& f : findings) all += (all.empty() ? "" : "; ") + f;
+    return run.fault(all);
+  }
+  run.pass("sent and read back: " + rowText(row) + ", bound " + read);
+}
+
+template <std::size_t I>
+void caseCheck(CheckRun& run) {
+  runCase(run, cases[I]);
+}
+
+template <std::size_t... I>
+std::vector<Check> caseChecks(std::index_sequence<I...>) {
+  return {Check{cases[I].name, cases[I].rule, &caseCheck<I>}...};
+}
+
+}  // namespace
+
+CheckGroup bindingGroup() {
+  std::vector<Check> checks =
+      caseChecks(std::make_index_sequence<sizeof cases / sizeof cases[0]>());
+  checks.push_back({"numericFromArd",
+                    "SQL to C, SQL_C_NUMERIC: the precision and scale are the ARD's "
+                    "SQL_DESC_PRECISION and SQL_DESC_SCALE, set after SQLBindCol (the data "
+                    "pointer set again last): 1234.5678 as scale 4, sign 1, value 12345678 "
+                    "(the structure's precision the ARD's 12 or the value's 8 digits)",
+                    numericFromArd});
+  checks.push_back({"embeddedNul",
+                    "SQLBindParameter and SQL to C, character into SQL_C_CHAR: data with an "
+                    "embedded NUL, sent with its length in bytes, comes back whole, its every "
+                    "byte counted in the indicator, then a terminator (a DBMS that cannot hold "
+                    "the NUL refuses it)",
+                    embeddedNul});
+  checks.push_back({"datetimeRoundTrip",
+                    "SQLBindParameter and SQLBindCol: SQL_C_TYPE_DATE, SQL_C_TYPE_TIME and "
+                    "SQL_C_TYPE_TIMESTAMP parameters (fraction 123456000) stored in DATE, TIME "
+                    "and TIMESTAMP columns read back as the DBMS's text and as "
+                    "SQL_C_TYPE_TIMESTAMP with the fraction sent",
+                    datetimeRoundTrip});
+  return {"binding", "Bound columns and conversions", std::move(checks)};
+}
+
+}  // namespace kalvar::conformance
