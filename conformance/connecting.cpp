@@ -1099,6 +1099,53 @@ void currentCatalog(CheckRun& run) {
            "\", one byte short cut with 01004, the whole length and a terminator" + setText);
 }
 
+// The driver manager keeps the handles' order: a connection is freed after it is disconnected,
+// an environment after its connections are freed.
+void freeHandleOrder(CheckRun& run) {
+  if (run.connectionString().empty()) return run.error("the battery gave no connection string");
+  SQLHENV env = SQL_NULL_HENV;
+  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+                          [&] { return SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env); })))
+    return run.error("no environment: " + run.lastDescription());
+  struct FreeEnvironment {
+    CheckRun& run;
+    SQLHENV env;
+    ~FreeEnvironment() {
+      run.call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+               [&] { return SQLFreeHandle(SQL_HANDLE_ENV, env); });
+    }
+  } freeEnvironment{run, env};
+  run.call("SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3)", SQL_HANDLE_ENV, env, [&] {
+    return SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, integerValue(SQL_OV_ODBC3), 0);
+  });
+  std::vector<std::string> wrong;
+  {
+    OwnConnection own(run, env);
+    if (!own.connect()) return run.error("could not connect: " + run.lastDescription());
+    const SQLRETURN connected =
+        run.call("SQLFreeHandle(SQL_HANDLE_DBC) while connected", SQL_HANDLE_DBC, own.get(),
+                 [&] { return SQLFreeHandle(SQL_HANDLE_DBC, own.get()); });
+    if (connected != SQL_ERROR || run.lastState() != "HY010")
+      wrong.push_back("SQLFreeHandle(SQL_HANDLE_DBC) of a connected connection: " +
+                      run.lastDescription() + " (expected SQL_ERROR with HY010)");
+    if (succeeded(connected)) return run.faultOfDriverManager(findingsText(wrong));
+    const SQLRETURN allocated =
+        run.call("SQLFreeHandle(SQL_HANDLE_ENV) with a connection", SQL_HANDLE_ENV, env,
+                 [&] { return SQLFreeHandle(SQL_HANDLE_ENV, env); });
+    if (allocated != SQL_ERROR || run.lastState() != "HY010")
+      wrong.push_back("SQLFreeHandle(SQL_HANDLE_ENV) with a connection on it: " +
+                      run.lastDescription() + " (expected SQL_ERROR with HY010)");
+    if (succeeded(allocated)) {
+      freeEnvironment.env = SQL_NULL_HENV;
+      return run.faultOfDriverManager(findingsText(wrong));
+    }
+  }
+  if (!wrong.empty()) return run.faultOfDriverManager(findingsText(wrong));
+  run.pass(
+      "SQLFreeHandle of a connected connection and of an environment with a connection: "
+      "HY010 each; both freed once disconnected");
+}
+
 }  // namespace
 
 CheckGroup connectingGroup() {
@@ -1137,6 +1184,10 @@ CheckGroup connectingGroup() {
            "SQL_ATTR_ODBC_CURSORS are taken before connecting; after it SQL_ATTR_ODBC_CURSORS "
            "is 08002 (the driver manager) and SQL_ATTR_PACKET_SIZE HY011",
            beforeConnecting},
+          {"freeHandleOrder",
+           "SQLFreeHandle (the driver manager): a connection still connected is SQL_ERROR with "
+           "HY010, and so is an environment with a connection allocated on it",
+           freeHandleOrder},
           {"disconnectInTransaction",
            "SQLDisconnect: with a transaction in process (manual commit, an insert not "
            "committed) it returns SQL_ERROR with 25000 and the transaction stays active",

@@ -27,6 +27,7 @@ TEST_P(ConnectingGroup, Verdicts) {
                      // denying SQLBrowseConnect.
                      {"browseConnect", unsupported, unsupported, unsupported, unsupported},
                      {"beforeConnecting", pass, pass, pass, pass},
+                     {"freeHandleOrder", pass, pass, pass, pass},
                      // psqlODBC and MariaDB: SQL_SUCCESS with an insert not committed (25000 is
                      // the rule; the transaction is lost).
                      {"disconnectInTransaction", pass, fault, fault, fault},
