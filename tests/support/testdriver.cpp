@@ -31,6 +31,11 @@
 //   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
 //                     the cursor) or everyRow (it works on every row of the table, the WHERE
 //                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
+//   OdbcVersion=V     what SQL_DRIVER_ODBC_VER answers (03.51 when absent), e.g. 02.50 for a
+//                     driver of ODBC 2.x.
+//   CastState=STATE   the SQLSTATE of a character value that does not convert into the C type
+//                     asked for (22018 when absent; 22005 is ODBC 2.x's, which unixODBC maps to
+//                     22018 for an ODBC 3 application).
 //   NoDataCount=KIND  zero (the default: SQL_NO_DATA from a fetch sets the rows fetched buffer to
 //                     0) or kept (it leaves the buffer as it was).
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
@@ -131,8 +136,10 @@ struct Dbc : Handle {
   SQLUINTEGER connectionTimeout = 0;
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
   FaultPlan fault;
-  bool positionedEveryRow = false;  // Positioned=everyRow
-  bool noDataCountKept = false;     // NoDataCount=kept
+  bool positionedEveryRow = false;    // Positioned=everyRow
+  bool noDataCountKept = false;       // NoDataCount=kept
+  std::string odbcVersion = "03.51";  // OdbcVersion=
+  std::string castState = "22018";    // CastState=
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
 };
@@ -528,6 +535,9 @@ std::size_t fixedSize(SQLSMALLINT cType) {
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME:
       return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+      return sizeof(SQL_INTERVAL_STRUCT);
   }
   return 0;
 }
@@ -592,6 +602,61 @@ Converted putInteger(const Value& value, void* target) {
   std::memcpy(target, &v, sizeof v);
   if (whole != *number) result = {SQL_SUCCESS_WITH_INFO, "01S07", "Fractional truncation"};
   return result;
+}
+
+// ---- Intervals from character data ----
+// An interval value as the interval literals spell it ("-12", "3 04:05:06.5"), into
+// SQL_C_INTERVAL_DAY or SQL_C_INTERVAL_DAY_TO_SECOND with the leading precision 2 and the seconds
+// precision 6 that SQLBindCol gives the ARD.
+Converted putInterval(const Value& value, SQLSMALLINT cType, void* target) {
+  if (value.kind != Kind::text)
+    return convertError("07006", "Restricted data type attribute violation");
+  std::string text = value.s;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  std::size_t at = 0;
+  const auto digits = [&](std::size_t most, unsigned long& out) {
+    const std::size_t start = at;
+    out = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < most)
+      out = out * 10 + static_cast<unsigned long>(text[at++] - '0');
+    return at - start;
+  };
+  SQL_INTERVAL_STRUCT v{};
+  v.interval_sign = SQL_FALSE;
+  if (at < text.size() && text[at] == '-') {
+    v.interval_sign = SQL_TRUE;
+    ++at;
+  }
+  unsigned long day = 0;
+  const std::size_t leading = digits(9, day);
+  const Converted invalid = convertError("22018", "Invalid character value for a cast");
+  if (leading == 0) return invalid;
+  auto& ds = v.intval.day_second;
+  ds.day = static_cast<SQLUINTEGER>(day);
+  if (cType == SQL_C_INTERVAL_DAY) {
+    v.interval_type = SQL_IS_DAY;
+  } else {
+    v.interval_type = SQL_IS_DAY_TO_SECOND;
+    unsigned long hour = 0, minute = 0, second = 0, fraction = 0;
+    if (at >= text.size() || text[at++] != ' ' || digits(2, hour) == 0 || hour > 23 ||
+        at >= text.size() || text[at++] != ':' || digits(2, minute) != 2 || minute > 59 ||
+        at >= text.size() || text[at++] != ':' || digits(2, second) != 2 || second > 59)
+      return invalid;
+    if (at < text.size() && text[at] == '.') {
+      ++at;
+      const std::size_t places = digits(6, fraction);
+      if (places == 0) return invalid;
+      for (std::size_t i = places; i < 6; ++i) fraction *= 10;
+    }
+    ds.hour = static_cast<SQLUINTEGER>(hour);
+    ds.minute = static_cast<SQLUINTEGER>(minute);
+    ds.second = static_cast<SQLUINTEGER>(second);
+    ds.fraction = static_cast<SQLUINTEGER>(fraction);
+  }
+  if (at != text.size()) return invalid;
+  if (leading > 2) return convertError("22015", "Interval field overflow");
+  std::memcpy(target, &v, sizeof v);
+  return {};
 }
 
 // Converts value into cType at target. offset is how much of a character or binary value
@@ -707,6 +772,9 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
       std::memcpy(target, &v, sizeof v);
       return result;
     }
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+      return putInterval(value, cType, target);
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
     case SQL_C_TYPE_DATE:
@@ -736,6 +804,12 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     }
   }
   return convertError("07006", "Restricted data type attribute violation");
+}
+
+// A character value that does not convert answers with the connection's CastState.
+Converted castAs(const Dbc* dbc, Converted converted) {
+  if (converted.state == "22018" && dbc) converted.state = dbc->castState;
+  return converted;
 }
 
 // ---- Conversions in (parameters) ----
@@ -1079,8 +1153,9 @@ SQLUSMALLINT fillRow(Stmt& s, std::size_t rowIndex, std::size_t slot, bool overr
     }
     if (!target && !indicator) continue;
     std::size_t offset = 0;
-    const Converted converted = convertOut(row[number - 1], column.column.sqlType, cType, target,
-                                           binding.bufferLength, indicator, offset);
+    const Converted converted =
+        castAs(s.dbc, convertOut(row[number - 1], column.column.sqlType, cType, target,
+                                 binding.bufferLength, indicator, offset));
     if (overrun && target && fixedSize(cType) == 0)
       overrunPast(s.dbc, target, binding.bufferLength);
     if (converted.rc == SQL_ERROR) {
@@ -1230,7 +1305,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_DRIVER_VER:
       return text("01.00.0000");
     case SQL_DRIVER_ODBC_VER:
-      return text("03.51");
+      return text(c.odbcVersion);
     case SQL_DBMS_NAME:
       return text("Kalvar test tables");
     case SQL_DBMS_VER:
@@ -1537,6 +1612,8 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   std::string database;
   bool positionedEveryRow = false;
   bool noDataCountKept = false;
+  std::string odbcVersion = "03.51";
+  std::string castState = "22018";
   for (const Attribute& attribute : all) {
     const std::string keyword = upper(attribute.keyword);
     const std::string value = upper(attribute.value);
@@ -1562,6 +1639,10 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
       if (value != "EXACT" && value != "EVERYROW")
         return c.post("HY000", "Positioned=" + attribute.value + ": not one of exact, everyRow");
       positionedEveryRow = value == "EVERYROW";
+    } else if (keyword == "ODBCVERSION") {
+      odbcVersion = attribute.value;
+    } else if (keyword == "CASTSTATE") {
+      castState = value;
     } else if (keyword == "FAULTIN") {
       plan.function = value;
     } else if (keyword == "FAULTAT") {
@@ -1584,6 +1665,8 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   c.fault = plan;
   c.positionedEveryRow = positionedEveryRow;
   c.noDataCountKept = noDataCountKept;
+  c.odbcVersion = odbcVersion;
+  c.castState = castState;
   c.databaseName = database;
   c.db = kalvar::testdriver::database(database);
   c.connected = true;
@@ -2428,8 +2511,8 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
   if (s->getDataDone) return s->done(SQL_NO_DATA);
   const ResultColumn& column = s->result->columns[number - 1];
   const Value& value = s->result->rows[row][number - 1];
-  const Converted converted = convertOut(value, column.column.sqlType, cType, target, capacity,
-                                         indicator, s->getDataOffset);
+  const Converted converted = castAs(s->dbc, convertOut(value, column.column.sqlType, cType, target,
+                                                        capacity, indicator, s->getDataOffset));
   if (overrun) overrunPast(s->dbc, target, capacity);
   if (converted.rc == SQL_ERROR) return s->post(converted.state, converted.message);
   const SQLSMALLINT effective =
