@@ -1428,6 +1428,79 @@ void datetimeRoundTrip(CheckRun& run) {
   run.pass("sent and read back: " + rowText(row) + ", bound " + read);
 }
 
+// An SQL_C_INTERVAL_DAY_TO_SECOND parameter into a character column: the driver converts it to
+// the interval literal's characters, and the DBMS stores them as sent.
+void intervalParameter(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  const BindCase c{"", "", Sql::varchar,   "x", "x", SQL_C_CHAR, "SQL_C_CHAR",
+                   16, "", Outcome::value, ""};
+  const CaseTable table(run, c, dbms);
+  if (!ready(run, c, dbms, table)) return;
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    SQL_INTERVAL_STRUCT value{};
+    value.interval_type = SQL_IS_DAY_TO_SECOND;
+    value.interval_sign = SQL_FALSE;
+    value.intval.day_second.day = 3;
+    value.intval.day_second.hour = 4;
+    value.intval.day_second.minute = 5;
+    value.intval.day_second.second = 6;
+    SQLLEN length = sizeof value;
+    const SQLRETURN bound = run.call(
+        "SQLBindParameter(1, SQL_C_INTERVAL_DAY_TO_SECOND 3 04:05:06, SQL_VARCHAR, 40)",
+        SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT, SQL_C_INTERVAL_DAY_TO_SECOND,
+                                  SQL_VARCHAR, 40, 0, &value, 0, &length);
+        });
+    if (!succeeded(bound)) {
+      if (hasState(run, "HYC00"))
+        return run.unsupported("SQLBindParameter: " + run.lastDescription());
+      return run.fault("SQLBindParameter(SQL_C_INTERVAL_DAY_TO_SECOND, SQL_VARCHAR): " +
+                       run.lastDescription());
+    }
+    if (!succeeded(statement.execDirect("UPDATE kalvar_c_bind SET v = ? WHERE id = 2"))) {
+      if (hasState(run, "HYC00")) return run.unsupported("SQLExecDirect: " + run.lastDescription());
+      return run.fault("the UPDATE with the interval parameter: " + run.lastDescription());
+    }
+  }
+  // Read back as bytes: a driver that sends the structure itself leaves NULs in the column.
+  CheckStatement statement(run);
+  if (!statement) return;
+  GuardedBuffer bytes(64);
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  if (!succeeded(run.call("SQLBindCol(1, SQL_C_BINARY, 64)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLBindCol(statement.get(), 1, SQL_C_BINARY, bytes.data(), bytes.length(),
+                          static_cast<SQLLEN*>(indicator.data()));
+      })))
+    return run.error("SQLBindCol(SQL_C_BINARY) to read the value back: " + run.lastDescription());
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
+    return run.error("the query failed: " + run.lastDescription());
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = bytes.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return run.fault("reading the value back: " + broken);
+  SQLLEN length = 0;
+  std::memcpy(&length, indicator.bytes(), sizeof length);
+  if (!succeeded(rc) || length < 0 || length > 64)
+    return run.error("reading the value back: " + description + ", length " +
+                     std::to_string(length));
+  const std::string text(reinterpret_cast<const char*>(bytes.bytes()),
+                         static_cast<std::size_t>(length));
+  for (const char* form :
+       {"3 04:05:06", "3 04:05:06.000000", "INTERVAL '3 04:05:06' DAY TO SECOND"})
+    if (text == form) return run.pass("stored as \"" + text + "\"");
+  const bool printable = std::none_of(
+      text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+  run.fault("3 04:05:06 as SQL_C_INTERVAL_DAY_TO_SECOND stored as " +
+            (printable
+                 ? "\"" + text + "\""
+                 : std::to_string(length) + " bytes " + hexBytes(text.data(), text.size(), 32)) +
+            ", not as the interval literal's characters");
+}
+
 template <std::size_t I>
 void caseCheck(CheckRun& run) {
   runCase(run, cases[I]);
@@ -1461,6 +1534,12 @@ CheckGroup bindingGroup() {
                     "and TIMESTAMP columns read back as the DBMS's text and as "
                     "SQL_C_TYPE_TIMESTAMP with the fraction sent",
                     datetimeRoundTrip});
+  checks.push_back({"intervalParameter",
+                    "SQLBindParameter and C to SQL, day-time interval into SQL_VARCHAR: an "
+                    "SQL_C_INTERVAL_DAY_TO_SECOND parameter (3 04:05:06) into a VARCHAR column "
+                    "is stored as the interval literal's characters (every C interval type "
+                    "converts to character data)",
+                    intervalParameter});
   return {"binding", "Bound columns and conversions", std::move(checks)};
 }
 

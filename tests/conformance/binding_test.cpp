@@ -176,6 +176,10 @@ TEST_P(BindingGroup, Verdicts) {
           {"varcharToIntervalDayOverflow", fault, fault, fault, fault},
           // SQLite3: HY003; psqlODBC: SQL_SUCCESS for 'abc', no 22018; MariaDB: 07006.
           {"varcharToIntervalDayInvalid", fault, fault, fault, fault},
+          // SQLite3: 07009 "unsupported parameter type" at the execution; psqlODBC stores the
+          // DBMS's "3 days 04:05:06"; MariaDB the structure's 28 bytes. The interval literals'
+          // page: the characters of an interval in a character field are an interval literal's.
+          {"intervalParameter", fault, fault, fault, fault},
       });
 }
 

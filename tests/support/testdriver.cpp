@@ -920,6 +920,22 @@ std::optional<Value> parameterValue(const ParameterBinding& binding, std::size_t
       ts.day = d.day;
       return Value::ofTimestamp(ts);
     }
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_SECOND: {
+      // As the interval literal's value: "-12", "3 04:05:06", "3 04:05:06.500000".
+      const SQL_INTERVAL_STRUCT v = read(SQL_INTERVAL_STRUCT{});
+      const auto& ds = v.intval.day_second;
+      char text[64];
+      int n = std::snprintf(text, sizeof text, "%s%lu", v.interval_sign == SQL_TRUE ? "-" : "",
+                            static_cast<unsigned long>(ds.day));
+      if (cType == SQL_C_INTERVAL_DAY_TO_SECOND)
+        n += std::snprintf(
+            text + n, sizeof text - n, " %02lu:%02lu:%02lu", static_cast<unsigned long>(ds.hour),
+            static_cast<unsigned long>(ds.minute), static_cast<unsigned long>(ds.second));
+      if (cType == SQL_C_INTERVAL_DAY_TO_SECOND && ds.fraction != 0)
+        std::snprintf(text + n, sizeof text - n, ".%06lu", static_cast<unsigned long>(ds.fraction));
+      return Value::ofText(text);
+    }
   }
   failure = convertError("07006", "Restricted data type attribute violation");
   return std::nullopt;
