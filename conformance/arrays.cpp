@@ -267,6 +267,18 @@ std::string rowCountsText(const std::optional<SQLUINTEGER>& rowCounts) {
   return "SQL_PARAM_ARRAY_ROW_COUNTS answered " + std::to_string(*rowCounts) + name;
 }
 
+// The parameter status array is owed set by set only where SQL_PARC_BATCH is claimed. With
+// SQL_PARC_NO_BATCH it is not filled in; an answer that is neither leaves both readings open, so
+// the array is held to the one that asks less (the claims group judges the answer itself).
+bool statusesOwed(const std::optional<SQLUINTEGER>& rowCounts) {
+  return rowCounts && *rowCounts == SQL_PARC_BATCH;
+}
+
+// SQLRowCount is the cumulative count of the whole array only where SQL_PARC_NO_BATCH is claimed.
+bool cumulativeCount(const std::optional<SQLUINTEGER>& rowCounts) {
+  return rowCounts && *rowCounts == SQL_PARC_NO_BATCH;
+}
+
 }  // namespace
 
 std::string judgeFailedRowStatus(const std::vector<SQLUSMALLINT>& statuses, std::size_t failed,
@@ -276,14 +288,16 @@ std::string judgeFailedRowStatus(const std::vector<SQLUSMALLINT>& statuses, std:
   };
   for (SQLUSMALLINT status : statuses)
     if (!statusName(status)) return "status " + std::to_string(status) + " is no status value";
-  const bool untouched = std::all_of(statuses.begin(), statuses.end(),
-                                     [](SQLUSMALLINT s) { return s == statusMarker; });
-  const bool monolithic = std::all_of(statuses.begin(), statuses.end(), [](SQLUSMALLINT s) {
-    return s == SQL_PARAM_DIAG_UNAVAILABLE || s == SQL_PARAM_ERROR;
-  });
-  // SQL_PARC_NO_BATCH: errors are those of one statement; the array need not be filled in.
-  if (!batch && (untouched || monolithic)) return {};
   const std::string where = statusText(statuses);
+  // Not owed set by set: any slot may stay unwritten or speak for the array as one unit, but the
+  // set that failed is never a success nor unused.
+  if (!batch) {
+    if (failed < statuses.size() &&
+        is(statuses[failed], {SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS_WITH_INFO, SQL_PARAM_UNUSED}))
+      return "the failed row " + std::to_string(failed + 1) + " is " +
+             statusName(statuses[failed]) + " " + where;
+    return {};
+  }
   for (std::size_t i = 0; i < statuses.size(); ++i)
     if (statuses[i] == statusMarker) return "row " + std::to_string(i + 1) + " unwritten " + where;
   if (failed >= statuses.size() || statuses[failed] != SQL_PARAM_ERROR)
@@ -323,8 +337,7 @@ void statusOfFailedRow(CheckRun& run) {
   const std::optional<SQLUINTEGER> rowCounts =
       infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
   if (run.decided()) return;
-  // Only SQL_PARC_NO_BATCH excuses the array; any other answer is no reference value or a batch.
-  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  const bool batch = statusesOwed(rowCounts);
   const std::string claim = rowCountsText(rowCounts);
 
   CheckStatement statement(run);
@@ -446,7 +459,7 @@ void ignoredSets(CheckRun& run) {
   const std::optional<SQLUINTEGER> rowCounts =
       infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
   if (run.decided()) return;
-  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  const bool batch = statusesOwed(rowCounts);
   constexpr SQLULEN sets = 5;
   std::vector<SQLINTEGER> ids{1, 2, 3, 4, 5};
   std::vector<SQLLEN> lengths(sets, 0);
@@ -896,7 +909,7 @@ void failedRowPositions(CheckRun& run) {
   const std::optional<SQLUINTEGER> rowCounts =
       infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
   if (run.decided()) return;
-  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  const bool batch = statusesOwed(rowCounts);
   std::vector<std::string> wrong;
   std::vector<std::string> seen;
   SQLINTEGER base = 0;
@@ -982,7 +995,7 @@ void failedRowPositions(CheckRun& run) {
         problem = "SQL_ATTR_PARAMS_PROCESSED_PTR " + countText(done, half) + " after " +
                   returnCodeName(rc) + " with " + std::to_string(fromArray) +
                   " rows stored from the array";
-      else if (!batch && count != static_cast<SQLLEN>(fromArray))
+      else if (cumulativeCount(rowCounts) && count != static_cast<SQLLEN>(fromArray))
         problem = "SQL_PARC_NO_BATCH: SQLRowCount " + std::to_string(count) +
                   ", not the cumulative count of the " + std::to_string(fromArray) + " rows stored";
     }
@@ -1008,7 +1021,7 @@ void ignoredFirstAndLast(CheckRun& run) {
   const std::optional<SQLUINTEGER> rowCounts =
       infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
   if (run.decided()) return;
-  const bool batch = !rowCounts || *rowCounts != SQL_PARC_NO_BATCH;
+  const bool batch = statusesOwed(rowCounts);
   KeyRemarkArrays arrays(matrixSets, false);
   for (SQLULEN k = 0; k < matrixSets; ++k) arrays.set(k, static_cast<SQLINTEGER>(k + 1), "edge");
   std::vector<SQLUSMALLINT> operations{SQL_PARAM_IGNORE, SQL_PARAM_PROCEED, SQL_PARAM_PROCEED,
@@ -1216,8 +1229,8 @@ CheckGroup arraysGroup() {
            "Using Arrays of Parameters: the set that fails is SQL_PARAM_ERROR in "
            "SQL_ATTR_PARAM_STATUS_PTR, the sets before it succeed (or SQL_PARAM_DIAG_UNAVAILABLE), "
            "those after it run or are SQL_PARAM_UNUSED (data source-specific), "
-           "SQL_ATTR_PARAMS_PROCESSED_PTR counts the sets processed; only with SQL_PARC_NO_BATCH "
-           "may the array be left unfilled or the whole set marked as one unit",
+           "SQL_ATTR_PARAMS_PROCESSED_PTR counts the sets processed; the array is filled in where "
+           "SQL_PARC_BATCH is claimed, not with SQL_PARC_NO_BATCH",
            statusOfFailedRow},
           {"rowWiseBinding",
            "SQL_ATTR_PARAM_BIND_TYPE: set to the length of a structure, each set of parameters "
@@ -1244,7 +1257,8 @@ CheckGroup arraysGroup() {
            "Using Arrays of Parameters: column-wise and row-wise, the failing set first, in the "
            "middle or last is SQL_PARAM_ERROR, the sets before it succeed, the rows stored are "
            "those of the sets that ran, SQL_ATTR_PARAMS_PROCESSED_PTR counts every set up to the "
-           "failing one; with SQL_PARC_NO_BATCH SQLRowCount is the cumulative count",
+           "failing one (statuses owed where SQL_PARC_BATCH is claimed); with SQL_PARC_NO_BATCH "
+           "SQLRowCount is the cumulative count",
            failedRowPositions},
           {"ignoredFirstAndLast",
            "SQL_ATTR_PARAM_OPERATION_PTR: the first and the last set marked SQL_PARAM_IGNORE are "

@@ -12,8 +12,8 @@ namespace kalvar::conformance {
 
 // What is wrong with the statuses a driver wrote after a set where the row at index failed
 // (a duplicate key) and the others were good; empty when the reference allows them. Elements the
-// driver never wrote hold 0xA5A5. batch: SQLGetInfo(SQL_PARAM_ARRAY_ROW_COUNTS) is anything but
-// SQL_PARC_NO_BATCH (SQL_PARC_BATCH, or no reference value at all).
+// driver never wrote hold 0xA5A5. batch: SQLGetInfo(SQL_PARAM_ARRAY_ROW_COUNTS) is SQL_PARC_BATCH,
+// so that every set's status is owed; otherwise only the failed set's is judged.
 std::string judgeFailedRowStatus(const std::vector<SQLUSMALLINT>& statuses, std::size_t failed,
                                  bool batch);
 

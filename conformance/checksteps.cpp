@@ -165,15 +165,30 @@ SQLRETURN executeOnce(CheckRun& run, const std::string& sql) {
   return statement.execDirect(sql);
 }
 
+namespace {
+
+// Runs one statement on a statement of its own, what it answered in failure when it fails (read
+// before the statement is freed, whose call would replace it).
+SQLRETURN executeKeepingFailure(CheckRun& run, const std::string& sql, std::string& failure) {
+  CheckStatement statement(run);
+  if (!statement) {
+    failure = run.lastDescription();
+    return SQL_ERROR;
+  }
+  const SQLRETURN rc = statement.execDirect(sql);
+  if (!succeeded(rc)) failure = run.lastDescription();
+  return rc;
+}
+
+}  // namespace
+
 ScratchTable::ScratchTable(CheckRun& run, std::string name, const std::string& columns)
     : run_(run), name_(std::move(name)) {
   executeOnce(run_, "DROP TABLE " + name_);  // left by a check that was killed; may not exist
-  const SQLRETURN rc = executeOnce(run_, "CREATE TABLE " + name_ + " (" + columns + ")");
+  const SQLRETURN rc =
+      executeKeepingFailure(run_, "CREATE TABLE " + name_ + " (" + columns + ")", failure_);
   created_ = succeeded(rc);
-  if (!created_) {
-    failure_ = run_.lastDescription();
-    run_.error("could not create " + name_ + ": " + failure_);
-  }
+  if (!created_) run_.error("could not create " + name_ + ": " + failure_);
 }
 
 ScratchTable::~ScratchTable() {
@@ -181,9 +196,7 @@ ScratchTable::~ScratchTable() {
 }
 
 bool ScratchTable::run(const std::string& sql) {
-  if (succeeded(executeOnce(run_, sql))) return true;
-  failure_ = run_.lastDescription();
-  return false;
+  return succeeded(executeKeepingFailure(run_, sql, failure_));
 }
 
 ManualCommitScope::ManualCommitScope(CheckRun& run) : run_(run) {
@@ -455,6 +468,188 @@ std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
   dlclose(library);
   run.note(search.path + (found ? " exports " : " does not export ") + symbol);
   return found;
+}
+
+}  // namespace kalvar::conformance
+
+namespace kalvar::conformance {
+
+// ---- Statements, long data and escapes ----
+
+std::string answeredBy(const CheckRun& run) {
+  const auto& records = run.lastDiagnostics();
+  if (!records.empty() && records.front().message.find("[Driver Manager]") != std::string::npos)
+    return " (answered by the driver manager)";
+  return {};
+}
+
+std::optional<bool> claimsFunction(CheckRun& run, SQLUSMALLINT function, const std::string& name) {
+  GuardedBuffer supported(sizeof(SQLUSMALLINT));
+  const SQLRETURN rc =
+      run.call("SQLGetFunctions(" + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
+        return SQLGetFunctions(run.connection(), function,
+                               static_cast<SQLUSMALLINT*>(supported.data()));
+      });
+  if (!succeeded(rc) || supported.overrun() != 0) return std::nullopt;
+  SQLUSMALLINT value = 0;
+  std::memcpy(&value, supported.bytes(), sizeof value);
+  run.note(name + (value ? " claimed" : " not claimed"));
+  return value == SQL_TRUE;
+}
+
+bool declinedHonestly(const CheckRun& run) {
+  return hasState(run, "IM001") || hasState(run, "HYC00");
+}
+
+ScalarRead readScalar(CheckRun& run, SQLHSTMT statement, const std::string& query) {
+  ScalarRead read;
+  const auto failed = [&] {
+    read.failure = run.lastDescription();
+    read.state = run.lastState();
+    run.call("SQLFreeStmt(SQL_CLOSE)", SQL_HANDLE_STMT, statement,
+             [&] { return SQLFreeStmt(statement, SQL_CLOSE); });
+    return read;
+  };
+  if (!succeeded(run.call("SQLExecDirect(" + quoted(query) + ")", SQL_HANDLE_STMT, statement, [&] {
+        return SQLExecDirect(statement,
+                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
+      })))
+    return failed();
+  if (!succeeded(
+          run.call("SQLFetch", SQL_HANDLE_STMT, statement, [&] { return SQLFetch(statement); })))
+    return failed();
+  GuardedBuffer value(512);
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  const SQLRETURN rc = run.call("SQLGetData(1, SQL_C_CHAR, 512)", SQL_HANDLE_STMT, statement, [&] {
+    return SQLGetData(statement, 1, SQL_C_CHAR, value.data(), value.length(),
+                      static_cast<SQLLEN*>(indicator.data()));
+  });
+  const std::string broken = value.overrunText() + indicator.overrunText();
+  if (!broken.empty()) {
+    run.fault("SQLGetData(SQL_C_CHAR) " + broken);
+    return failed();
+  }
+  if (!succeeded(rc)) return failed();
+  SQLLEN length = 0;
+  std::memcpy(&length, indicator.bytes(), sizeof length);
+  if (length != SQL_NULL_DATA) {
+    const auto end = value.terminator();
+    if (!end) {
+      run.fault("SQLGetData(SQL_C_CHAR) left no terminator in 512 bytes");
+      return failed();
+    }
+    read.value = std::string(reinterpret_cast<const char*>(value.bytes()), *end);
+  }
+  read.ok = true;
+  run.call("SQLFreeStmt(SQL_CLOSE)", SQL_HANDLE_STMT, statement,
+           [&] { return SQLFreeStmt(statement, SQL_CLOSE); });
+  return read;
+}
+
+}  // namespace kalvar::conformance
+
+// ---- Result sets of catalog functions ----------------------------------------------------------
+namespace kalvar::conformance {
+
+std::optional<std::vector<Row>> readResult(CheckRun& run, CheckStatement& statement,
+                                           SQLSMALLINT columns) {
+  std::vector<Row> rows;
+  std::string problem;
+  const SQLRETURN rc = run.call(
+      "SQLFetch and SQLGetData(SQL_C_CHAR) of every row", SQL_HANDLE_STMT, statement.get(), [&] {
+        for (;;) {
+          const SQLRETURN fetched = SQLFetch(statement.get());
+          if (fetched == SQL_NO_DATA) return static_cast<SQLRETURN>(SQL_SUCCESS);
+          if (!succeeded(fetched)) return fetched;
+          Row row;
+          for (SQLSMALLINT column = 1; column <= columns; ++column) {
+            CellRead read = readCell(statement.get(), static_cast<SQLUSMALLINT>(column));
+            if (!read.problem.empty()) {
+              problem = "row " + std::to_string(rows.size() + 1) + ": " + read.problem;
+              return static_cast<SQLRETURN>(SQL_ERROR);
+            }
+            if (!succeeded(read.rc)) return read.rc;
+            row.push_back(std::move(read.cell));
+          }
+          rows.push_back(std::move(row));
+        }
+      });
+  if (!problem.empty()) {
+    run.fault(problem);
+    return std::nullopt;
+  }
+  if (!succeeded(rc)) {
+    // A lost link is no fault of the driver's.
+    const std::string why = "reading the result failed at row " + std::to_string(rows.size() + 1) +
+                            ": " + run.lastDescription();
+    if (stateClass(run.lastState()) == "08")
+      run.error(why);
+    else
+      run.fault(why);
+    return std::nullopt;
+  }
+  for (const Row& row : rows) run.note("row " + rowText(row));
+  statement.closeCursor();
+  return rows;
+}
+
+std::u16string utf16(const std::string& utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    char32_t code = 0;
+    std::size_t extra = 0;
+    if (c < 0x80) {
+      code = c;
+    } else if ((c >> 5) == 6) {
+      code = c & 0x1F;
+      extra = 1;
+    } else if ((c >> 4) == 14) {
+      code = c & 0x0F;
+      extra = 2;
+    } else {
+      code = c & 0x07;
+      extra = 3;
+    }
+    for (std::size_t k = 1; k <= extra && i + k < utf8.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += extra + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return out;
+}
+
+std::string utf8(const std::u16string& units) {
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t code = units[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size()) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
 }
 
 }  // namespace kalvar::conformance

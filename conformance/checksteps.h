@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,5 +169,78 @@ Dbms dbmsOf(CheckRun& run);
 // nullopt when the library cannot be told. Where it does not, the driver manager maps the call,
 // and the evidence says so.
 std::optional<bool> driverExports(CheckRun& run, const char* symbol);
+
+}  // namespace kalvar::conformance
+
+namespace kalvar::conformance {
+
+// ---- Statements, long data and escapes ----
+
+// " (answered by the driver manager)" when the last call's first record came from unixODBC
+// itself rather than from the driver; empty otherwise.
+std::string answeredBy(const CheckRun& run);
+
+// One value the driver writes (a length, a count, an integer) in a guarded buffer: the marker
+// tells whether it was written, the guard whether the driver wrote past it.
+template <typename T>
+class GuardedValue {
+ public:
+  GuardedValue() = default;
+  explicit GuardedValue(T initial) { set(initial); }
+  T* get() { return static_cast<T*>(buffer_.data()); }
+  void set(T value) { std::memcpy(buffer_.data(), &value, sizeof value); }
+  // Every byte the marker again.
+  void reset() { buffer_.reset(); }
+  T value() const {
+    T value{};
+    std::memcpy(&value, buffer_.bytes(), sizeof value);
+    return value;
+  }
+  // Every byte still the marker: the driver did not write it.
+  bool untouched() const {
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      if (buffer_.bytes()[i] != GuardedBuffer::marker) return false;
+    return true;
+  }
+  std::string overrunText() const { return buffer_.overrunText(); }
+  // The bytes as the evidence shows them.
+  std::string hex() const { return hexBytes(buffer_.bytes(), sizeof(T)); }
+
+ private:
+  GuardedBuffer buffer_{sizeof(T)};
+};
+
+// SQLGetFunctions for one function; nullopt when the call fails.
+std::optional<bool> claimsFunction(CheckRun& run, SQLUSMALLINT function, const std::string& name);
+
+// Whether a refusal is the reference's honest decline: IM001 (the driver has no such function)
+// or HYC00 (an optional feature not implemented).
+bool declinedHonestly(const CheckRun& run);
+
+// The value of column 1 of a one-row query as text (SQL_C_CHAR into a guarded buffer of 512
+// bytes); with ok false and what was answered in failure when the query or the read fails; a
+// broken buffer is the run's fault.
+struct ScalarRead {
+  bool ok = false;
+  Cell value;
+  std::string failure;
+  std::string state;
+};
+ScalarRead readScalar(CheckRun& run, SQLHSTMT statement, const std::string& query);
+
+}  // namespace kalvar::conformance
+
+// ---- Result sets of catalog functions ----------------------------------------------------------
+namespace kalvar::conformance {
+
+// Every row of the result set open on statement (after a catalog function or an execution), the
+// first columns of each read as SQL_C_CHAR into guarded buffers: as readRows, without a query of
+// its own; the cursor is closed after.
+std::optional<std::vector<Row>> readResult(CheckRun& run, CheckStatement& statement,
+                                           SQLSMALLINT columns);
+
+// UTF-8 and UTF-16 (unixODBC's SQLWCHAR), each way.
+std::u16string utf16(const std::string& utf8);
+std::string utf8(const std::u16string& units);
 
 }  // namespace kalvar::conformance

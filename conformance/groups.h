@@ -16,5 +16,9 @@ CheckGroup transactionsGroup();  // transactions.cpp: commit modes and isolation
 CheckGroup positionedGroup();    // positioned.cpp: cursor names and positioned work
 CheckGroup descriptorsGroup();   // descriptors.cpp: descriptors and column attributes
 CheckGroup bindingGroup();       // binding.cpp: bound columns and the conversion matrix
+CheckGroup longdataGroup();      // longdata.cpp: data at execution and long data in pieces
+CheckGroup statementsGroup();    // statements.cpp: counts, batches and the function sequence
+CheckGroup escapesGroup();       // escapes.cpp: escapes and SQLNativeSql
+CheckGroup catalogGroup();       // catalog.cpp: catalog functions and SQLGetTypeInfo
 
 }  // namespace kalvar::conformance

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conformance/checksteps.h"
@@ -298,6 +299,19 @@ const char* cursorAttributesName(SQLULEN cursorType) {
   return "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1";
 }
 
+// The information type of the second set of attributes of a cursor type, and its name.
+std::pair<SQLUSMALLINT, const char*> cursorAttributes2(SQLULEN cursorType) {
+  switch (cursorType) {
+    case SQL_CURSOR_STATIC:
+      return {SQL_STATIC_CURSOR_ATTRIBUTES2, "SQL_STATIC_CURSOR_ATTRIBUTES2"};
+    case SQL_CURSOR_KEYSET_DRIVEN:
+      return {SQL_KEYSET_CURSOR_ATTRIBUTES2, "SQL_KEYSET_CURSOR_ATTRIBUTES2"};
+    case SQL_CURSOR_DYNAMIC:
+      return {SQL_DYNAMIC_CURSOR_ATTRIBUTES2, "SQL_DYNAMIC_CURSOR_ATTRIBUTES2"};
+  }
+  return {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2"};
+}
+
 // The cursor a check opened: its type and concurrency as read back, and what the driver claims
 // for that type.
 struct Cursor {
@@ -486,6 +500,13 @@ SQLRETURN setPos(CheckRun& run, CheckStatement& statement, SQLSETPOSIROW row,
                   [&] { return SQLSetPos(statement.get(), row, operation, SQL_LOCK_NO_CHANGE); });
 }
 
+// A change asked of a cursor that took none of LOCK, ROWVER, VALUES: refusing it is the rule
+// (SQLSetPos, SQLBulkOperations: HY092 under SQL_CONCUR_READ_ONLY), so a refusal only says the
+// change cannot be tried here, and a success is a fault whatever else it did.
+const char* const readOnlyNote =
+    "through SQL_CONCUR_READ_ONLY, kept as none of LOCK, ROWVER and VALUES was taken, where the "
+    "driver rejects any change (HY092)";
+
 // --- Positioned UPDATE and DELETE -------------------------------------------------------------
 
 struct PositionedCase {
@@ -609,12 +630,14 @@ void setPosEveryRow(CheckRun& run, const SetPosCase& c) {
   Rowset rowset;
   Cursor cursor;
   std::string wrong;
+  bool readOnly = false;
   {
     CheckStatement statement(run);
     if (!statement) return;
     if (!prepareCursor(run, statement, changes, cursor)) return;
     if (!openRowset(run, statement, rowset, selectRows, 2)) return;
     const bool claimed = cursor.claims(c.bit);
+    readOnly = changes && cursor.concurrency == SQL_CONCUR_READ_ONLY;
     for (SQLSETPOSIROW row = 1; row <= Rowset::size && wrong.empty(); ++row) {
       const std::size_t slot = row - 1;
       const std::vector<SQLUSMALLINT> before = rowset.statuses();
@@ -631,6 +654,9 @@ void setPosEveryRow(CheckRun& run, const SetPosCase& c) {
       if (auto bad = rowset.overrun(); !bad.empty())
         return run.fault(std::string("SQLSetPos(") + c.operationName + ") wrote past " + bad);
       if (!succeeded(rc)) {
+        if (row == 1 && readOnly)
+          return run.unsupported(std::string("SQLSetPos(") + c.operationName + ") refused " +
+                                 readOnlyNote + ": " + run.lastDescription());
         // Refused without the claim: nothing to hold the driver to.
         if (row == 1 && !claimed)
           return run.unsupported(std::string(c.bitName) + " not claimed, and SQLSetPos(" +
@@ -679,6 +705,13 @@ void setPosEveryRow(CheckRun& run, const SetPosCase& c) {
   const std::string claim = std::string(c.bitName) +
                             (cursor.claims(c.bit) ? " claimed" : " not claimed") + " (" +
                             cursor.how + ")";
+  if (readOnly)
+    return run.fault(
+        std::string("SQLSetPos(") + c.operationName + ") succeeded " + readOnlyNote + "; " +
+        (wrong.rfind("the table then", 0) == 0
+             ? wrong
+             : "the table then " + tableText(*rows) + (wrong.empty() ? "" : "; " + wrong)) +
+        "; " + claim);
   if (!wrong.empty()) return run.fault(wrong + "; " + claim);
   run.pass(std::string("SQLSetPos(") + c.operationName + ") on rows 1, 2, 3 of the rowset 4..6: " +
            "status " + statusText(rowset.statuses()) + ", the table as expected; " + claim);
@@ -717,10 +750,21 @@ void readOnlyRefusesChanges(CheckRun& run) {
     CheckStatement statement(run);
     if (!statement) return;
     if (!prepareCursor(run, statement, false, cursor)) return;
-    if (cursor.concurrency != SQL_CONCUR_READ_ONLY && cursor.readOnlyRefused)
-      return run.unsupported("SQL_ATTR_CONCURRENCY SQL_CONCUR_READ_ONLY changed to " +
-                             std::to_string(cursor.concurrency) +
-                             " with 01S02: no read-only cursor to try");
+    if (cursor.concurrency != SQL_CONCUR_READ_ONLY && cursor.readOnlyRefused) {
+      // 01S02 is the answer for a concurrency the data source lacks; one the driver claims for
+      // this cursor type it owes.
+      const auto [info, infoName] = cursorAttributes2(cursor.type);
+      const auto attributes2 = infoUInteger(run, info, infoName);
+      if (run.decided()) return;
+      const std::string changed = "SQL_ATTR_CONCURRENCY SQL_CONCUR_READ_ONLY changed to " +
+                                  std::to_string(cursor.concurrency) + " with 01S02";
+      if (attributes2 && (*attributes2 & SQL_CA2_READ_ONLY_CONCURRENCY))
+        return run.fault(changed + ", yet " + infoName + " " + std::to_string(*attributes2) +
+                         " claims SQL_CA2_READ_ONLY_CONCURRENCY for this cursor (" + cursor.how +
+                         ")");
+      return run.unsupported(changed + ", SQL_CA2_READ_ONLY_CONCURRENCY not claimed (" +
+                             cursor.how + "): no read-only cursor to try");
+    }
     if (cursor.concurrency != SQL_CONCUR_READ_ONLY)
       return run.fault(
           "SQL_ATTR_CONCURRENCY set to SQL_CONCUR_READ_ONLY without 01S02 reads back " +
@@ -882,6 +926,8 @@ void bulkAdd(CheckRun& run) {
     if (auto bad = rowset.overrun(); !bad.empty())
       return run.fault("SQLBulkOperations(SQL_ADD) wrote past " + bad);
     const bool claimed = cursor.claims(SQL_CA1_BULK_ADD);
+    if (!succeeded(rc) && cursor.concurrency == SQL_CONCUR_READ_ONLY)
+      return run.unsupported(std::string("SQL_ADD refused ") + readOnlyNote + ": " + answer);
     if (!succeeded(rc) && !claimed)
       return run.unsupported(std::string("SQL_CA1_BULK_ADD not claimed") +
                              (listed == SQL_TRUE ? ""
@@ -898,6 +944,10 @@ void bulkAdd(CheckRun& run) {
       (cursor.claims(SQL_CA1_BULK_ADD) ? "claimed" : "not claimed") + " (" + cursor.how + ")" +
       (listed == SQL_TRUE ? "" : "; SQLGetFunctions denies SQLBulkOperations");
   if (!succeeded(rc)) return run.fault("SQLBulkOperations(SQL_ADD): " + answer + "; " + claim);
+  if (cursor.concurrency == SQL_CONCUR_READ_ONLY)
+    return run.fault(std::string("SQLBulkOperations(SQL_ADD) succeeded ") + readOnlyNote +
+                     "; the table then " + tableText(*rows) + ", status " + statusText(statuses) +
+                     "; " + claim);
   if (*rows != expected)
     return run.fault("after SQL_ADD of 101, 102, 103 the table holds " + tableText(*rows) + "; " +
                      claim);
@@ -934,11 +984,14 @@ void bulkByBookmark(CheckRun& run, const BookmarkCase& c) {
   std::vector<SQLUSMALLINT> statuses;
   std::string slots;
   std::string claim;
+  bool readOnlyChange = false;
   {
     CheckStatement statement(run);
     if (!statement) return;
     if (!prepareCursor(run, statement, c.operation != SQL_FETCH_BY_BOOKMARK, cursor)) return;
     const bool claimed = cursor.claims(c.bit);
+    readOnlyChange =
+        c.operation != SQL_FETCH_BY_BOOKMARK && cursor.concurrency == SQL_CONCUR_READ_ONLY;
     claim =
         std::string(c.bitName) + (claimed ? " claimed" : " not claimed") + " (" + cursor.how + ")";
     // Without the claim, bookmarks the driver cannot give leave nothing to judge here (the
@@ -997,6 +1050,9 @@ void bulkByBookmark(CheckRun& run, const BookmarkCase& c) {
     statement.closeCursor();
     if (auto bad = rowset.overrun(); !bad.empty())
       return run.fault(std::string("SQLBulkOperations(") + c.operationName + ") wrote past " + bad);
+    if (!succeeded(rc) && readOnlyChange)
+      return run.unsupported(std::string(c.operationName) + " refused " + readOnlyNote + ": " +
+                             answer);
     if (!succeeded(rc) && !claimed)
       return run.unsupported(std::string(c.bitName) + " not claimed, and " + c.operationName +
                              " refused: " + answer + " (" + cursor.how + ")");
@@ -1006,6 +1062,10 @@ void bulkByBookmark(CheckRun& run, const BookmarkCase& c) {
                      claim);
   const auto rows = tableNow(run);
   if (!rows) return;
+  if (readOnlyChange)
+    return run.fault(std::string("SQLBulkOperations(") + c.operationName + ") succeeded " +
+                     readOnlyNote + "; the table then " + tableText(*rows) + ", status " +
+                     statusText(statuses) + "; " + claim);
   std::vector<std::string> expected;
   for (int id = 1; id <= tableRows; ++id) {
     const bool bookmarked = id >= 4 && id <= 6;
@@ -1096,14 +1156,17 @@ CheckGroup positionedGroup() {
           {"setPosUpdate",
            "SQLSetPos(SQL_UPDATE) on each row of a rowset updates that row from the buffers "
            "(SQL_COLUMN_IGNORE columns left), its status SQL_ROW_UPDATED (or SUCCESS_WITH_INFO), "
-           "the other rows untouched, where SQL_CA1_POS_UPDATE is claimed",
+           "the other rows untouched, where SQL_CA1_POS_UPDATE is claimed; a cursor left "
+           "SQL_CONCUR_READ_ONLY refuses it (HY092)",
            [](CheckRun& run) {
              setPosEveryRow(run,
                             {SQL_UPDATE, "SQL_UPDATE", SQL_CA1_POS_UPDATE, "SQL_CA1_POS_UPDATE"});
            }},
           {"setPosDelete",
            "SQLSetPos(SQL_DELETE) on each row of a rowset deletes that row, its status "
-           "SQL_ROW_DELETED, the other rows untouched, where SQL_CA1_POS_DELETE is claimed",
+           "SQL_ROW_DELETED, the other rows untouched, where SQL_CA1_POS_DELETE is claimed; a "
+           "cursor "
+           "left SQL_CONCUR_READ_ONLY refuses it (HY092)",
            [](CheckRun& run) {
              setPosEveryRow(run,
                             {SQL_DELETE, "SQL_DELETE", SQL_CA1_POS_DELETE, "SQL_CA1_POS_DELETE"});
@@ -1113,7 +1176,8 @@ CheckGroup positionedGroup() {
            setPosOutOfRange},
           {"readOnlyRefusesChanges",
            "SQLSetPos: with SQL_ATTR_CONCURRENCY SQL_CONCUR_READ_ONLY the driver rejects any "
-           "update or delete (SQL_UPDATE, SQL_DELETE: HY092); the table stays as it was",
+           "update or delete (SQL_UPDATE, SQL_DELETE: HY092); the table stays as it was; "
+           "SQL_CONCUR_READ_ONLY is taken where SQL_CA2_READ_ONLY_CONCURRENCY is claimed",
            readOnlyRefusesChanges},
           {"bookmarkFetch",
            "SQLFetchScroll(SQL_FETCH_BOOKMARK): with SQL_ATTR_USE_BOOKMARKS SQL_UB_VARIABLE and "
@@ -1148,7 +1212,9 @@ CheckGroup positionedGroup() {
           {"bulkAdd",
            "SQLBulkOperations(SQL_ADD) inserts every row of the rowset buffers, each "
            "SQL_ROW_ADDED in the row status array, the rows fetched buffer holding the rows "
-           "affected, where SQL_CA1_BULK_ADD is claimed",
+           "affected, where SQL_CA1_BULK_ADD is claimed; a cursor left SQL_CONCUR_READ_ONLY "
+           "refuses "
+           "it (HY092)",
            bulkAdd},
       },
   };

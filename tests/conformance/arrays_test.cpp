@@ -16,11 +16,11 @@ TEST_P(ArraysGroup, Verdicts) {
       "arrays",
       {
           {"arrayFillMatchesPerRowFill", pass, pass, pass, pass},
-          // SQLite3 answers SQL_PARAM_ARRAY_ROW_COUNTS 0, no reference value, and leaves the
-          // array unwritten; psqlODBC claims SQL_PARC_BATCH but fails the array as one unit
-          // (every set SQL_PARAM_ERROR, one record, none stored, processed 5); MariaDB writes
-          // 257 (0x0101), no status value
-          {"statusOfFailedRow", fault, fault, fault, fault},
+          // SQLite3 answers SQL_PARAM_ARRAY_ROW_COUNTS 0, neither BATCH nor NO_BATCH (the claims
+          // group's fault), so the array it leaves unwritten is not owed; psqlODBC claims
+          // SQL_PARC_BATCH but fails the array as one unit (every set SQL_PARAM_ERROR, one
+          // record, none stored, processed 5); MariaDB writes 257 (0x0101), no status value
+          {"statusOfFailedRow", pass, fault, fault, fault},
           {"rowWiseBinding", pass, pass, pass, pass},
           // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
           {"ignoredSets", fault, pass, pass, pass},
@@ -31,12 +31,12 @@ TEST_P(ArraysGroup, Verdicts) {
           {"paramsetSizeAroundPrepare", pass, pass, pass, fault},
           // a finding in rows/s, never a fault
           {"batchSizeSweep", pass, pass, pass, pass},
-          // SQLite3 leaves every status unwritten while answering SQL_PARAM_ARRAY_ROW_COUNTS 0, no
-          // reference value; psqlODBC claims SQL_PARC_BATCH but marks every set SQL_PARAM_ERROR
-          // with the failing one in the middle or last; MariaDB writes 257 column-wise, and
-          // row-wise stops at the failing set leaving the later ones unwritten (not
-          // SQL_PARAM_UNUSED) with SQL_SUCCESS_WITH_INFO
-          {"failedRowPositions", fault, fault, fault, fault},
+          // SQLite3 leaves every status unwritten, not owed with SQL_PARAM_ARRAY_ROW_COUNTS 0;
+          // psqlODBC claims SQL_PARC_BATCH but with the failing set in the middle or last stores
+          // none of the sets before it, each SQL_PARAM_ERROR (Using Arrays of Parameters: the
+          // sets before the error set are executed); MariaDB writes 257 column-wise, no status
+          // value (row-wise it leaves later sets unwritten, which SQL_PARC_NO_BATCH allows)
+          {"failedRowPositions", pass, fault, fault, fault},
           // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
           {"ignoredFirstAndLast", fault, pass, pass, pass},
           {"processedMatchesStored", pass, pass, pass, pass},
@@ -90,13 +90,17 @@ TEST(FailedRowStatus, AllowedPatternsPassAndOthersAreNamed) {
       {{S, S, E, N, S}, true, false},
       {{S, S, E, S, U}, true, false},
       {{257, 257, 257, 257, 257}, true, false},
-      // One atomic unit: the array may stay unwritten or say so.
+      // Without SQL_PARC_BATCH the array is not owed: unwritten, one unit, or partly written, but
+      // the failed set is never a success nor unused.
       {{U, U, U, U, U}, false, true},
       {{D, D, D, D, D}, false, true},
       {{E, E, E, E, E}, false, true},
       {{S, S, E, N, N}, false, true},
+      {{U, U, E, U, U}, false, true},
+      {{S, S, D, U, U}, false, true},
       {{S, S, S, S, S}, false, false},
-      {{U, U, E, U, U}, false, false},
+      {{U, U, I, U, U}, false, false},
+      {{D, D, N, D, D}, false, false},
       {{257, 257, 257, 257, 257}, false, false},
   };
   for (const StatusCase& c : cases) {

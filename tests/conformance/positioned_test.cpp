@@ -28,7 +28,8 @@ TEST_P(Positioned, Verdicts) {
           {"duplicateName", unsupported, fault, fault, pass},
           {"shortNameBuffer", unsupported, pass, pass, pass},
           // SQLite3 generates "CUR_" and 16 hex digits, psqlODBC "SQL_CUR0x" and 12 (21
-          // characters): SQLSetCursorName says SQL_CUR… within 18
+          // characters): the driver generates a name that begins with SQL_CUR and does not exceed
+          // 18 characters (SQLSetCursorName; SQLGetCursorName: it begins with SQL_CUR)
           {"generatedName", fault, fault, fault, pass},
           // SQLite3 has no WHERE CURRENT OF, psqlODBC's cursor is unknown to the server; neither
           // claims it. MariaDB, positioned by SQLSetPos, changes row 5 alone
@@ -38,15 +39,18 @@ TEST_P(Positioned, Verdicts) {
           // psqlODBC refreshes slot 1 of the rowset 4..6 with row 5; MariaDB answers SQL_SUCCESS
           // and leaves the buffers as they were (SQLSetPos: SQL_REFRESH refreshes that row)
           {"setPosRefresh", pass, fault, fault, fault},
-          // MariaDB leaves the updated row SQL_ROW_SUCCESS (SQLSetPos: SQL_ROW_UPDATED)
+          // MariaDB takes none of LOCK, ROWVER, VALUES, yet updates and deletes through its
+          // SQL_CONCUR_READ_ONLY cursor with SQL_SUCCESS (SQLSetPos: HY092), the row left
+          // SQL_ROW_SUCCESS (SQL_ROW_UPDATED, SQL_ROW_DELETED)
           {"setPosUpdate", pass, pass, pass, fault},
-          // MariaDB leaves the deleted row SQL_ROW_SUCCESS (SQLSetPos: SQL_ROW_DELETED)
           {"setPosDelete", pass, pass, pass, fault},
           // SQLite3 and MariaDB answer SQLSetPos(4) on a rowset of 3 with SQL_SUCCESS (HY107)
           {"setPosOutOfRange", fault, pass, pass, fault},
-          // SQLite3 changes SQL_CONCUR_READ_ONLY to SQL_CONCUR_LOCK with 01S02; psqlODBC refuses
-          // with HYC00 (noted); MariaDB updates and deletes through a read-only cursor
-          {"readOnlyRefusesChanges", unsupported, pass, pass, fault},
+          // SQLite3 changes SQL_CONCUR_READ_ONLY to SQL_CONCUR_LOCK with 01S02 on a static cursor
+          // while claiming SQL_CA2_READ_ONLY_CONCURRENCY for it (SQLGetInfo: the concurrency can
+          // be SQL_CONCUR_READ_ONLY); psqlODBC refuses with HYC00 (noted); MariaDB updates and
+          // deletes through a read-only cursor (SQLSetPos: the driver rejects them, HY092)
+          {"readOnlyRefusesChanges", fault, pass, pass, fault},
           // MariaDB takes SQL_UB_VARIABLE and column 0, then leaves its length unwritten
           // (SQLFetch: the length goes into the length/indicator buffer)
           {"bookmarkFetch", pass, pass, pass, fault},
@@ -56,8 +60,9 @@ TEST_P(Positioned, Verdicts) {
           {"bulkUpdateByBookmark", pass, pass, pass, unsupported},
           {"bulkDeleteByBookmark", pass, pass, pass, unsupported},
           {"bulkFetchByBookmark", unsupported, fault, fault, unsupported},
-          // SQLite3 leaves the rows fetched buffer unwritten, MariaDB the row status array
-          // (SQLBulkOperations: the rows affected, SQL_ROW_ADDED)
+          // SQLite3 leaves the rows fetched buffer unwritten (SQLBulkOperations: it holds the rows
+          // affected); MariaDB adds through its SQL_CONCUR_READ_ONLY cursor (HY092) and leaves the
+          // row status array unwritten (SQLFetch: SQL_ROW_ADDED, set by SQLBulkOperations)
           {"bulkAdd", fault, pass, pass, fault},
       });
 }

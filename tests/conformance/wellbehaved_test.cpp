@@ -66,6 +66,14 @@ TEST(OwnDriver, AFaultyCallIsTheCheckInProgressFault) {
        "crashed (SIGSEGV) in SQLGetData"},
       {"arrays", "statusOfFailedRow", "Fault=crash;FaultIn=SQLExecDirect;FaultAt=4",
        "crashed (SIGSEGV) in SQLExecDirect"},
+      {"longdata", "longTextAsChar", "Fault=overrun;FaultIn=SQLGetData",
+       "SQL_C_CHAR piece 1: wrote 16 bytes past the buffer of 65536"},
+      {"statements", "markerInLiteral", "Fault=miscount;FaultIn=SQLNumParams",
+       "SQLNumParams counted 2"},
+      {"escapes", "nativeSqlTruncated", "Fault=overrun;FaultIn=SQLNativeSql;FaultAt=2",
+       "SQLNativeSql wrote 16 bytes past the buffer of 10"},
+      {"catalog", "primaryKeyInKeySeq", "KeyOrder=columns",
+       "for PRIMARY KEY (b, a): (NULL, NULL, 'kalvar_c_cat_parent', 'a', '1', NULL)"},
   };
   for (const auto& c : cases) {
     const GroupRun run =
@@ -307,7 +315,8 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
-                                           "positioned", "descriptors", "binding"));
+                                           "positioned", "descriptors", "binding", "longdata",
+                                           "statements", "escapes", "catalog"));
 
 }  // namespace
 }  // namespace kalvar::test

@@ -27,7 +27,9 @@
 //                     completed string), SQLGetInfo/W, SQLGetData, SQLFetch/SQLFetchScroll (every
 //                     bound character or binary column), SQLDescribeCol/W (the name),
 //                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message),
-//                     SQLGetDescField (past the field's own width).
+//                     SQLGetDescField (past the field's own width), SQLNativeSql.
+//   Fault=miscount    with FaultIn=SQLNumParams: every question mark of the text counts as a
+//                     marker, those inside literals, quoted identifiers and comments too.
 //   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
 //                     the cursor) or everyRow (it works on every row of the table, the WHERE
 //                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
@@ -38,24 +40,30 @@
 //                     22018 for an ODBC 3 application).
 //   NoDataCount=KIND  zero (the default: SQL_NO_DATA from a fetch sets the rows fetched buffer to
 //                     0) or kept (it leaves the buffer as it was).
+//   KeyOrder=KIND     key (the default: SQLPrimaryKeys lists a key's columns in the key's order)
+//                     or columns (in the table's column order, numbering KEY_SEQ so).
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
-// column-wise binding of columns and parameter arrays, the statement's four descriptors (the
-// ARD written, the other three read; no allocated one), SQLSetPos(SQL_POSITION, SQL_REFRESH),
-// positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran), and SQL: CREATE TABLE
-// (a DECIMAL held as a double), DROP TABLE, INSERT ... VALUES, SELECT */columns (each maybe with
+// column-wise binding of columns and parameter arrays, data at execution (SQLParamData and
+// SQLPutData, character and binary markers of one parameter set), the statement's four
+// descriptors (the ARD written, the other three read; no allocated one), SQLSetPos(SQL_POSITION,
+// SQL_REFRESH), positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran),
+// SQLTables, SQLColumns and SQLPrimaryKeys over its tables (no catalogs, schemas or views), the
+// date and time escapes ({d}, {t}, {ts}, unless SQL_ATTR_NOSCAN is on), and SQL: CREATE TABLE (a
+// DECIMAL held as a double), DROP TABLE, INSERT ... VALUES, SELECT */columns (each maybe with
 // "+ n" and "AS alias")/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET
-// ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...]. What
-// it refuses it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
+// ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...], comments. What it refuses
+// it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -107,7 +115,7 @@ struct Handle {
   }
 };
 
-enum class FaultKind { none, crash, hang, overrun };
+enum class FaultKind { none, crash, hang, overrun, miscount };
 
 struct FaultPlan {
   FaultKind kind = FaultKind::none;
@@ -142,6 +150,7 @@ struct Dbc : Handle {
   std::string castState = "22018";    // CastState=
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
+  bool keysInColumnOrder = false;  // KeyOrder=columns
 };
 
 struct ParameterBinding {
@@ -223,9 +232,19 @@ struct Stmt : Handle {
   SQLUSMALLINT getDataColumn = 0;
   std::size_t getDataOffset = 0;
   bool getDataDone = false;
+  std::u16string getDataWide;  // the value SQLGetData reads as SQL_C_WCHAR, from its first piece
 
   std::string cursorName;
   bool namedByApplication = false;
+
+  // Data at execution: the markers bound so (their numbers, in order), the one SQLParamData named
+  // last, and what SQLPutData sent for each (nullopt: SQL_NULL_DATA).
+  std::vector<SQLUSMALLINT> atExecution;
+  std::size_t atExecutionNamed = 0;
+  bool needData = false;
+  bool paramDataCalled = false;  // a marker named: SQLPutData may follow
+  bool putForNamed = false;      // SQLPutData sent data for the marker named
+  std::map<SQLUSMALLINT, std::optional<std::string>> sent;
 };
 
 // Every handle the driver has handed out, owned here: a handle is live while it is listed, so
@@ -321,6 +340,7 @@ bool faultIn(Dbc* connection, const char* function) {
       if (count == plan.at) hang();
       return false;
     case FaultKind::overrun:
+    case FaultKind::miscount:
       return true;
     case FaultKind::none:
       return false;
@@ -378,6 +398,7 @@ std::string textArgument(SQLCHAR* text, SQLINTEGER length) {
 
 std::u16string utf16(const std::string& text) {
   std::u16string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     char32_t code = 0xFFFD;
@@ -660,9 +681,12 @@ Converted putInterval(const Value& value, SQLSMALLINT cType, void* target) {
 }
 
 // Converts value into cType at target. offset is how much of a character or binary value
-// earlier calls of SQLGetData returned; it grows by what this one returns.
+// earlier calls of SQLGetData returned; it grows by what this one returns. wide, when given,
+// keeps the value's UTF-16 form from the first piece to the next, so that a long value read in
+// pieces is converted once.
 Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType, void* target,
-                     SQLLEN capacity, SQLLEN* indicator, std::size_t& offset) {
+                     SQLLEN capacity, SQLLEN* indicator, std::size_t& offset,
+                     std::u16string* wide = nullptr) {
   if (cType == SQL_C_DEFAULT) cType = defaultCType(sqlType);
   if (value.null) {
     if (!indicator) return convertError("22002", "Indicator variable required but not supplied");
@@ -708,7 +732,9 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     return result;
   }
   if (cType == SQL_C_WCHAR) {
-    const std::u16string text = utf16(textOf(value));
+    std::u16string converted;
+    if (!wide || offset == 0) (wide ? *wide : converted) = utf16(textOf(value));
+    const std::u16string& text = wide ? *wide : converted;
     std::size_t units = offset / 2;
     if (units > text.size()) units = text.size();
     const std::size_t available = text.size() - units;
@@ -837,6 +863,16 @@ std::optional<Value> parameterValue(const ParameterBinding& binding, std::size_t
   SQLLEN length = indicator ? *indicator : SQL_NTS;
   if (length == SQL_NULL_DATA) return Value();
   if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET) {
+    for (const auto& [number, bound] : s.parameters) {
+      if (&bound != &binding) continue;
+      const auto found = s.sent.find(number);
+      if (found == s.sent.end()) break;
+      if (!found->second) return Value();
+      const SQLSMALLINT cType =
+          binding.cType == SQL_C_DEFAULT ? defaultCType(binding.sqlType) : binding.cType;
+      return cType == SQL_C_BINARY ? Value::ofBinary(*found->second)
+                                   : Value::ofText(*found->second);
+    }
     failure = convertError("HYC00", "Optional feature not implemented: data at execution");
     return std::nullopt;
   }
@@ -1119,8 +1155,54 @@ SQLRETURN executeParsed(Stmt& s) {
   return s.done(rc);
 }
 
-SQLRETURN prepareText(Stmt& s, const std::string& text) {
+// ---- Escapes ----
+
+// The date, time and timestamp escapes ({d '…'}, {t '…'}, {ts '…'}) as the plain literals the
+// tables take; string literals and quoted identifiers are copied as they are. Other escapes are
+// left for the parser to refuse (none is claimed).
+std::string translateEscapes(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      std::size_t j = i + 1;
+      while (j < text.size() && text[j] != c) ++j;
+      out.append(text, i, j + 1 - i);
+      i = j + 1;
+      continue;
+    }
+    if (c == '{') {
+      std::size_t j = i + 1;
+      while (j < text.size() && text[j] == ' ') ++j;
+      std::size_t k = j;
+      while (k < text.size() && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
+      const std::string keyword = upper(text.substr(j, k - j));
+      while (k < text.size() && text[k] == ' ') ++k;
+      if ((keyword == "D" || keyword == "T" || keyword == "TS") && k < text.size() &&
+          text[k] == '\'') {
+        const std::size_t close = text.find('\'', k + 1);
+        const std::size_t brace = close == std::string::npos ? close : text.find('}', close);
+        if (brace != std::string::npos) {
+          out.append(text, k, close + 1 - k);
+          i = brace + 1;
+          continue;
+        }
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// SQLNumParams as a careless driver counts: every question mark in the text.
+SQLSMALLINT everyQuestionMark(const std::string& text) {
+  return static_cast<SQLSMALLINT>(std::count(text.begin(), text.end(), '?'));
+}
+
+SQLRETURN prepareText(Stmt& s, const std::string& given) {
   Failure failure;
+  const std::string text = s.noscan == SQL_NOSCAN_ON ? given : translateEscapes(given);
   auto parsed = parse(text, failure);
   if (!parsed) return s.post(failure.state, failure.message);
   s.text = text;
@@ -1128,10 +1210,44 @@ SQLRETURN prepareText(Stmt& s, const std::string& text) {
   return SQL_SUCCESS;
 }
 
+// The markers of one parameter set bound with SQL_DATA_AT_EXEC or SQL_LEN_DATA_AT_EXEC(n).
+std::vector<SQLUSMALLINT> markersAtExecution(const Stmt& s) {
+  std::vector<SQLUSMALLINT> markers;
+  if (s.paramsetSize > 1) return markers;  // parameter arrays at execution are declined
+  const std::size_t offset = s.paramBindOffset ? *s.paramBindOffset : 0;
+  for (int p = 1; p <= s.parsed->parameters; ++p) {
+    const auto found = s.parameters.find(static_cast<SQLUSMALLINT>(p));
+    if (found == s.parameters.end() || !found->second.indicator) continue;
+    SQLLEN length = 0;
+    std::memcpy(&length, reinterpret_cast<const unsigned char*>(found->second.indicator) + offset,
+                sizeof length);
+    if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET)
+      markers.push_back(static_cast<SQLUSMALLINT>(p));
+  }
+  return markers;
+}
+
+void endDataAtExecution(Stmt& s) {
+  s.needData = false;
+  s.paramDataCalled = false;
+  s.putForNamed = false;
+  s.atExecution.clear();
+  s.atExecutionNamed = 0;
+  s.sent.clear();
+}
+
 SQLRETURN startExecution(Stmt& s) {
+  if (s.needData) return s.post("HY010", "Function sequence error: data is needed");
   if (s.result) return s.post("24000", "Invalid cursor state: a cursor is open");
   closeCursor(s);
   s.rowCount = -1;
+  std::vector<SQLUSMALLINT> markers = markersAtExecution(s);
+  if (!markers.empty()) {
+    endDataAtExecution(s);
+    s.atExecution = std::move(markers);
+    s.needData = true;
+    return s.done(SQL_NEED_DATA);
+  }
   return executeParsed(s);
 }
 
@@ -1339,6 +1455,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_IDENTIFIER_QUOTE_CHAR:
       return text("\"");
     case SQL_SEARCH_PATTERN_ESCAPE:
+      return text("\\");
     case SQL_CATALOG_NAME_SEPARATOR:
     case SQL_CATALOG_TERM:
     case SQL_SCHEMA_TERM:
@@ -1350,11 +1467,11 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
       return text("table");
     case SQL_ACCESSIBLE_TABLES:
     case SQL_MAX_ROW_SIZE_INCLUDES_LONG:
+    case SQL_DESCRIBE_PARAMETER:
       return text("Y");
     case SQL_ACCESSIBLE_PROCEDURES:
     case SQL_CATALOG_NAME:
     case SQL_COLUMN_ALIAS:
-    case SQL_DESCRIBE_PARAMETER:
     case SQL_EXPRESSIONS_IN_ORDERBY:
     case SQL_INTEGRITY:
     case SQL_LIKE_ESCAPE_CLAUSE:
@@ -1628,6 +1745,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   std::string database;
   bool positionedEveryRow = false;
   bool noDataCountKept = false;
+  bool keysInColumnOrder = false;
   std::string odbcVersion = "03.51";
   std::string castState = "22018";
   for (const Attribute& attribute : all) {
@@ -1644,9 +1762,11 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
         plan.kind = FaultKind::hang;
       else if (value == "OVERRUN")
         plan.kind = FaultKind::overrun;
+      else if (value == "MISCOUNT")
+        plan.kind = FaultKind::miscount;
       else
-        return c.post("HY000",
-                      "Fault=" + attribute.value + ": not one of none, crash, hang, overrun");
+        return c.post("HY000", "Fault=" + attribute.value +
+                                   ": not one of none, crash, hang, overrun, miscount");
     } else if (keyword == "NODATACOUNT") {
       if (value != "ZERO" && value != "KEPT")
         return c.post("HY000", "NoDataCount=" + attribute.value + ": not one of zero, kept");
@@ -1666,6 +1786,10 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
     } else if (keyword == "OVERRUNBYTES") {
       plan.bytes =
           static_cast<std::size_t>(std::clamp(std::atol(attribute.value.c_str()), 1L, 64L));
+    } else if (keyword == "KEYORDER") {
+      if (value != "KEY" && value != "COLUMNS")
+        return c.post("HY000", "KeyOrder=" + attribute.value + ": not one of key, columns");
+      keysInColumnOrder = value == "COLUMNS";
     }
   }
   if (plan.kind != FaultKind::none && plan.function.empty())
@@ -1681,6 +1805,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   c.fault = plan;
   c.positionedEveryRow = positionedEveryRow;
   c.noDataCountKept = noDataCountKept;
+  c.keysInColumnOrder = keysInColumnOrder;
   c.odbcVersion = odbcVersion;
   c.castState = castState;
   c.databaseName = database;
@@ -1709,7 +1834,9 @@ const std::vector<SQLUSMALLINT>& implementedFunctions() {
       SQL_API_SQLSETCURSORNAME, SQL_API_SQLENDTRAN,        SQL_API_SQLGETDIAGREC,
       SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,      SQL_API_SQLGETDESCFIELD,
       SQL_API_SQLSETDESCFIELD,  SQL_API_SQLGETDESCREC,     SQL_API_SQLSETDESCREC,
-      SQL_API_SQLCOPYDESC,
+      SQL_API_SQLCOPYDESC,      SQL_API_SQLPARAMDATA,      SQL_API_SQLPUTDATA,
+      SQL_API_SQLDESCRIBEPARAM, SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,
+      SQL_API_SQLPRIMARYKEYS,
   };
   return functions;
 }
@@ -1746,6 +1873,7 @@ SQLRETURN getInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLI
 }
 
 SQLRETURN execDirect(Stmt& s, const std::string& text) {
+  if (s.needData) return s.post("HY010", "Function sequence error: data is needed");
   if (s.result) return s.post("24000", "Invalid cursor state: a cursor is open");
   s.prepared = false;
   const SQLRETURN parsed = prepareText(s, text);
@@ -2067,9 +2195,12 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC handle, SQLCHAR* in, SQLINTEGER inLength,
   Dbc* c = dbc(handle);
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
-  faultIn(c, "SQLNativeSql");
+  const bool overrun = faultIn(c, "SQLNativeSql");
   if (!in) return c->post("HY009", "Invalid use of null pointer");
-  return c->done(putString(*c, textArgument(in, inLength), out, capacity, nullptr, length));
+  const SQLRETURN rc =
+      putString(*c, translateEscapes(textArgument(in, inLength)), out, capacity, nullptr, length);
+  if (overrun) overrunPast(c, out, capacity);
+  return c->done(rc);
 }
 
 // ---- Diagnostics ----
@@ -2158,12 +2289,57 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLIN
 
 // ---- Statements ----
 
+}  // extern "C"
+
+namespace {
+
+// SQL_ALL_TYPES or one of the ODBC SQL data types, concise or verbose.
+bool odbcSqlType(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_ALL_TYPES:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+    case SQL_DATETIME:
+    case SQL_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_GUID:
+      return true;
+    default:
+      return type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
 SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT wanted) {
   Stmt* s = stmt(handle);
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLGetTypeInfo");
   if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
+  if (!odbcSqlType(wanted)) return s->post("HY004", "Invalid SQL data type");
   closeCursor(*s);
   ResultSet result;
   const auto column = [&](const char* name, SQLSMALLINT sqlType, bool nullable) {
@@ -2237,6 +2413,7 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER length) 
   s->clear();
   faultIn(s->dbc, "SQLPrepare");
   if (!text) return s->post("HY009", "Invalid use of null pointer");
+  if (s->needData) return s->post("HY010", "Function sequence error: data is needed");
   if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
   s->prepared = false;
   const SQLRETURN rc = prepareText(*s, textArgument(text, length));
@@ -2277,9 +2454,12 @@ SQLRETURN SQL_API SQLNumParams(SQLHSTMT handle, SQLSMALLINT* count) {
   Stmt* s = stmt(handle);
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
-  faultIn(s->dbc, "SQLNumParams");
+  const bool miscount =
+      faultIn(s->dbc, "SQLNumParams") && s->dbc->fault.kind == FaultKind::miscount;
   if (!s->prepared || !s->parsed) return s->post("HY010", "Function sequence error: not prepared");
-  if (count) *count = static_cast<SQLSMALLINT>(s->parsed->parameters);
+  if (count)
+    *count =
+        miscount ? everyQuestionMark(s->text) : static_cast<SQLSMALLINT>(s->parsed->parameters);
   return SQL_SUCCESS;
 }
 
@@ -2527,8 +2707,9 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
   if (s->getDataDone) return s->done(SQL_NO_DATA);
   const ResultColumn& column = s->result->columns[number - 1];
   const Value& value = s->result->rows[row][number - 1];
-  const Converted converted = castAs(s->dbc, convertOut(value, column.column.sqlType, cType, target,
-                                                        capacity, indicator, s->getDataOffset));
+  const Converted converted =
+      castAs(s->dbc, convertOut(value, column.column.sqlType, cType, target, capacity, indicator,
+                                s->getDataOffset, &s->getDataWide));
   if (overrun) overrunPast(s->dbc, target, capacity);
   if (converted.rc == SQL_ERROR) return s->post(converted.state, converted.message);
   const SQLSMALLINT effective =
@@ -2635,6 +2816,118 @@ SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLCancel");
+  // Ends a data-at-execution sequence, dropping what was sent; otherwise nothing is under way.
+  endDataAtExecution(*s);
+  return SQL_SUCCESS;
+}
+
+// ---- Describing parameters ----
+
+// The table column a marker is compared with or stored into: its place in INSERT's VALUES, an
+// UPDATE's SET, a WHERE comparison; nullopt for a marker with no column.
+std::optional<Column> markerColumn(const Dbc& c, const Statement& st, int index) {
+  const auto table = c.db->tables.find(upper(st.table));
+  if (table == c.db->tables.end()) return std::nullopt;
+  const auto named = [&](const std::string& name) -> std::optional<Column> {
+    const auto at = table->second.column(name);
+    if (!at) return std::nullopt;
+    return table->second.columns[*at];
+  };
+  const auto holds = [&](const Expr& e) {
+    if (e.parameter && e.index == index) return true;
+    return std::any_of(e.more.begin(), e.more.end(),
+                       [&](const Expr& m) { return m.parameter && m.index == index; });
+  };
+  if (st.type == Statement::insert)
+    for (const auto& row : st.rows)
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!holds(row[k])) continue;
+        if (!st.columns.empty()) return k < st.columns.size() ? named(st.columns[k]) : std::nullopt;
+        if (k < table->second.columns.size()) return table->second.columns[k];
+        return std::nullopt;
+      }
+  for (const auto& [name, e] : st.assignments)
+    if (holds(e)) return named(name);
+  for (const Predicate& predicate : st.where)
+    if (holds(predicate.value)) return named(predicate.column);
+  return std::nullopt;
+}
+
+SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT* type,
+                                   SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLDescribeParam");
+  if (!s->parsed) return s->post("HY010", "Function sequence error: not prepared");
+  if (number < 1 || number > s->parsed->parameters)
+    return s->post("07009", "Invalid descriptor index");
+  const std::optional<Column> column = markerColumn(*s->dbc, *s->parsed, number - 1);
+  // A marker with no column is described as text of unknown nullability.
+  if (type) *type = column ? column->sqlType : static_cast<SQLSMALLINT>(SQL_VARCHAR);
+  if (size) *size = column ? column->size : 255;
+  if (digits) *digits = column ? column->digits : 0;
+  if (nullable)
+    *nullable = !column           ? static_cast<SQLSMALLINT>(SQL_NULLABLE_UNKNOWN)
+                : column->notNull ? static_cast<SQLSMALLINT>(SQL_NO_NULLS)
+                                  : static_cast<SQLSMALLINT>(SQL_NULLABLE);
+  return SQL_SUCCESS;
+}
+
+// ---- Data at execution ----
+
+SQLRETURN SQL_API SQLParamData(SQLHSTMT handle, SQLPOINTER* value) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLParamData");
+  if (!s->needData) return s->post("HY010", "Function sequence error: no data is needed");
+  if (s->paramDataCalled && !s->putForNamed)
+    return s->post("HY010", "Function sequence error: no SQLPutData for the marker named");
+  if (s->paramDataCalled) ++s->atExecutionNamed;
+  s->paramDataCalled = true;
+  s->putForNamed = false;
+  if (s->atExecutionNamed < s->atExecution.size()) {
+    if (value) *value = s->parameters[s->atExecution[s->atExecutionNamed]].value;
+    return s->done(SQL_NEED_DATA);
+  }
+  // Every marker's data is in: the statement runs with it.
+  s->needData = false;
+  const SQLRETURN rc = executeParsed(*s);
+  endDataAtExecution(*s);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLPutData");
+  if (!s->needData || !s->paramDataCalled)
+    return s->post("HY010", "Function sequence error: SQLParamData named no marker");
+  const SQLUSMALLINT number = s->atExecution[s->atExecutionNamed];
+  const ParameterBinding& binding = s->parameters[number];
+  const SQLSMALLINT cType =
+      binding.cType == SQL_C_DEFAULT ? defaultCType(binding.sqlType) : binding.cType;
+  if (cType != SQL_C_CHAR && cType != SQL_C_BINARY)
+    return s->post("HYC00", "Optional feature not implemented: data at execution of this C type");
+  const auto found = s->sent.find(number);
+  if (length == SQL_NULL_DATA) {
+    if (found != s->sent.end()) return s->post("HY020", "Attempt to concatenate a null value");
+    s->sent[number] = std::nullopt;
+    s->putForNamed = true;
+    return SQL_SUCCESS;
+  }
+  if (length == SQL_NTS && cType == SQL_C_CHAR && data)
+    length = static_cast<SQLLEN>(std::strlen(static_cast<const char*>(data)));
+  if (length < 0) return s->post("HY090", "Invalid string or buffer length");
+  if (!data && length > 0) return s->post("HY009", "Invalid use of null pointer");
+  if (found != s->sent.end() && !found->second)
+    return s->post("HY020", "Attempt to concatenate a null value");
+  std::optional<std::string>& value = s->sent[number];
+  if (!value) value = std::string();
+  value->append(static_cast<const char*>(data), static_cast<std::size_t>(length));
+  s->putForNamed = true;
   return SQL_SUCCESS;
 }
 
@@ -3235,6 +3528,257 @@ SQLRETURN SQL_API SQLCopyDesc(SQLHDESC source, SQLHDESC target) {
     return to->post("HYC00", "Optional feature not implemented: copying this descriptor");
   to->owner->columns = from->owner->columns;
   return SQL_SUCCESS;
+}
+
+}  // extern "C"
+
+// ---- Catalog functions ----
+// SQLTables, SQLColumns and SQLPrimaryKeys over the in-memory tables: no catalogs, no schemas,
+// no views. Pattern arguments take '_' and '%' with '\' as SQL_SEARCH_PATTERN_ESCAPE; names
+// match as they were written. With KeyOrder=columns SQLPrimaryKeys lists a key's columns in the
+// table's column order, numbering KEY_SEQ so: the catalog checks' fault on request.
+
+namespace {
+
+// A catalog function's string argument: nullopt for a null pointer.
+std::optional<std::string> catalogArgument(SQLCHAR* text, SQLSMALLINT length) {
+  if (!text) return std::nullopt;
+  return textArgument(text, length);
+}
+
+bool badLength(SQLSMALLINT length) { return length < 0 && length != SQL_NTS; }
+
+// Whether name matches pattern: '_' any one character, '%' any run, '\' takes the next one as it
+// is.
+bool matchesPattern(const std::string& name, std::size_t at, const std::string& pattern,
+                    std::size_t from) {
+  while (from < pattern.size()) {
+    const char p = pattern[from];
+    if (p == '%') {
+      for (std::size_t rest = at; rest <= name.size(); ++rest)
+        if (matchesPattern(name, rest, pattern, from + 1)) return true;
+      return false;
+    }
+    if (p == '\\' && from + 1 < pattern.size()) {
+      if (at >= name.size() || name[at] != pattern[from + 1]) return false;
+      at += 1;
+      from += 2;
+      continue;
+    }
+    if (at >= name.size() || (p != '_' && name[at] != p)) return false;
+    ++at;
+    ++from;
+  }
+  return at == name.size();
+}
+
+// A null pattern matches every name.
+bool matches(const std::string& name, const std::optional<std::string>& pattern) {
+  return !pattern || matchesPattern(name, 0, *pattern, 0);
+}
+
+ResultColumn catalogColumn(const char* name, SQLSMALLINT sqlType, bool nullable) {
+  ResultColumn c;
+  c.column.name = name;
+  c.column.sqlType = sqlType;
+  c.column.kind = sqlType == SQL_VARCHAR ? Kind::text : Kind::integer;
+  c.column.size = sqlType == SQL_VARCHAR ? 128 : sqlType == SQL_INTEGER ? 10 : 5;
+  c.column.notNull = !nullable;
+  c.column.typeName = sqlType == SQL_VARCHAR   ? "VARCHAR"
+                      : sqlType == SQL_INTEGER ? "INTEGER"
+                                               : "SMALLINT";
+  return c;
+}
+
+Value textValue(const std::string& text) { return Value::ofText(text); }
+Value number(long long value) { return Value::ofInteger(value); }
+
+// The catalog functions have no catalogs or schemas to name: a name other than "" or "%" for
+// either finds nothing.
+bool noCatalogOrSchema(const std::optional<std::string>& name) {
+  return !name || name->empty() || *name == "%";
+}
+
+// The tables in name order.
+std::vector<const Table*> tablesByName(const Database& db) {
+  std::vector<const Table*> tables;
+  for (const auto& entry : db.tables) tables.push_back(&entry.second);
+  std::sort(tables.begin(), tables.end(),
+            [](const Table* a, const Table* b) { return a->name < b->name; });
+  return tables;
+}
+
+// Whether the table types argument ("TABLE", "'TABLE','VIEW'") names base tables.
+bool listsTables(const std::optional<std::string>& types) {
+  if (!types || types->empty() || *types == "%") return true;
+  std::size_t start = 0;
+  while (start <= types->size()) {
+    const std::size_t end = std::min(types->find(',', start), types->size());
+    std::string one = types->substr(start, end - start);
+    std::erase_if(one, [](char c) { return c == '\'' || c == ' '; });
+    if (upper(one) == "TABLE") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+SQLRETURN openCatalogResult(Stmt& s, ResultSet result) {
+  s.result = std::move(result);
+  s.rowCount = -1;
+  return SQL_SUCCESS;
+}
+
+// What SQLColumns says of a column's digits and radix: as SQLDescribeCol gives them where they
+// apply, NULL where they do not.
+bool exactNumeric(SQLSMALLINT type) {
+  return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_BIGINT || type == SQL_DECIMAL ||
+         type == SQL_NUMERIC;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catalogLength,
+                            SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table,
+                            SQLSMALLINT tableLength, SQLCHAR* type, SQLSMALLINT typeLength) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLTables");
+  if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
+  if (badLength(catalogLength) || badLength(schemaLength) || badLength(tableLength) ||
+      badLength(typeLength))
+    return s->post("HY090", "Invalid string or buffer length");
+  closeCursor(*s);
+  const auto catalogName = catalogArgument(catalog, catalogLength);
+  const auto schemaName = catalogArgument(schema, schemaLength);
+  const auto tableName = catalogArgument(table, tableLength);
+  const auto types = catalogArgument(type, typeLength);
+  ResultSet result;
+  result.columns = {catalogColumn("TABLE_CAT", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_SCHEM", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_NAME", SQL_VARCHAR, false),
+                    catalogColumn("TABLE_TYPE", SQL_VARCHAR, false),
+                    catalogColumn("REMARKS", SQL_VARCHAR, true)};
+  // SQL_ALL_TABLE_TYPES with the other names "": the one type there is.
+  if (catalogName == "" && schemaName == "" && tableName == "" && types == SQL_ALL_TABLE_TYPES) {
+    result.rows.push_back({Value(), Value(), Value(), textValue("TABLE"), Value()});
+    return openCatalogResult(*s, std::move(result));
+  }
+  if (noCatalogOrSchema(catalogName) && noCatalogOrSchema(schemaName) && listsTables(types))
+    for (const Table* t : tablesByName(*s->dbc->db))
+      if (matches(t->name, tableName))
+        result.rows.push_back({Value(), Value(), textValue(t->name), textValue("TABLE"), Value()});
+  return openCatalogResult(*s, std::move(result));
+}
+
+SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catalogLength,
+                             SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table,
+                             SQLSMALLINT tableLength, SQLCHAR* column, SQLSMALLINT columnLength) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLColumns");
+  if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
+  if (badLength(catalogLength) || badLength(schemaLength) || badLength(tableLength) ||
+      badLength(columnLength))
+    return s->post("HY090", "Invalid string or buffer length");
+  closeCursor(*s);
+  const auto catalogName = catalogArgument(catalog, catalogLength);
+  const auto schemaName = catalogArgument(schema, schemaLength);
+  const auto tableName = catalogArgument(table, tableLength);
+  const auto columnName = catalogArgument(column, columnLength);
+  ResultSet result;
+  result.columns = {catalogColumn("TABLE_CAT", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_SCHEM", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_NAME", SQL_VARCHAR, false),
+                    catalogColumn("COLUMN_NAME", SQL_VARCHAR, false),
+                    catalogColumn("DATA_TYPE", SQL_SMALLINT, false),
+                    catalogColumn("TYPE_NAME", SQL_VARCHAR, false),
+                    catalogColumn("COLUMN_SIZE", SQL_INTEGER, true),
+                    catalogColumn("BUFFER_LENGTH", SQL_INTEGER, true),
+                    catalogColumn("DECIMAL_DIGITS", SQL_SMALLINT, true),
+                    catalogColumn("NUM_PREC_RADIX", SQL_SMALLINT, true),
+                    catalogColumn("NULLABLE", SQL_SMALLINT, false),
+                    catalogColumn("REMARKS", SQL_VARCHAR, true),
+                    catalogColumn("COLUMN_DEF", SQL_VARCHAR, true),
+                    catalogColumn("SQL_DATA_TYPE", SQL_SMALLINT, false),
+                    catalogColumn("SQL_DATETIME_SUB", SQL_SMALLINT, true),
+                    catalogColumn("CHAR_OCTET_LENGTH", SQL_INTEGER, true),
+                    catalogColumn("ORDINAL_POSITION", SQL_INTEGER, false),
+                    catalogColumn("IS_NULLABLE", SQL_VARCHAR, true)};
+  if (noCatalogOrSchema(catalogName) && noCatalogOrSchema(schemaName))
+    for (const Table* t : tablesByName(*s->dbc->db)) {
+      if (!matches(t->name, tableName)) continue;
+      for (std::size_t i = 0; i < t->columns.size(); ++i) {
+        const Column& c = t->columns[i];
+        if (!matches(c.name, columnName)) continue;
+        const bool text = c.kind == Kind::text;
+        const bool timestamp = c.sqlType == SQL_TYPE_TIMESTAMP;
+        const bool numeric = c.kind == Kind::integer || c.kind == Kind::real;
+        const long long octets =
+            text ? static_cast<long long>(c.size) * 4 : static_cast<long long>(c.size);
+        result.rows.push_back({
+            Value(),
+            Value(),
+            textValue(t->name),
+            textValue(c.name),
+            number(c.sqlType),
+            textValue(c.typeName),
+            number(static_cast<long long>(c.size)),
+            number(octets),
+            exactNumeric(c.sqlType) || timestamp ? number(c.digits) : Value(),
+            numeric ? number(10) : Value(),
+            number(c.notNull ? SQL_NO_NULLS : SQL_NULLABLE),
+            Value(),
+            Value(),
+            number(timestamp ? SQL_DATETIME : c.sqlType),
+            timestamp ? number(SQL_CODE_TIMESTAMP) : Value(),
+            text || c.kind == Kind::binary ? number(octets) : Value(),
+            number(static_cast<long long>(i + 1)),
+            textValue(c.notNull ? "NO" : "YES"),
+        });
+      }
+    }
+  return openCatalogResult(*s, std::move(result));
+}
+
+SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catalogLength,
+                                 SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table,
+                                 SQLSMALLINT tableLength) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLPrimaryKeys");
+  if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
+  if (!table) return s->post("HY009", "Invalid use of null pointer");
+  if (badLength(catalogLength) || badLength(schemaLength) || badLength(tableLength))
+    return s->post("HY090", "Invalid string or buffer length");
+  closeCursor(*s);
+  const auto catalogName = catalogArgument(catalog, catalogLength);
+  const auto schemaName = catalogArgument(schema, schemaLength);
+  const std::string tableName = textArgument(table, tableLength);
+  ResultSet result;
+  result.columns = {catalogColumn("TABLE_CAT", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_SCHEM", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_NAME", SQL_VARCHAR, false),
+                    catalogColumn("COLUMN_NAME", SQL_VARCHAR, false),
+                    catalogColumn("KEY_SEQ", SQL_SMALLINT, false),
+                    catalogColumn("PK_NAME", SQL_VARCHAR, true)};
+  // An ordinary argument: the name as written, no pattern.
+  const Database& db = *s->dbc->db;
+  const auto found = db.tables.find(upper(tableName));
+  if ((!catalogName || catalogName->empty()) && (!schemaName || schemaName->empty()) &&
+      found != db.tables.end() && found->second.name == tableName) {
+    const Table& t = found->second;
+    std::vector<std::size_t> key = t.key;
+    if (s->dbc->keysInColumnOrder) std::sort(key.begin(), key.end());
+    for (std::size_t i = 0; i < key.size(); ++i)
+      result.rows.push_back({Value(), Value(), textValue(t.name), textValue(t.columns[key[i]].name),
+                             number(static_cast<long long>(i + 1)), Value()});
+  }
+  return openCatalogResult(*s, std::move(result));
 }
 
 }  // extern "C"

@@ -101,6 +101,21 @@ bool tokenize(const std::string& sql, std::vector<Token>& tokens, Failure& failu
       ++i;
       continue;
     }
+    // Comments are blanks: a marker inside one is none.
+    if (sql.compare(i, 2, "--") == 0) {
+      const std::size_t end = sql.find('\n', i);
+      i = end == std::string::npos ? sql.size() : end + 1;
+      continue;
+    }
+    if (sql.compare(i, 2, "/*") == 0) {
+      const std::size_t end = sql.find("*/", i + 2);
+      if (end == std::string::npos) {
+        failure = {"42000", "Syntax error: unterminated comment"};
+        return false;
+      }
+      i = end + 2;
+      continue;
+    }
     Token token;
     if (std::isalpha(c) || c == '_' || c >= 0x80) {
       std::size_t j = i;
@@ -452,6 +467,14 @@ class Parser {
       column.size = std::min<SQLULEN>(sized(15), 15);
       column.digits =
           arguments.size() > 1 ? static_cast<SQLSMALLINT>(std::max<long long>(arguments[1], 0)) : 0;
+    } else if (typeName == "TEXT") {
+      column.kind = Kind::text;
+      column.sqlType = SQL_LONGVARCHAR;
+      column.size = 0x7FFFFFFF;
+    } else if (typeName == "BLOB") {
+      column.kind = Kind::binary;
+      column.sqlType = SQL_LONGVARBINARY;
+      column.size = 0x7FFFFFFF;
     } else if (typeName == "VARBINARY" || typeName == "BINARY") {
       column.kind = Kind::binary;
       column.sqlType = SQL_VARBINARY;
