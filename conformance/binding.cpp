@@ -247,7 +247,8 @@ const BindCase cases[] = {
      "SQL to C, character into SQL_C_SLONG: a numeric literal in range is the value", Sql::varchar,
      "7", "123", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::value, "123"},
     {"varcharToSlongInvalid",
-     "SQL to C, character into SQL_C_SLONG: data that is no numeric literal gives 22018",
+     "SQL to C, character into SQL_C_SLONG: data that is no numeric literal gives 22018 "
+     "(22005 from a driver of ODBC 2.x)",
      Sql::varchar, "7", "abc", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::failed, "22018"},
     {"varcharToSlongFraction",
      "SQL to C, character into SQL_C_SLONG: a literal with a fraction gives 01S07 and the whole "
@@ -265,7 +266,8 @@ const BindCase cases[] = {
      Sql::varchar, "2026-01-02", "2026-12-24", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize,
      "2026-01-02", Outcome::value, "2026-12-24"},
     {"varcharToDateInvalid",
-     "SQL to C, character into SQL_C_TYPE_DATE: data that is no date literal gives 22018",
+     "SQL to C, character into SQL_C_TYPE_DATE: data that is no date literal gives 22018 (22005 "
+     "from a driver of ODBC 2.x)",
      Sql::varchar, "2026-01-02", "not a date", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize,
      "2026-01-02", Outcome::failed, "22018"},
     {"varcharToCharTruncated",
@@ -494,7 +496,8 @@ const BindCase cases[] = {
      Sql::varchar, "5", "150", SQL_C_INTERVAL_DAY, "SQL_C_INTERVAL_DAY", noSize, "day 5",
      Outcome::failed, "22015"},
     {"varcharToIntervalDayInvalid",
-     "SQL to C, character into SQL_C_INTERVAL_DAY: data that is no interval value gives 22018",
+     "SQL to C, character into SQL_C_INTERVAL_DAY: data that is no interval value gives 22018 "
+     "(22005 from a driver of ODBC 2.x)",
      Sql::varchar, "5", "abc", SQL_C_INTERVAL_DAY, "SQL_C_INTERVAL_DAY", noSize, "day 5",
      Outcome::failed, "22018"},
 };
