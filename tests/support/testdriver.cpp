@@ -54,7 +54,9 @@
 // SQL_REFRESH), positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran),
 // SQLTables, SQLColumns and SQLPrimaryKeys over its tables (no catalogs, schemas or views), the
 // date and time escapes ({d}, {t}, {ts}, unless SQL_ATTR_NOSCAN is on), and SQL: CREATE TABLE (a
-// DECIMAL held as a double), DROP TABLE, INSERT ... VALUES, SELECT */columns (each maybe with
+// DECIMAL held as a double; INTERVAL DAY, DAY TO SECOND and YEAR TO MONTH held as the interval
+// literal's characters, which SQLGetTypeInfo does not list), DROP TABLE, INSERT ... VALUES, SELECT
+// */columns (each maybe with
 // "+ n" and "AS alias")/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET
 // ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...], comments. What it refuses
 // it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
@@ -556,7 +558,11 @@ std::size_t fixedSize(SQLSMALLINT cType) {
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME:
       return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
     case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
     case SQL_C_INTERVAL_DAY_TO_SECOND:
       return sizeof(SQL_INTERVAL_STRUCT);
   }
@@ -625,58 +631,136 @@ Converted putInteger(const Value& value, void* target) {
   return result;
 }
 
-// ---- Intervals from character data ----
-// An interval value as the interval literals spell it ("-12", "3 04:05:06.5"), into
-// SQL_C_INTERVAL_DAY or SQL_C_INTERVAL_DAY_TO_SECOND with the leading precision 2 and the seconds
-// precision 6 that SQLBindCol gives the ARD.
-Converted putInterval(const Value& value, SQLSMALLINT cType, void* target) {
-  if (value.kind != Kind::text)
-    return convertError("07006", "Restricted data type attribute violation");
-  std::string text = value.s;
+// ---- Intervals ----
+// Interval columns hold their value as the interval literal's characters ("-12", "3 04:05:06.5",
+// "10-11"); character data converts by the target's qualifier, an interval column by its own. The
+// target gets the leading precision 2 and the seconds precision 6 that SQLBindCol gives the ARD.
+struct IntervalFields {
+  bool negative = false;
+  unsigned long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+  std::size_t leadingDigits = 0;
+};
+
+bool yearMonthType(SQLSMALLINT type) {
+  return type == SQL_C_INTERVAL_YEAR || type == SQL_C_INTERVAL_MONTH ||
+         type == SQL_C_INTERVAL_YEAR_TO_MONTH || type == SQL_INTERVAL_YEAR ||
+         type == SQL_INTERVAL_MONTH || type == SQL_INTERVAL_YEAR_TO_MONTH;
+}
+
+bool intervalSqlType(SQLSMALLINT type) {
+  return type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND;
+}
+
+// The fields of text under the qualifier of type (an SQL or C interval type: the codes agree).
+std::optional<IntervalFields> parseInterval(std::string text, SQLSMALLINT type) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   std::size_t at = 0;
   const auto digits = [&](std::size_t most, unsigned long& out) {
-    const std::size_t start = at;
+    const std::size_t begin = at;
     out = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < most)
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < most)
       out = out * 10 + static_cast<unsigned long>(text[at++] - '0');
-    return at - start;
+    return at - begin;
   };
-  SQL_INTERVAL_STRUCT v{};
-  v.interval_sign = SQL_FALSE;
+  const auto symbol = [&](char ch) { return at < text.size() && text[at++] == ch; };
+  IntervalFields f;
   if (at < text.size() && text[at] == '-') {
-    v.interval_sign = SQL_TRUE;
+    f.negative = true;
     ++at;
   }
-  unsigned long day = 0;
-  const std::size_t leading = digits(9, day);
-  const Converted invalid = convertError("22018", "Invalid character value for a cast");
-  if (leading == 0) return invalid;
-  auto& ds = v.intval.day_second;
-  ds.day = static_cast<SQLUINTEGER>(day);
-  if (cType == SQL_C_INTERVAL_DAY) {
-    v.interval_type = SQL_IS_DAY;
-  } else {
-    v.interval_type = SQL_IS_DAY_TO_SECOND;
-    unsigned long hour = 0, minute = 0, second = 0, fraction = 0;
-    if (at >= text.size() || text[at++] != ' ' || digits(2, hour) == 0 || hour > 23 ||
-        at >= text.size() || text[at++] != ':' || digits(2, minute) != 2 || minute > 59 ||
-        at >= text.size() || text[at++] != ':' || digits(2, second) != 2 || second > 59)
-      return invalid;
-    if (at < text.size() && text[at] == '.') {
-      ++at;
-      const std::size_t places = digits(6, fraction);
-      if (places == 0) return invalid;
-      for (std::size_t i = places; i < 6; ++i) fraction *= 10;
-    }
-    ds.hour = static_cast<SQLUINTEGER>(hour);
-    ds.minute = static_cast<SQLUINTEGER>(minute);
-    ds.second = static_cast<SQLUINTEGER>(second);
-    ds.fraction = static_cast<SQLUINTEGER>(fraction);
+  const int code = type > 100 ? type - 100 : type;
+  switch (code) {
+    case SQL_IS_YEAR:
+      f.leadingDigits = digits(9, f.year);
+      break;
+    case SQL_IS_MONTH:
+      f.leadingDigits = digits(9, f.month);
+      break;
+    case SQL_IS_YEAR_TO_MONTH:
+      f.leadingDigits = digits(9, f.year);
+      if (!symbol('-') || digits(2, f.month) == 0 || f.month > 11) return std::nullopt;
+      break;
+    case SQL_IS_DAY:
+      f.leadingDigits = digits(9, f.day);
+      break;
+    case SQL_IS_DAY_TO_HOUR:
+    case SQL_IS_DAY_TO_SECOND:
+      f.leadingDigits = digits(9, f.day);
+      if (!symbol(' ') || digits(2, f.hour) == 0 || f.hour > 23) return std::nullopt;
+      if (code == SQL_IS_DAY_TO_SECOND) {
+        if (!symbol(':') || digits(2, f.minute) != 2 || f.minute > 59 || !symbol(':') ||
+            digits(2, f.second) != 2 || f.second > 59)
+          return std::nullopt;
+        if (at < text.size() && text[at] == '.') {
+          ++at;
+          const std::size_t places = digits(6, f.fraction);
+          if (places == 0) return std::nullopt;
+          for (std::size_t i = places; i < 6; ++i) f.fraction *= 10;
+        }
+      }
+      break;
+    default:
+      return std::nullopt;
   }
-  if (at != text.size()) return invalid;
-  if (leading > 2) return convertError("22015", "Interval field overflow");
+  if (f.leadingDigits == 0 || at != text.size()) return std::nullopt;
+  return f;
+}
+
+std::size_t digitCount(unsigned long v) {
+  std::size_t n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+Converted putInterval(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType, void* target) {
+  if (value.kind != Kind::text)
+    return convertError("07006", "Restricted data type attribute violation");
+  const bool fromInterval = intervalSqlType(sqlType);
+  if (fromInterval && yearMonthType(sqlType) != yearMonthType(cType))
+    return convertError("07006", "Restricted data type attribute violation");
+  const auto f = parseInterval(value.s, fromInterval ? sqlType : cType);
+  if (!f) return convertError("22018", "Invalid character value for a cast");
+  SQL_INTERVAL_STRUCT v{};
+  v.interval_type = static_cast<SQLINTERVAL>(cType - 100);
+  v.interval_sign = f->negative ? SQL_TRUE : SQL_FALSE;
+  bool cut = false;
+  unsigned long leading = 0;
+  if (yearMonthType(cType)) {
+    auto& ym = v.intval.year_month;
+    if (cType == SQL_C_INTERVAL_MONTH) {
+      ym.month = static_cast<SQLUINTEGER>(f->year * 12 + f->month);
+      leading = ym.month;
+    } else {
+      ym.year = static_cast<SQLUINTEGER>(f->year);
+      leading = f->year;
+      if (cType == SQL_C_INTERVAL_YEAR_TO_MONTH)
+        ym.month = static_cast<SQLUINTEGER>(f->month);
+      else
+        cut = f->month != 0;
+    }
+  } else {
+    auto& ds = v.intval.day_second;
+    ds.day = static_cast<SQLUINTEGER>(f->day);
+    leading = f->day;
+    if (cType == SQL_C_INTERVAL_DAY) {
+      cut = f->hour || f->minute || f->second || f->fraction;
+    } else {
+      ds.hour = static_cast<SQLUINTEGER>(f->hour);
+      if (cType == SQL_C_INTERVAL_DAY_TO_HOUR) {
+        cut = f->minute || f->second || f->fraction;
+      } else {
+        ds.minute = static_cast<SQLUINTEGER>(f->minute);
+        ds.second = static_cast<SQLUINTEGER>(f->second);
+        ds.fraction = static_cast<SQLUINTEGER>(f->fraction);
+      }
+    }
+  }
+  if (digitCount(leading) > 2) return convertError("22015", "Interval field overflow");
   std::memcpy(target, &v, sizeof v);
+  if (cut) return {SQL_SUCCESS_WITH_INFO, "01S07", "Fractional truncation"};
   return {};
 }
 
@@ -751,6 +835,12 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     return result;
   }
   if (!target) return convertError("HY009", "Invalid use of null pointer");
+  // An interval of more than one field converts to no number, and no interval to a date.
+  if (intervalSqlType(sqlType) && fixedSize(cType) != sizeof(SQL_INTERVAL_STRUCT) &&
+      (sqlType > SQL_INTERVAL_SECOND || (fixedSize(cType) == sizeof(SQL_TIMESTAMP_STRUCT) ||
+                                         fixedSize(cType) == sizeof(SQL_DATE_STRUCT) ||
+                                         fixedSize(cType) == sizeof(SQL_TIME_STRUCT))))
+    return convertError("07006", "Restricted data type attribute violation");
   if (indicator) *indicator = static_cast<SQLLEN>(fixedSize(cType));
   switch (cType) {
     case SQL_C_SLONG:
@@ -798,9 +888,13 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
       std::memcpy(target, &v, sizeof v);
       return result;
     }
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
     case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
     case SQL_C_INTERVAL_DAY_TO_SECOND:
-      return putInterval(value, cType, target);
+      return putInterval(value, sqlType, cType, target);
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
     case SQL_C_TYPE_DATE:
