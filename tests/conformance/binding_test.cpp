@@ -211,5 +211,19 @@ TEST(BindingOnTheTestDriver, InvalidCharacterValueState) {
   }
 }
 
+// A driver that drops the interval's sign: the negative day comes back positive, one row and in a
+// rowset, and the check says so.
+TEST(BindingOnTheTestDriver, IntervalSignDroppedIsCaught) {
+  const GroupRun run =
+      runGroup("binding", "Driver={Kalvar Test};Database=intervalsign;IntervalSign=dropped",
+               "intervalDayToIntervalDay");
+  ASSERT_TRUE(run.connected) << run.connectFailure;
+  ASSERT_EQ(run.results.size(), 1u);
+  EXPECT_EQ(run.results[0].verdict, Verdict::fault) << resultText(run.results[0]);
+  EXPECT_NE(run.results[0].evidence.find("the edge row: day 12, expected day -12"),
+            std::string::npos)
+      << run.results[0].evidence;
+}
+
 }  // namespace
 }  // namespace kalvar::test

@@ -38,6 +38,8 @@
 //   CastState=STATE   the SQLSTATE of a character value that does not convert into the C type
 //                     asked for (22018 when absent; 22005 is ODBC 2.x's, which unixODBC maps to
 //                     22018 for an ODBC 3 application).
+//   IntervalSign=KIND kept (the default) or dropped (an interval into a C interval structure
+//                     leaves interval_sign SQL_FALSE, a negative value coming back positive).
 //   NoDataCount=KIND  zero (the default: SQL_NO_DATA from a fetch sets the rows fetched buffer to
 //                     0) or kept (it leaves the buffer as it was).
 //   KeyOrder=KIND     key (the default: SQLPrimaryKeys lists a key's columns in the key's order)
@@ -150,6 +152,7 @@ struct Dbc : Handle {
   bool noDataCountKept = false;       // NoDataCount=kept
   std::string odbcVersion = "03.51";  // OdbcVersion=
   std::string castState = "22018";    // CastState=
+  bool intervalSignDropped = false;   // IntervalSign=dropped
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
   bool keysInColumnOrder = false;  // KeyOrder=columns
@@ -927,7 +930,15 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
 }
 
 // A character value that does not convert answers with the connection's CastState.
-Converted castAs(const Dbc* dbc, Converted converted) {
+Converted castAs(const Dbc* dbc, Converted converted, SQLSMALLINT cType = 0,
+                 void* target = nullptr) {
+  if (dbc && dbc->intervalSignDropped && target && converted.rc != SQL_ERROR &&
+      fixedSize(cType) == sizeof(SQL_INTERVAL_STRUCT)) {
+    SQL_INTERVAL_STRUCT v;
+    std::memcpy(&v, target, sizeof v);
+    v.interval_sign = SQL_FALSE;
+    std::memcpy(target, &v, sizeof v);
+  }
   if (converted.state == "22018" && dbc) converted.state = dbc->castState;
   return converted;
 }
@@ -1379,9 +1390,10 @@ SQLUSMALLINT fillRow(Stmt& s, std::size_t rowIndex, std::size_t slot, bool overr
     }
     if (!target && !indicator) continue;
     std::size_t offset = 0;
-    const Converted converted =
-        castAs(s.dbc, convertOut(row[number - 1], column.column.sqlType, cType, target,
-                                 binding.bufferLength, indicator, offset));
+    const Converted converted = castAs(s.dbc,
+                                       convertOut(row[number - 1], column.column.sqlType, cType,
+                                                  target, binding.bufferLength, indicator, offset),
+                                       cType, target);
     if (overrun && target && fixedSize(cType) == 0)
       overrunPast(s.dbc, target, binding.bufferLength);
     if (converted.rc == SQL_ERROR) {
@@ -1842,6 +1854,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   bool keysInColumnOrder = false;
   std::string odbcVersion = "03.51";
   std::string castState = "22018";
+  bool intervalSignDropped = false;
   for (const Attribute& attribute : all) {
     const std::string keyword = upper(attribute.keyword);
     const std::string value = upper(attribute.value);
@@ -1873,6 +1886,10 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
       odbcVersion = attribute.value;
     } else if (keyword == "CASTSTATE") {
       castState = value;
+    } else if (keyword == "INTERVALSIGN") {
+      if (value != "KEPT" && value != "DROPPED")
+        return c.post("HY000", "IntervalSign=" + attribute.value + ": not one of kept, dropped");
+      intervalSignDropped = value == "DROPPED";
     } else if (keyword == "FAULTIN") {
       plan.function = value;
     } else if (keyword == "FAULTAT") {
@@ -1902,6 +1919,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   c.keysInColumnOrder = keysInColumnOrder;
   c.odbcVersion = odbcVersion;
   c.castState = castState;
+  c.intervalSignDropped = intervalSignDropped;
   c.databaseName = database;
   c.db = kalvar::testdriver::database(database);
   c.connected = true;
@@ -2802,8 +2820,10 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
   const ResultColumn& column = s->result->columns[number - 1];
   const Value& value = s->result->rows[row][number - 1];
   const Converted converted =
-      castAs(s->dbc, convertOut(value, column.column.sqlType, cType, target, capacity, indicator,
-                                s->getDataOffset, &s->getDataWide));
+      castAs(s->dbc,
+             convertOut(value, column.column.sqlType, cType, target, capacity, indicator,
+                        s->getDataOffset, &s->getDataWide),
+             cType, target);
   if (overrun) overrunPast(s->dbc, target, capacity);
   if (converted.rc == SQL_ERROR) return s->post(converted.state, converted.message);
   const SQLSMALLINT effective =
