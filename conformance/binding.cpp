@@ -1165,8 +1165,18 @@ void runCase(CheckRun& run, const BindCase& c) {
   if (run.decided()) return;
   const std::string many = rowset(run, c, states);
   if (run.decided()) return;
-  if (!one.empty() || !many.empty())
-    return run.fault(one + (one.empty() || many.empty() ? "" : "; ") + many);
+  if (!one.empty() || !many.empty()) {
+    const std::string seen = one + (one.empty() || many.empty() ? "" : "; ") + many;
+    // A driver that takes no wide characters at all refuses SQL_C_WCHAR with 07006 or HYC00 (an
+    // ANSI driver: whether it must convert for the application the reference leaves open), as the
+    // long-data group takes it too: a decline, not a wrong conversion.
+    const bool wideRefused =
+        c.cType == SQL_C_WCHAR && c.outcome != Outcome::failed &&
+        (seen.find("[07006]") != std::string::npos || seen.find("[HYC00]") != std::string::npos) &&
+        seen.find("wrote") == std::string::npos;
+    if (wideRefused) return run.unsupported("SQL_C_WCHAR refused: " + seen);
+    return run.fault(seen);
+  }
   run.pass(std::string(c.edge) + " into " + c.cTypeName +
            (c.outcome == Outcome::failed ? std::string(": [") + c.edgeRead + "]" +
                                                (states.size() > 1 ? " or ODBC 2.x's [22005]" : "")

@@ -131,25 +131,23 @@ TEST_P(BindingGroup, Verdicts) {
           {"embeddedNul", fault, fault, fault, pass},
           // SQLite3 keeps 3 digits of the fraction 123456000 sent, silently.
           {"datetimeRoundTrip", fault, pass, pass, pass},
-          // Wide characters. psqlODBC ANSI: 07006 at the fetch for every SQL_C_WCHAR column, a
-          // conversion the tables allow (SQLBindCol's HYC00 would have been the decline).
-          {"charToWchar", unsupported, fault, pass, pass},
-          // psqlODBC ANSI: 07006; psqlODBC Unicode: 01004 but every row SQL_ROW_SUCCESS; MariaDB:
-          // the row's status.
-          {"varcharToWcharTruncated", pass, fault, fault, fault},
-          // psqlODBC ANSI: 07006.
-          {"varcharToWcharNonAscii", pass, fault, pass, pass},
-          // psqlODBC ANSI: 07006; psqlODBC Unicode: every row SQL_ROW_SUCCESS; MariaDB reads past
-          // a heap buffer inside SQLFetch (AddressSanitizer ends the check).
-          {"varcharToWcharNonAsciiTruncated", pass, fault, fault, fault},
+          // Wide characters. psqlODBC ANSI refuses SQL_C_WCHAR with 07006 at the fetch for every
+          // column: an ANSI driver taking no wide characters, a decline (as in the long-data
+          // group), since the reference leaves open whether it must convert for the application.
+          {"charToWchar", unsupported, unsupported, pass, pass},
+          // psqlODBC Unicode: 01004 but every row SQL_ROW_SUCCESS; MariaDB: the row's status.
+          {"varcharToWcharTruncated", pass, unsupported, fault, fault},
+          {"varcharToWcharNonAscii", pass, unsupported, pass, pass},
+          // psqlODBC Unicode: every row SQL_ROW_SUCCESS; MariaDB reads past a heap buffer inside
+          // SQLFetch (AddressSanitizer ends the check).
+          {"varcharToWcharNonAsciiTruncated", pass, unsupported, fault, fault},
           {"varcharToCharNonAscii", pass, pass, pass, pass},
-          // psqlODBC ANSI: 07006.
-          {"integerToWchar", pass, fault, pass, pass},
-          {"dateToWchar", pass, fault, pass, pass},
-          {"timestampToWchar", pass, fault, pass, pass},
-          // SQLite3: the literal X'0102A5FF'; psqlODBC ANSI: 07006; MariaDB: the raw bytes, no
-          // terminator; the tables: hexadecimal characters.
-          {"binaryToWchar", fault, fault, pass, fault},
+          {"integerToWchar", pass, unsupported, pass, pass},
+          {"dateToWchar", pass, unsupported, pass, pass},
+          {"timestampToWchar", pass, unsupported, pass, pass},
+          // SQLite3: the literal X'0102A5FF'; MariaDB: the raw bytes, no terminator; the tables:
+          // hexadecimal characters.
+          {"binaryToWchar", fault, unsupported, pass, fault},
           // Interval columns: SQLite3 takes INTERVAL DAY as a name and describes the column as
           // VARCHAR, and refuses DAY TO SECOND; psqlODBC describes INTERVAL columns as VARCHAR;
           // MariaDB has no INTERVAL type.
