@@ -93,12 +93,16 @@ enum class TRefusalCause {
 // A connect the driver refused, for the completion dialog that follows it.
 struct TRefusedConnect {
   TRefusalCause cause = TRefusalCause::other;
-  // The messages of the driver's records, one a line; empty when it left none.
-  std::string driverMessage;
+  // The driver's records, in order; empty when it left none.
+  std::vector<DiagnosticRecord> records;
   // What the driver needs, offered in rows of their own where the string lacks them, as before
   // the first attempt.
   std::vector<TConnectionKeyword> keywords;
 };
+
+// The messages of a refusal's records, one a line, as the completion dialog shows them; empty
+// when the driver left none.
+std::string refusalMessages(const TRefusedConnect& refusal);
 
 // What a communicator needs of the window that owns it.
 class TOwnerWindow {
