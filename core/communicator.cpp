@@ -21,6 +21,20 @@ bool TOwnerWindow::connectWaiting(double) { return true; }
 
 void TOwnerWindow::connectWaitEnded() {}
 
+std::string refusalMessages(const TRefusedConnect& refusal) {
+  std::string text;
+  for (const DiagnosticRecord& record : refusal.records) {
+    if (!text.empty()) text += '\n';
+    text += record.message;
+  }
+  return text;
+}
+
+void TMemo::appendFact(const TDriverFact& fact) {
+  appendLine(std::string(fact.label) + ": " +
+             (fact.known ? fact.value : std::string(msgInfoFailed)));
+}
+
 void TMemo::appendOperationLine(const std::string& line, const std::shared_ptr<const CallTrace>&) {
   appendLine(line);
 }

@@ -27,6 +27,16 @@ struct LockTestEvent;
 // progress memo, the info memo.
 class CallTrace;
 
+// One fact about the driver that getInfo reads: its label (core's text, in the program's own
+// words), the SQLGetInfo type it was asked with, and the answer; known false when the driver
+// could not give it (the value is then empty).
+struct TDriverFact {
+  const char* label;
+  const char* infoType;  // "SQL_DRIVER_NAME"
+  std::string value;
+  bool known = true;
+};
+
 class TMemo {
  public:
   virtual ~TMemo() = default;
@@ -39,6 +49,8 @@ class TMemo {
   // A line of the conflict test, told as data (core/locktest.h); by default worded in the
   // program's own language (defined in core/locktest.cpp).
   virtual void appendLockTestLine(const LockTestEvent& event);
+  // A driver fact of getInfo; by default the line "label: value" (or the failure's words).
+  virtual void appendFact(const TDriverFact& fact);
 };
 
 // A keyword that a driver needs in its connection string, offered empty for the user to fill.
@@ -81,12 +93,16 @@ enum class TRefusalCause {
 // A connect the driver refused, for the completion dialog that follows it.
 struct TRefusedConnect {
   TRefusalCause cause = TRefusalCause::other;
-  // The messages of the driver's records, one a line; empty when it left none.
-  std::string driverMessage;
+  // The driver's records, in order; empty when it left none.
+  std::vector<DiagnosticRecord> records;
   // What the driver needs, offered in rows of their own where the string lacks them, as before
   // the first attempt.
   std::vector<TConnectionKeyword> keywords;
 };
+
+// The messages of a refusal's records, one a line, as the completion dialog shows them; empty
+// when the driver left none.
+std::string refusalMessages(const TRefusedConnect& refusal);
 
 // What a communicator needs of the window that owns it.
 class TOwnerWindow {

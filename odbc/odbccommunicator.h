@@ -131,9 +131,9 @@ class TODBCCommunicator : public TCommunicator {
   // when the user gave up (the handles then stay with the attempt).
   std::optional<ConnectAttemptResult> attemptWithWindow(const std::string& connectionString,
                                                         SQLUSMALLINT completion);
-  // The diagnostic records of the connection handle: the first one's SQLSTATE and every
-  // message, one per line. What a refused connect said.
-  void readConnectionDiagnostics(std::string& firstState, std::string& messages);
+  // The diagnostic records of the connection handle, the first kept as connectRefusal(): what a
+  // refused connect said.
+  std::vector<DiagnosticRecord> readConnectionDiagnostics();
 
   // Copies the statement's diagnostic records for the next reportErrors: later calls of the
   // operation would replace the records of the call that failed.

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 
+#include "core/capture.h"
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
 #include "core/language.h"
@@ -18,28 +19,6 @@
 namespace kalvar::report {
 
 namespace {
-
-// Captures what the communicator would show in boxes; there is nobody to ask for a completed
-// connection string, so the base's nullopt (no prompt) stands.
-class CapturingOwner : public TOwnerWindow {
- public:
-  void showDiagnostic(const DiagnosticRecord& record) override { records.push_back(record); }
-  void showOdbcError(const std::string& text) override { texts.push_back(text); }
-  bool empty() const { return records.empty() && texts.empty(); }
-  void clear() {
-    records.clear();
-    texts.clear();
-  }
-  std::vector<DiagnosticRecord> records;
-  std::vector<std::string> texts;  // the program's own
-};
-
-class CollectingMemo : public TMemo {
- public:
-  void clearLines() override { lines.clear(); }
-  void appendLine(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
 
 // The sample data's accounts: Aid 0 to rows - 1, every Remark "filler".
 constexpr const char* sampleRemark = "filler";
@@ -211,15 +190,12 @@ class Battery {
   void facts() {
     CollectingMemo info;
     timed(step("getInfo", opGetInfo), [&] { return communicator_.getInfo(info); });
-    for (std::size_t i = 0; i < info.lines.size(); ++i) {
-      const std::string& line = info.lines[i];
-      const auto colon = line.find(": ");
-      const std::string label = colon == std::string::npos ? line : line.substr(0, colon);
-      const std::string value = colon == std::string::npos ? "" : line.substr(colon + 2);
-      text("fact." + std::to_string(i + 1), label.c_str(), "", value);
-      // The order of getInfo's facts: 3 is the driver's name, 4 its version.
-      if (i == 2) report_.driverName = value;
-      if (i == 3) report_.driverVersion = value;
+    for (std::size_t i = 0; i < info.facts.size(); ++i) {
+      const TDriverFact& fact = info.facts[i];
+      const std::string value = fact.known ? fact.value : std::string(msgInfoFailed);
+      text("fact." + std::to_string(i + 1), fact.label, "", value);
+      if (std::string_view(fact.infoType) == "SQL_DRIVER_NAME") report_.driverName = value;
+      if (std::string_view(fact.infoType) == "SQL_DRIVER_VER") report_.driverVersion = value;
     }
   }
 
