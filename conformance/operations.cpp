@@ -17,6 +17,7 @@
 
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
+#include "core/locktest.h"
 #include "odbc/odbccommunicator.h"
 #include "odbc/samplerows.h"
 
@@ -797,53 +798,56 @@ void conflictTest(CheckRun& run, int testType) {
     for (const auto& row : *rewrites)
       if (trimmedRight(row[1]) == changedRemark) rewritten.push_back(row[0]);
 
-  std::size_t accepted = 0;
   std::string counts;
   for (std::size_t i = 0; i < updates.size(); ++i) {
     run.note("update " + std::to_string(i + 1) + ": " + updates[i].description +
              (updates[i].succeeded ? ", SQLRowCount " + std::to_string(updates[i].rowCount) : ""));
-    if (updates[i].succeeded) {
-      ++accepted;
+    if (updates[i].succeeded)
       counts += (counts.empty() ? "" : ", ") + std::to_string(updates[i].rowCount);
-    }
   }
   const std::string seen =
       "rows changed: Tid " + tidList(changed) +
       (rewrites ? "; rows the trigger saw rewritten: Tid " + tidList(rewritten) : "") +
       (counts.empty() ? "" : "; SQLRowCount " + counts);
-  const bool othersChanged =
-      std::any_of(changed.begin(), changed.end(), [](const std::string& t) { return t != "1"; }) ||
-      std::any_of(rewritten.begin(), rewritten.end(),
-                  [](const std::string& t) { return t != "1"; });
-  if (accepted == 0) {
-    if (!changed.empty()) {
-      run.fault("both positioned updates failed, yet " + seen);
-      return;
-    }
+  // Judged as the window judges its run; the evidence in the battery's words.
+  ConflictOutcome outcome;
+  for (const UpdateOutcome& update : updates)
+    outcome.updates.push_back({update.succeeded, static_cast<long long>(update.rowCount)});
+  outcome.changedKeys = changed;
+  if (rewrites) outcome.rewrittenKeys = rewritten;
+  const ConflictVerdict verdict = judgeConflict(outcome, [&] {
     const auto claims =
         infoMask(run, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1");
-    const bool claimed = claims && (*claims & SQL_CA1_POSITIONED_UPDATE) != 0;
-    run.unsupported("refused: " + oneLine(updates.front().description) +
-                    (claimed ? " (SQL_CA1_POSITIONED_UPDATE is claimed, but the window's SELECT "
-                               "has no FOR UPDATE, which the reference asks for)"
-                             : " (SQL_CA1_POSITIONED_UPDATE not claimed)"));
-    return;
-  }
-  if (othersChanged) {
-    run.fault("a positioned update changed rows not under the cursor: " + seen);
-    return;
-  }
-  if (changed.empty()) {
-    run.fault(
-        "the positioned update reported success but the row under the cursor did not "
-        "change: " +
-        seen);
-    return;
-  }
-  if (rewrites && rewritten.size() != accepted) {
-    run.fault(std::to_string(accepted) + " positioned updates succeeded, the trigger saw " +
-              std::to_string(rewritten.size()) + " rows rewritten: " + seen);
-    return;
+    return claims && (*claims & SQL_CA1_POSITIONED_UPDATE) != 0;
+  });
+  switch (verdict.reason) {
+    case ConflictVerdict::refusedYetChanged:
+      run.fault("both positioned updates failed, yet " + seen);
+      return;
+    case ConflictVerdict::notClaimed:
+    case ConflictVerdict::claimedWithoutForUpdate:
+      run.unsupported("refused: " + oneLine(updates.front().description) +
+                      (verdict.reason == ConflictVerdict::claimedWithoutForUpdate
+                           ? " (SQL_CA1_POSITIONED_UPDATE is claimed, but the window's SELECT "
+                             "has no FOR UPDATE, which the reference asks for)"
+                           : " (SQL_CA1_POSITIONED_UPDATE not claimed)"));
+      return;
+    case ConflictVerdict::othersChanged:
+      run.fault("a positioned update changed rows not under the cursor: " + seen);
+      return;
+    case ConflictVerdict::rowUnderCursorUnchanged:
+      run.fault(
+          "the positioned update reported success but the row under the cursor did not "
+          "change: " +
+          seen);
+      return;
+    case ConflictVerdict::triggerCountDiffers:
+      run.fault(std::to_string(verdict.accepted) +
+                " positioned updates succeeded, the trigger saw " +
+                std::to_string(verdict.rewritten) + " rows rewritten: " + seen);
+      return;
+    case ConflictVerdict::onlyRowUnderCursor:
+      break;
   }
   run.pass("only Tid 1, the row under the cursor, changed: " + seen);
 }

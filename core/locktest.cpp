@@ -56,12 +56,43 @@ std::string updateText(const LockTestUpdate& update, LockTestWords words) {
   return line;
 }
 
+// The pattern with %1 to %4 put in, each once, left to right; what is put in is not read again.
+std::string filled(const std::string& pattern, const std::vector<std::string>& values) {
+  std::string text;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char next = i + 1 < pattern.size() ? pattern[i + 1] : 0;
+    const std::size_t index = static_cast<std::size_t>(next - '1');
+    if (pattern[i] == '%' && next >= '1' && next <= '9' && index < values.size()) {
+      text += values[index];
+      ++i;
+    } else {
+      text += pattern[i];
+    }
+  }
+  return text;
+}
+
+std::string keyList(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const std::string& key : keys) text += (text.empty() ? "" : ", ") + key;
+  return text;
+}
+
+// The outcome line and, after a blank, the verdict's sentence.
+std::string withVerdict(std::string line, const std::optional<ConflictVerdict>& verdict,
+                        LockTestWords words) {
+  if (verdict) line += " " + conflictVerdictText(*verdict, words);
+  return line;
+}
+
 std::string stoppedText(const LockTestStopped& stopped, LockTestWords words) {
   std::string line = words(lockStoppedAt) + stepText(stopped.step, words) + words(lockStoppedAfter);
   if (const auto& record = stopped.record)
-    return line + "[" + record->state + "] " + record->message + " (native " +
-           std::to_string(record->nativeError) + ")";
-  return line + stopped.returnCode + words(lockNoReason);
+    line += "[" + record->state + "] " + record->message + " (native " +
+            std::to_string(record->nativeError) + ")";
+  else
+    line += stopped.returnCode + words(lockNoReason);
+  return withVerdict(std::move(line), stopped.verdict, words);
 }
 
 std::string completedText(const LockTestCompleted& completed, LockTestWords words) {
@@ -73,13 +104,45 @@ std::string completedText(const LockTestCompleted& completed, LockTestWords word
     deviations += rows < 0 ? words(lockCountUnknown) : rowsText(rows, words);
     deviations += words(lockUpdateNumber) + std::to_string(i + 1);
   }
-  if (deviations.empty()) return words(lockCompleted);
-  return words(lockCompletedDeviating) + deviations + ").";
+  const std::string line =
+      deviations.empty() ? words(lockCompleted) : words(lockCompletedDeviating) + deviations + ").";
+  return withVerdict(line, completed.verdict, words);
 }
 
 }  // namespace
 
 std::string ownWords(const char* text) { return text; }
+
+std::string conflictVerdictText(const ConflictVerdict& verdict, LockTestWords words) {
+  const std::vector<std::string> values{verdict.keyColumn, keyList(verdict.keys),
+                                        std::to_string(verdict.accepted),
+                                        std::to_string(verdict.rewritten)};
+  const char* pattern = verdictPass;
+  switch (verdict.reason) {
+    case ConflictVerdict::onlyRowUnderCursor:
+      pattern = verdictPass;
+      break;
+    case ConflictVerdict::notClaimed:
+      pattern = verdictNotClaimed;
+      break;
+    case ConflictVerdict::claimedWithoutForUpdate:
+      pattern = verdictClaimedWithoutForUpdate;
+      break;
+    case ConflictVerdict::othersChanged:
+      pattern = verdictOthersChanged;
+      break;
+    case ConflictVerdict::refusedYetChanged:
+      pattern = verdictRefusedYetChanged;
+      break;
+    case ConflictVerdict::rowUnderCursorUnchanged:
+      pattern = verdictRowUnchanged;
+      break;
+    case ConflictVerdict::triggerCountDiffers:
+      pattern = verdictTriggerCount;
+      break;
+  }
+  return filled(words(pattern), values);
+}
 
 std::string lockTestLine(const LockTestEvent& event, LockTestWords words) {
   return std::visit(

@@ -95,6 +95,31 @@ inline constexpr const char* lockCountUnknown = KALVAR_TRANSLATE_NOOP("Kalvar", 
 inline constexpr const char* lockUpdateNumber = KALVAR_TRANSLATE_NOOP("Kalvar", " (změna ");
 inline constexpr const char* lockAnd = KALVAR_TRANSLATE_NOOP("Kalvar", ") a ");
 
+// The verdict that ends the conflict test's outcome line, in the battery's words too (pass,
+// unsupported, fault); %1 is the key column, %2 the keys, %3 and %4 counts.
+inline constexpr const char* verdictPass = KALVAR_TRANSLATE_NOOP(
+    "Kalvar", "Verdikt: v pořádku (pass) – změnil se jen řádek pod kurzorem.");
+inline constexpr const char* verdictNotClaimed =
+    KALVAR_TRANSLATE_NOOP("Kalvar",
+                          "Verdikt: nepodporováno (unsupported) – ovladač neohlašuje poziční změnu "
+                          "(SQL_CA1_POSITIONED_UPDATE).");
+inline constexpr const char* verdictClaimedWithoutForUpdate =
+    KALVAR_TRANSLATE_NOOP("Kalvar",
+                          "Verdikt: nepodporováno (unsupported) – ovladač ohlašuje poziční změnu "
+                          "(SQL_CA1_POSITIONED_UPDATE), ale výběr testu nemá FOR UPDATE.");
+inline constexpr const char* verdictOthersChanged = KALVAR_TRANSLATE_NOOP(
+    "Kalvar",
+    "Verdikt: chyba ovladače (fault) – změnily se i řádky, na kterých kurzor nestál: %1 %2.");
+inline constexpr const char* verdictRefusedYetChanged = KALVAR_TRANSLATE_NOOP(
+    "Kalvar", "Verdikt: chyba ovladače (fault) – změny selhaly, a přesto se změnily řádky: %1 %2.");
+inline constexpr const char* verdictRowUnchanged = KALVAR_TRANSLATE_NOOP(
+    "Kalvar",
+    "Verdikt: chyba ovladače (fault) – ovladač hlásil úspěch, ale řádek pod kurzorem se "
+    "nezměnil.");
+inline constexpr const char* verdictTriggerCount = KALVAR_TRANSLATE_NOOP(
+    "Kalvar",
+    "Verdikt: chyba ovladače (fault) – úspěšných změn bylo %3, trigger viděl přepsaných řádků %4.");
+
 // Operation names: what each operation writes into the duration log.
 inline constexpr const char* opConnect =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Připojení k datovému zdroji");
@@ -119,6 +144,8 @@ inline constexpr const char* opDataExist =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Test na existenci dat v testovacích tabulkách");
 inline constexpr const char* opRecordLockTest =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Test konfliktu současné editace z více vláken");
+inline constexpr const char* opCountRows =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Zjištění počtu řádků v testovacích tabulkách");
 inline constexpr const char* opReportErrors =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Výpis chybových hlášení");
 inline constexpr const char* opPrepareTableForBrowsing =
@@ -153,6 +180,24 @@ inline constexpr const char* msgUnknownLockTestType =
 
 // After the duration of a failed operation's line in the duration log.
 inline constexpr const char* logFailedMark = KALVAR_TRANSLATE_NOOP("Kalvar", " (neúspěšně)");
+// Why a connect failed, after its line's failure mark and the separator; a driver's record may
+// follow after ": ".
+inline constexpr const char* logCauseSeparator = " – ";
+inline constexpr const char* logConnectRefused =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "ovladač odmítl připojení");
+inline constexpr const char* logConnectTimedOut =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "server neodpověděl včas");
+inline constexpr const char* logConnectGivenUp =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "uživatel přestal čekat na ovladač");
+inline constexpr const char* logConnectCancelled =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "uživatel zrušil doplnění přihlašovacího řetězce");
+inline constexpr const char* logConnectNoHandle =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "správce ovladačů nepřidělil spojení");
+
+// After the duration of an operation the driver honestly declined (the conflict test on a
+// driver without positioned updates).
+inline constexpr const char* logUnsupportedMark =
+    KALVAR_TRANSLATE_NOOP("Kalvar", " (nepodporováno)");
 
 // Text of a grid cell whose data cannot be had.
 inline constexpr const char* cellErrorText = "Error";

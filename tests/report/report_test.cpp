@@ -565,9 +565,10 @@ TEST(ReportProgram, RoundsRepeatTheTimedStepsAndReportTheirMedians) {
                               : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
     EXPECT_DOUBLE_EQ(step->at("seconds").get<double>(), median);
     EXPECT_EQ(step->at("variation").is_number(), times.size() >= 2) << step->dump();
-    if (apart) {
-      EXPECT_THAT(step->at("cell").get<std::string>(),
-                  ContainsRegex(" ±[0-9]+ % \\(first round [0-9.]+ s\\)"));
+    // A step that did not succeed (the conflict test on SQLite3) shows why in its cell instead.
+    const std::string cell = step->at("cell").get<std::string>();
+    if (apart && !cell.starts_with("failed: ")) {
+      EXPECT_THAT(cell, ContainsRegex(" ±[0-9]+ % \\(first round [0-9.]+ s\\)"));
     }
   }
   // Round 2 and 3 start where round 1 left the data source: nothing fails for it.

@@ -528,6 +528,106 @@ Do you really want to quit?</translation>
         <translation>”: </translation>
     </message>
     <message>
+        <source>Verdikt: v pořádku (pass) – změnil se jen řádek pod kurzorem.</source>
+        <translation>Verdict: pass – only the row under the cursor changed.</translation>
+    </message>
+    <message>
+        <source>Verdikt: nepodporováno (unsupported) – ovladač neohlašuje poziční změnu (SQL_CA1_POSITIONED_UPDATE).</source>
+        <translation>Verdict: unsupported – the driver does not claim positioned updates (SQL_CA1_POSITIONED_UPDATE).</translation>
+    </message>
+    <message>
+        <source>Verdikt: nepodporováno (unsupported) – ovladač ohlašuje poziční změnu (SQL_CA1_POSITIONED_UPDATE), ale výběr testu nemá FOR UPDATE.</source>
+        <translation>Verdict: unsupported – the driver claims positioned updates (SQL_CA1_POSITIONED_UPDATE), but the test&apos;s SELECT has no FOR UPDATE.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – změnily se i řádky, na kterých kurzor nestál: %1 %2.</source>
+        <translation>Verdict: fault – rows the cursor did not stand on changed too: %1 %2.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – změny selhaly, a přesto se změnily řádky: %1 %2.</source>
+        <translation>Verdict: fault – the updates failed, yet rows changed: %1 %2.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – ovladač hlásil úspěch, ale řádek pod kurzorem se nezměnil.</source>
+        <translation>Verdict: fault – the driver reported success, but the row under the cursor did not change.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – úspěšných změn bylo %3, trigger viděl přepsaných řádků %4.</source>
+        <translation>Verdict: fault – %3 updates succeeded, the trigger saw %4 rows rewritten.</translation>
+    </message>
+    <message>
+        <source> (nepodporováno)</source>
+        <translation> (unsupported)</translation>
+    </message>
+    <message>
+        <source>ovladač odmítl připojení</source>
+        <translation>the driver refused the connection</translation>
+    </message>
+    <message>
+        <source>server neodpověděl včas</source>
+        <translation>the server did not answer in time</translation>
+    </message>
+    <message>
+        <source>uživatel přestal čekat na ovladač</source>
+        <translation>the user stopped waiting for the driver</translation>
+    </message>
+    <message>
+        <source>uživatel zrušil doplnění přihlašovacího řetězce</source>
+        <translation>the user cancelled completing the connection string</translation>
+    </message>
+    <message>
+        <source>správce ovladačů nepřidělil spojení</source>
+        <translation>the driver manager allocated no connection</translation>
+    </message>
+    <message>
+        <source>Jméno serveru se nepodařilo přeložit na adresu. Zkontrolujte prosím jméno serveru:</source>
+        <translation>The server&apos;s name could not be resolved to an address. Please check the server&apos;s name:</translation>
+    </message>
+    <message>
+        <source>K adrese serveru nevede žádná cesta v síti. Zkontrolujte prosím adresu serveru a připojení k síti:</source>
+        <translation>No network route leads to the server&apos;s address. Please check the server&apos;s address and the network connection:</translation>
+    </message>
+    <message>
+        <source>Databáze tohoto jména na serveru není, nebo k ní uživatel nemá přístup. Zkontrolujte prosím jméno databáze:</source>
+        <translation>The server has no database of this name, or the user may not use it. Please check the database&apos;s name:</translation>
+    </message>
+    <message>
+        <source>Počet řádků v každé testovací tabulce</source>
+        <translation>The number of rows in each test table</translation>
+    </message>
+    <message>
+        <source>Zjištění počtu řádků v testovacích tabulkách</source>
+        <translation>Counting the rows of the test tables</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit protokol…</source>
+        <translation>&amp;Save the log…</translation>
+    </message>
+    <message>
+        <source>Kopírovat &amp;celý protokol</source>
+        <translation>Copy the &amp;whole log</translation>
+    </message>
+    <message>
+        <source>Uložit protokol</source>
+        <translation>Save the log</translation>
+    </message>
+    <message>
+        <source>Protokol se nepodařilo uložit do %1: %2</source>
+        <translation>The log could not be saved to %1: %2</translation>
+    </message>
+    <message>
+        <source>Textové soubory (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>Řádků v tabulkách: %1</source>
+        <translation>Rows in the tables: %1</translation>
+    </message>
+    <message>
         <source>pokaždé %1</source>
         <translation>all %1</translation>
     </message>
