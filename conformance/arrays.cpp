@@ -326,6 +326,26 @@ bool cumulativeCount(const std::optional<SQLUINTEGER>& rowCounts) {
   return rowCounts && *rowCounts == SQL_PARC_NO_BATCH;
 }
 
+// The INSERT prepared on statement; false, the run's error given, when it could not be.
+bool insertPrepared(CheckRun& run, CheckStatement& statement, const std::string& insert) {
+  if (succeeded(statement.prepare(insert))) return true;
+  run.error("the INSERT could not be prepared: " + run.lastDescription());
+  return false;
+}
+
+// What the driver says of SQL_PARAM_ARRAY_ROW_COUNTS, and with it whether the status array is owed
+// set by set.
+struct RowCountsClaim {
+  std::optional<SQLUINTEGER> rowCounts;
+  bool batch;
+};
+
+RowCountsClaim rowCountsClaim(CheckRun& run) {
+  const std::optional<SQLUINTEGER> rowCounts =
+      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  return {rowCounts, statusesOwed(rowCounts)};
+}
+
 }  // namespace
 
 std::string judgeFailedRowStatus(const std::vector<SQLUSMALLINT>& statuses, std::size_t failed,
@@ -381,10 +401,8 @@ void statusOfFailedRow(CheckRun& run) {
                                       std::to_string(duplicate) + ", 'before')")))
     return run.error("the row the array collides with could not be stored: " +
                      run.lastDescription());
-  const std::optional<SQLUINTEGER> rowCounts =
-      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto [rowCounts, batch] = rowCountsClaim(run);
   if (run.decided()) return;
-  const bool batch = statusesOwed(rowCounts);
   const std::string claim = rowCountsText(rowCounts);
 
   CheckStatement statement(run);
@@ -497,10 +515,8 @@ void rowWiseBinding(CheckRun& run) {
 void ignoredSets(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_ignored", keyRemarkColumns);
   if (!table.created()) return;
-  const std::optional<SQLUINTEGER> rowCounts =
-      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto [rowCounts, batch] = rowCountsClaim(run);
   if (run.decided()) return;
-  const bool batch = statusesOwed(rowCounts);
   constexpr SQLULEN sets = 5;
   std::vector<SQLINTEGER> ids{1, 2, 3, 4, 5};
   std::vector<SQLLEN> lengths(sets, 0);
@@ -643,9 +659,9 @@ void variableLengthValues(CheckRun& run) {
   CheckStatement statement(run);
   if (!statement) return;
   if (!setParamsetSize(run, statement, sets)) return;
-  if (!succeeded(
-          statement.prepare("INSERT INTO " + table.name() + " (id, txt, bin) VALUES (?, ?, ?)")))
-    return run.error("the INSERT could not be prepared: " + run.lastDescription());
+  if (!insertPrepared(run, statement,
+                      "INSERT INTO " + table.name() + " (id, txt, bin) VALUES (?, ?, ?)"))
+    return;
   bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
                 idLengths.data());
   bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 40, texts.data(), element,
@@ -725,9 +741,9 @@ void paramsetSizeAroundPrepare(CheckRun& run) {
   for (const Round& round : rounds) {
     if (!setParamsetSize(run, statement, round.size)) return;
     if (&round == &rounds[0]) {
-      if (!succeeded(
-              statement.prepare("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)")))
-        return run.error("the INSERT could not be prepared: " + run.lastDescription());
+      if (!insertPrepared(run, statement,
+                          "INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)"))
+        return;
       bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
                     lengths.data());
       bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), element,
@@ -930,10 +946,8 @@ constexpr FailedRowCase failedRowCases[] = {
 void failedRowPositions(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_matrix", keyRemarkColumns);
   if (!table.created()) return;
-  const std::optional<SQLUINTEGER> rowCounts =
-      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto [rowCounts, batch] = rowCountsClaim(run);
   if (run.decided()) return;
-  const bool batch = statusesOwed(rowCounts);
   std::vector<std::string> wrong;
   std::vector<std::string> seen;
   SQLINTEGER base = 0;
@@ -1041,10 +1055,8 @@ void failedRowPositions(CheckRun& run) {
 void ignoredFirstAndLast(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_ignore_edges", keyRemarkColumns);
   if (!table.created()) return;
-  const std::optional<SQLUINTEGER> rowCounts =
-      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto [rowCounts, batch] = rowCountsClaim(run);
   if (run.decided()) return;
-  const bool batch = statusesOwed(rowCounts);
   KeyRemarkArrays arrays(matrixSets, false);
   for (SQLULEN k = 0; k < matrixSets; ++k) arrays.set(k, static_cast<SQLINTEGER>(k + 1), "edge");
   std::vector<SQLUSMALLINT> operations{SQL_PARAM_IGNORE, SQL_PARAM_PROCEED, SQL_PARAM_PROCEED,
@@ -1110,9 +1122,9 @@ void processedMatchesStored(CheckRun& run) {
   {
     CheckStatement statement(run);
     if (!statement) return;
-    if (!succeeded(
-            statement.prepare("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)")))
-      return run.error("the INSERT could not be prepared: " + run.lastDescription());
+    if (!insertPrepared(run, statement,
+                        "INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)"))
+      return;
     if (!arrays.bind(run, statement)) return;
     statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
                          processed.data());
