@@ -293,11 +293,14 @@ CellRead readCell(SQLHSTMT statement, SQLUSMALLINT column) {
 }  // namespace
 
 std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
-                                         SQLSMALLINT columns) {
+                                         SQLSMALLINT columns, ReadFailure& failure) {
   CheckStatement statement(run);
-  if (!statement) return std::nullopt;
+  if (!statement) {
+    failure = {"could not allocate a statement: " + run.lastDescription(), false};
+    return std::nullopt;
+  }
   if (!succeeded(statement.execDirect(query))) {
-    run.error("reading back failed: " + run.lastDescription());
+    failure = {"reading back failed: " + run.lastDescription(), false};
     return std::nullopt;
   }
   std::vector<Row> rows;
@@ -322,16 +325,30 @@ std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query
         }
       });
   if (!problem.empty()) {
-    run.fault(problem);
+    failure = {problem, true};
     return std::nullopt;
   }
   if (!succeeded(rc)) {
-    run.error("reading back failed at row " + std::to_string(rows.size() + 1) + ": " +
-              run.lastDescription());
+    failure = {"reading back failed at row " + std::to_string(rows.size() + 1) + ": " +
+                   run.lastDescription(),
+               false};
     return std::nullopt;
   }
   run.note("read back " + std::to_string(rows.size()) + " rows");
   statement.closeCursor();
+  return rows;
+}
+
+std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
+                                         SQLSMALLINT columns) {
+  ReadFailure failure;
+  auto rows = readRows(run, query, columns, failure);
+  if (!rows) {
+    if (failure.broken)
+      run.fault(failure.why);
+    else
+      run.error(failure.why);
+  }
   return rows;
 }
 

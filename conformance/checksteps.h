@@ -144,6 +144,16 @@ using Row = std::vector<Cell>;
 std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
                                          SQLSMALLINT columns);
 
+// Why a read-back failed, and whether the driver broke a buffer's contract (a fault) rather
+// than failing a call.
+struct ReadFailure {
+  std::string why;
+  bool broken = false;
+};
+// readRows leaving the verdict to the caller: nullopt with failure filled when it fails.
+std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
+                                         SQLSMALLINT columns, ReadFailure& failure);
+
 // A row as the evidence shows it: (1, 'filler', NULL).
 std::string rowText(const Row& row);
 

@@ -414,7 +414,10 @@ void cursorAttributes(CheckRun& run) {
       run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
                [&] { return SQLBindCol(statement.get(), 1, SQL_C_SLONG, &id, 0, &length); });
       SQLRETURN rc = SQL_SUCCESS;
-      for (const auto& [orientation, offset] : test.fetches) {
+      for (const auto& fetch : test.fetches) {
+        // Copies: clang 14, which builds the fuzz targets, cannot capture a structured binding.
+        const auto orientation = fetch.first;
+        const auto offset = fetch.second;
         id = 0;
         rc = run.call(
             "SQLFetchScroll(" + std::to_string(orientation) + ", " + std::to_string(offset) + ")",

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverrunCase{"SQLDriverConnect", "completedConnectionString",
                     "SQLDriverConnect (the given string) wrote 5 bytes past the buffer of 4096"},
         OverrunCase{"SQLGetData", "createTables",
-                    "SQLGetData wrote 5 bytes past the buffer of 256"},
+                    "SQLGetData(1, SQL_C_CHAR) wrote 5 bytes past the buffer of 256"},
         OverrunCase{"SQLGetCursorName", "conflictTestType0",
                     "SQLGetCursorName wrote 5 bytes past the buffer of 256"}),
     [](const auto& each) { return std::string(each.param.function); });

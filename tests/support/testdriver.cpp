@@ -22,6 +22,13 @@
 //                     a Fault other than none.
 //   FaultAt=N         the Nth call of that function on the connection (1 when absent); an
 //                     overrun happens from the Nth call on.
+//   Fault=lose        the link to the "server" goes at the FaultAt-th call of FaultIn: that
+//                     call and every later SQLPrepare, SQLExecute, SQLExecDirect, SQLFetch,
+//                     SQLFetchScroll, SQLGetData, SQLEndTran and SQLGetInfo on the connection
+//                     answer SQL_ERROR [08S01] Communication link failure.
+//   Connects=PATH     counts the connects of every process in the file PATH (a byte each);
+//   ConnectsAllowed=N those past the Nth are refused, SQL_ERROR [08001]: a server that went
+//                     away after the first connects.
 //   OverrunBytes=N    how many bytes an overrun writes past the buffer (16 when absent, at most
 //                     64); they hold 0x4B ('K'). Calls that overrun: SQLDriverConnect (the
 //                     completed string), SQLGetInfo/W, SQLGetData, SQLFetch/SQLFetchScroll (every
@@ -53,8 +60,10 @@
 // "+ n" and "AS alias")/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET
 // ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...], comments. What it refuses
 // it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
+#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,7 +119,7 @@ struct Handle {
   }
 };
 
-enum class FaultKind { none, crash, hang, overrun, miscount };
+enum class FaultKind { none, crash, hang, overrun, miscount, lose };
 
 struct FaultPlan {
   FaultKind kind = FaultKind::none;
@@ -118,6 +127,7 @@ struct FaultPlan {
   long at = 1;
   std::size_t bytes = 16;
   std::map<std::string, long> calls;
+  bool lost = false;  // Fault=lose: the link is gone
 };
 
 struct Stmt;
@@ -335,11 +345,18 @@ bool faultIn(Dbc* connection, const char* function) {
     case FaultKind::overrun:
     case FaultKind::miscount:
       return true;
+    case FaultKind::lose:
+      plan.lost = true;
+      return false;
     case FaultKind::none:
       return false;
   }
   return false;
 }
+
+// Whether the link of the connection is gone (Fault=lose): the caller answers 08S01.
+bool linkLost(const Dbc* connection) { return connection && connection->fault.lost; }
+constexpr const char* linkFailure = "Communication link failure";
 
 // Writes the planned bytes past a buffer of capacity bytes. Deliberately out of bounds: not
 // instrumented, so that the caller's guard sees the bytes rather than a sanitizer stopping here.
@@ -1652,6 +1669,8 @@ std::string completed(const std::vector<Attribute>& all) {
 SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   FaultPlan plan;
   std::string database;
+  std::string connects;
+  long allowed = -1;
   bool positionedEveryRow = false;
   bool noDataCountKept = false;
   bool keysInColumnOrder = false;
@@ -1671,9 +1690,11 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
         plan.kind = FaultKind::overrun;
       else if (value == "MISCOUNT")
         plan.kind = FaultKind::miscount;
+      else if (value == "LOSE")
+        plan.kind = FaultKind::lose;
       else
         return c.post("HY000", "Fault=" + attribute.value +
-                                   ": not one of none, crash, hang, overrun, miscount");
+                                   ": not one of none, crash, hang, overrun, miscount, lose");
     } else if (keyword == "NODATACOUNT") {
       if (value != "ZERO" && value != "KEPT")
         return c.post("HY000", "NoDataCount=" + attribute.value + ": not one of zero, kept");
@@ -1686,6 +1707,10 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
       plan.function = value;
     } else if (keyword == "FAULTAT") {
       plan.at = std::max(1L, std::atol(attribute.value.c_str()));
+    } else if (keyword == "CONNECTS") {
+      connects = attribute.value;
+    } else if (keyword == "CONNECTSALLOWED") {
+      allowed = std::atol(attribute.value.c_str());
     } else if (keyword == "OVERRUNBYTES") {
       plan.bytes =
           static_cast<std::size_t>(std::clamp(std::atol(attribute.value.c_str()), 1L, 64L));
@@ -1699,8 +1724,20 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
     return c.post("HY000", "Fault=" +
                                std::string(plan.kind == FaultKind::crash  ? "crash"
                                            : plan.kind == FaultKind::hang ? "hang"
+                                           : plan.kind == FaultKind::lose ? "lose"
                                                                           : "overrun") +
                                " needs FaultIn=<function>");
+  if (!connects.empty()) {
+    // One byte a connect, appended whole by each process: the file's size is their count.
+    const int fd = open(connects.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    struct stat status {};
+    const bool counted = fd >= 0 && write(fd, "c", 1) == 1 && fstat(fd, &status) == 0;
+    if (fd >= 0) close(fd);
+    if (!counted) return c.post("HY000", "Connects=" + connects + ": cannot count in it");
+    if (allowed >= 0 && status.st_size > allowed)
+      return c.post("08001", "Client unable to establish connection: the server has gone (" +
+                                 std::to_string(allowed) + " connects allowed)");
+  }
   if (database.empty()) {
     database = "default";
     all.push_back({"Database", database, false});
@@ -1748,6 +1785,7 @@ SQLRETURN getInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLI
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
   const bool overrun = faultIn(c, wide ? "SQLGetInfoW" : "SQLGetInfo");
+  if (linkLost(c)) return c->post("08S01", linkFailure);
   if (!c->connected && type != SQL_ODBC_VER && type != SQL_DRIVER_ODBC_VER)
     return c->post("08003", "Connection does not exist");
   const auto answer = infoAnswer(*c, type);
@@ -2047,6 +2085,7 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT com
   if (!c || type != SQL_HANDLE_DBC) return SQL_INVALID_HANDLE;
   c->clear();
   faultIn(c, "SQLEndTran");
+  if (linkLost(c)) return c->post("08S01", linkFailure);
   if (!c->connected) return c->post("08003", "Connection does not exist");
   if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
     return c->post("HY012", "Invalid transaction operation code");
@@ -2313,6 +2352,7 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER length) 
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLPrepare");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!text) return s->post("HY009", "Invalid use of null pointer");
   if (s->needData) return s->post("HY010", "Function sequence error: data is needed");
   if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
@@ -2327,6 +2367,7 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT handle) {
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLExecute");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!s->prepared || !s->parsed) return s->post("HY010", "Function sequence error: not prepared");
   return startExecution(*s);
 }
@@ -2336,6 +2377,7 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER lengt
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLExecDirect");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!text) return s->post("HY009", "Invalid use of null pointer");
   return execDirect(*s, textArgument(text, length));
 }
@@ -2346,6 +2388,7 @@ SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT handle, SQLWCHAR* text, SQLINTEGER len
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLExecDirectW");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!text) return s->post("HY009", "Invalid use of null pointer");
   if (length < 0 && length != SQL_NTS) return s->post("HY090", "Invalid string or buffer length");
   return execDirect(*s, wideArgument(text, length));
@@ -2574,6 +2617,7 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT handle) {
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   const bool overrun = faultIn(s->dbc, "SQLFetch");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   return fetchRowset(*s, SQL_FETCH_NEXT, 0, overrun);
 }
 
@@ -2582,6 +2626,7 @@ SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLE
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   const bool overrun = faultIn(s->dbc, "SQLFetchScroll");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   return fetchRowset(*s, orientation, offset, overrun);
 }
 
@@ -2591,6 +2636,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   const bool overrun = faultIn(s->dbc, "SQLGetData");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!s->result || !s->fetched)
     return s->post("24000", "Invalid cursor state: not positioned on a row");
   if (number < 1 || number > s->result->columns.size())
