@@ -39,7 +39,10 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
                                                          "SQLSpecialColumns, SQLStatistics"));
         continue;
       }
-      EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);
+      // A fault of the driver manager's own answers is no fault of the driver's.
+      if (result.layer != Layer::driverManager) {
+        EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);
+      }
       EXPECT_NE(result.verdict, Verdict::error) << resultText(result);
     }
   }

@@ -521,9 +521,11 @@ TEST(ReportTestDriver, TheWellBehavedSettingGetsNoFaultButItsCoreClaimAndNoError
   ASSERT_TRUE(run.json.is_object()) << run.jsonText;
   const Json& source = run.json.at("sources").at(0);
   EXPECT_GT(source.at("checks").size(), 0u);
-  EXPECT_EQ(source.at("counts").at("fault"), 1) << run.out;
+  // unixODBC's own answers (its version strings, its list of drivers) are the driver manager's
+  // faults whatever the driver, laid there, not at the test driver.
+  EXPECT_EQ(source.at("counts").at("driverFault"), 1) << run.out;
   for (const Json& check : source.at("checks")) {
-    if (check.at("verdict") == "fault") {
+    if (check.at("verdict") == "fault" && check.at("layer") == "driver") {
       EXPECT_EQ(check.at("id"), "claims.interfaceConformance");
     }
   }

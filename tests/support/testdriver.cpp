@@ -34,7 +34,9 @@
 //                     completed string), SQLGetInfo/W, SQLGetData, SQLFetch/SQLFetchScroll (every
 //                     bound character or binary column), SQLDescribeCol/W (the name),
 //                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message),
-//                     SQLGetDescField (past the field's own width), SQLNativeSql.
+//                     SQLGetConnectAttr (an integer answer, SQL_ATTR_CURRENT_CATALOG),
+//                     SQLBrowseConnect (the completed string), SQLGetDescField (past
+//                     the field's own width), SQLNativeSql.
 //   Fault=miscount    with FaultIn=SQLNumParams: every question mark of the text counts as a
 //                     marker, those inside literals, quoted identifiers and comments too.
 //   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
@@ -47,6 +49,9 @@
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
+// SQLBrowseConnect asks for Database (Fault is optional) and connects once it is given; the
+// current catalog is the database's name; with SQL_ATTR_ASYNC_ENABLE on (SQL_AM_STATEMENT),
+// SQLExecDirect answers SQL_STILL_EXECUTING once before it runs the statement.
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
@@ -148,6 +153,7 @@ struct Dbc : Handle {
   SQLUINTEGER loginTimeout = 0;
   SQLUINTEGER connectionTimeout = 0;
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
+  SQLUINTEGER metadataId = SQL_FALSE;
   FaultPlan fault;
   bool positionedEveryRow = false;  // Positioned=everyRow
   bool noDataCountKept = false;     // NoDataCount=kept
@@ -199,6 +205,8 @@ struct Stmt : Handle {
   std::map<SQLUSMALLINT, ColumnBinding> columns;
 
   // Attributes.
+  SQLULEN asyncEnable = SQL_ASYNC_ENABLE_OFF;
+  bool stillExecuting = false;  // an asynchronous SQLExecDirect answered SQL_STILL_EXECUTING once
   SQLULEN rowArraySize = 1;
   SQLULEN rowBindType = SQL_BIND_BY_COLUMN;
   SQLUSMALLINT* rowStatus = nullptr;
@@ -1526,7 +1534,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_PARAM_ARRAY_SELECTS:
       return integer(SQL_PAS_NO_SELECT);
     case SQL_ASYNC_MODE:
-      return integer(SQL_AM_NONE);
+      return integer(SQL_AM_STATEMENT);
     case SQL_AGGREGATE_FUNCTIONS:
       return integer(SQL_AF_COUNT);
     case SQL_CREATE_TABLE:
@@ -1774,7 +1782,7 @@ const std::vector<SQLUSMALLINT>& implementedFunctions() {
       SQL_API_SQLSETDESCFIELD,  SQL_API_SQLGETDESCREC,     SQL_API_SQLSETDESCREC,
       SQL_API_SQLCOPYDESC,      SQL_API_SQLPARAMDATA,      SQL_API_SQLPUTDATA,
       SQL_API_SQLDESCRIBEPARAM, SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,
-      SQL_API_SQLPRIMARYKEYS,
+      SQL_API_SQLPRIMARYKEYS,   SQL_API_SQLBROWSECONNECT,
   };
   return functions;
 }
@@ -1935,7 +1943,7 @@ SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER
 // ---- Connections ----
 
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
-                                    SQLINTEGER) {
+                                    SQLINTEGER length) {
   Dbc* c = dbc(handle);
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
@@ -1960,6 +1968,17 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
         return c->post("HY024", "Invalid attribute value");
       c->accessMode = number;
       return SQL_SUCCESS;
+    case SQL_ATTR_METADATA_ID:
+      if (number != SQL_TRUE && number != SQL_FALSE)
+        return c->post("HY024", "Invalid attribute value");
+      c->metadataId = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_CURRENT_CATALOG:
+      // One catalog a connection: the database it names.
+      if (!c->connected) return c->post("HYC00", "Optional feature not implemented");
+      if (textArgument(static_cast<SQLCHAR*>(value), length) != c->databaseName)
+        return c->post("3D000", "Invalid catalog name");
+      return SQL_SUCCESS;
     case SQL_ATTR_TXN_ISOLATION:
       if (number != SQL_TXN_READ_UNCOMMITTED && number != SQL_TXN_READ_COMMITTED &&
           number != SQL_TXN_REPEATABLE_READ && number != SQL_TXN_SERIALIZABLE)
@@ -1975,7 +1994,6 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_TRANSLATE_LIB:
     case SQL_ATTR_TRANSLATE_OPTION:
     case SQL_ATTR_ODBC_CURSORS:
-    case SQL_ATTR_CURRENT_CATALOG:
     case SQL_ATTR_ASYNC_ENABLE:
     case SQL_ATTR_ENLIST_IN_DTC:
       return c->post("HYC00", "Optional feature not implemented");
@@ -1984,11 +2002,11 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
 }
 
 SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
-                                    SQLINTEGER, SQLINTEGER* length) {
+                                    SQLINTEGER capacity, SQLINTEGER* length) {
   Dbc* c = dbc(handle);
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
-  faultIn(c, "SQLGetConnectAttr");
+  const bool overrun = faultIn(c, "SQLGetConnectAttr");
   SQLUINTEGER answer = 0;
   switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
@@ -2009,6 +2027,15 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_CONNECTION_DEAD:
       answer = c->connected ? SQL_CD_FALSE : SQL_CD_TRUE;
       break;
+    case SQL_ATTR_METADATA_ID:
+      answer = c->metadataId;
+      break;
+    case SQL_ATTR_CURRENT_CATALOG: {
+      if (!c->connected) return c->post("08003", "Connection does not exist");
+      const SQLRETURN rc = putString(*c, c->databaseName, value, capacity, nullptr, length);
+      if (overrun) overrunPast(c, value, capacity);
+      return c->done(rc);
+    }
     case SQL_ATTR_QUIET_MODE:
     case SQL_ATTR_PACKET_SIZE:
     case SQL_ATTR_TRACE:
@@ -2016,7 +2043,6 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_TRANSLATE_LIB:
     case SQL_ATTR_TRANSLATE_OPTION:
     case SQL_ATTR_ODBC_CURSORS:
-    case SQL_ATTR_CURRENT_CATALOG:
     case SQL_ATTR_ASYNC_ENABLE:
     case SQL_ATTR_ENLIST_IN_DTC:
     case SQL_ATTR_AUTO_IPD:
@@ -2026,6 +2052,7 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
   }
   if (value) std::memcpy(value, &answer, sizeof answer);
   if (length) *length = sizeof answer;
+  if (overrun) overrunPast(c, value, sizeof answer);
   return SQL_SUCCESS;
 }
 
@@ -2379,6 +2406,12 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER lengt
   faultIn(s->dbc, "SQLExecDirect");
   if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!text) return s->post("HY009", "Invalid use of null pointer");
+  // Asynchronous execution: the first call only starts the statement, the next one with the
+  // same arguments completes it.
+  if (s->asyncEnable == SQL_ASYNC_ENABLE_ON) {
+    s->stillExecuting = !s->stillExecuting;
+    if (s->stillExecuting) return s->done(SQL_STILL_EXECUTING);
+  }
   return execDirect(*s, textArgument(text, length));
 }
 
@@ -2958,7 +2991,7 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
       if (number != SQL_UNSPECIFIED && number != SQL_INSENSITIVE && number != SQL_SENSITIVE)
         return s->post("HY024", "Invalid attribute value");
       s->cursorSensitivity = SQL_INSENSITIVE;
-      if (number == SQL_SENSITIVE) return changed("the cursor is insensitive");
+      if (number != SQL_INSENSITIVE) return changed("the cursor is insensitive");
       return SQL_SUCCESS;
     case SQL_ATTR_CONCURRENCY:
       if (open) return s->post("24000", "Invalid cursor state");
@@ -3001,6 +3034,10 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
         return s->post("HYC00", "Optional feature not implemented: automatic IPD");
       return SQL_SUCCESS;
     case SQL_ATTR_ASYNC_ENABLE:
+      if (number != SQL_ASYNC_ENABLE_OFF && number != SQL_ASYNC_ENABLE_ON)
+        return s->post("HY024", "Invalid attribute value");
+      s->asyncEnable = number;
+      return SQL_SUCCESS;
     case SQL_ATTR_SIMULATE_CURSOR:
     case SQL_ATTR_FETCH_BOOKMARK_PTR:
     case SQL_ATTR_APP_ROW_DESC:
@@ -3117,6 +3154,8 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
       isPointer = true;
       break;
     case SQL_ATTR_ASYNC_ENABLE:
+      answer = s->asyncEnable;
+      break;
     case SQL_ATTR_SIMULATE_CURSOR:
     case SQL_ATTR_FETCH_BOOKMARK_PTR:
     case SQL_ATTR_METADATA_ID:
@@ -3728,3 +3767,31 @@ SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT 
 }
 
 }  // extern "C"
+
+// ---- SQLBrowseConnect ----
+
+// The driver alone asks for the database (the fault keywords are optional); with it the
+// connection is made and the completed string given back.
+extern "C" SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC handle, SQLCHAR* in, SQLSMALLINT inLength,
+                                              SQLCHAR* out, SQLSMALLINT outCapacity,
+                                              SQLSMALLINT* outLength) {
+  Dbc* c = dbc(handle);
+  if (!c) return SQL_INVALID_HANDLE;
+  c->clear();
+  if (c->connected) return c->post("08002", "Connection name in use");
+  std::vector<Attribute> all = attributes(textArgument(in, inLength));
+  const bool named = std::any_of(all.begin(), all.end(),
+                                 [](const Attribute& a) { return upper(a.keyword) == "DATABASE"; });
+  if (!named) {
+    // putString's 01004, when the browse result is cut, stays with SQL_NEED_DATA.
+    putString(*c, "DATABASE:Database=?;*FAULT:Fault={none,crash,hang,overrun}=?", out, outCapacity,
+              outLength);
+    return c->done(SQL_NEED_DATA);
+  }
+  const SQLRETURN connected = connectWith(*c, all);
+  if (!ok(connected)) return connected;
+  const bool overrun = faultIn(c, "SQLBrowseConnect");
+  const SQLRETURN rc = putString(*c, completed(all), out, outCapacity, outLength);
+  if (overrun) overrunPast(c, out, outCapacity);
+  return c->done(rc);
+}
