@@ -162,130 +162,155 @@ bool bitSet(const GuardedArray& bitmap, SQLUSMALLINT id) {
   return (word & (1U << (id & 0x000F))) != 0;
 }
 
-void functionsClaimed(CheckRun& run) {
-  ScratchTable table(run, tableName, tableColumns);
-  if (!makeTable(run, table)) return;
-  GuardedArray bitmap(SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, sizeof(SQLUSMALLINT));
+// SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS) into bitmap; false, with the fault, when the call
+// fails or writes past the bitmap.
+bool readFunctionBitmap(CheckRun& run, GuardedArray& bitmap) {
   const SQLRETURN rc = run.call(
       "SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS)", SQL_HANDLE_DBC, run.connection(), [&] {
         return SQLGetFunctions(run.connection(), SQL_API_ODBC3_ALL_FUNCTIONS,
                                reinterpret_cast<SQLUSMALLINT*>(bitmap.data()));
       });
-  if (!succeeded(rc))
-    return run.fault("SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS): " + run.lastDescription());
-  if (bitmap.overrun() != 0)
-    return run.fault("SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS) " + bitmap.overrunText());
+  if (!succeeded(rc)) {
+    run.fault("SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS): " + run.lastDescription());
+    return false;
+  }
+  if (bitmap.overrun() != 0) {
+    run.fault("SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS) " + bitmap.overrunText());
+    return false;
+  }
+  return true;
+}
 
-  // What each function does when called: implemented unless the driver manager answers IM001.
+// What each function did when called: implemented unless the driver manager answered IM001.
+struct FunctionCalls {
   std::map<SQLUSMALLINT, std::string> refused;
   std::set<SQLUSMALLINT> called;
-  auto judge = [&](SQLUSMALLINT id, SQLRETURN result) {
+
+  void judge(CheckRun& run, SQLUSMALLINT id, SQLRETURN result) {
     called.insert(id);
     if (result == SQL_ERROR && run.lastState() == "IM001") refused[id] = run.lastDescription();
-  };
-  {
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    SQLHSTMT s = statement.get();
-    const std::string select =
-        std::string("SELECT id, v FROM ") + tableName + " WHERE id > ? ORDER BY id";
-    judge(SQL_API_SQLSETSTMTATTR,
-          statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", 1));
-    statement.getAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE");
-    judge(SQL_API_SQLGETSTMTATTR, run.lastState() == "IM001" ? SQL_ERROR : SQL_SUCCESS);
-    judge(SQL_API_SQLPREPARE, run.call("SQLPrepare", SQL_HANDLE_STMT, s, [&] {
-      return SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(select.c_str())), SQL_NTS);
-    }));
-    SQLINTEGER above = 0;
-    SQLLEN aboveLength = 0;
-    judge(SQL_API_SQLBINDPARAMETER,
-          run.call("SQLBindParameter(1, SQL_C_SLONG)", SQL_HANDLE_STMT, s, [&] {
-            return SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &above,
-                                    0, &aboveLength);
-          }));
-    judge(SQL_API_SQLEXECUTE,
-          run.call("SQLExecute", SQL_HANDLE_STMT, s, [&] { return SQLExecute(s); }));
-    SQLSMALLINT columns = 0;
-    judge(SQL_API_SQLNUMRESULTCOLS, run.call("SQLNumResultCols", SQL_HANDLE_STMT, s,
-                                             [&] { return SQLNumResultCols(s, &columns); }));
-    SQLCHAR name[64];
-    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    judge(SQL_API_SQLDESCRIBECOL, run.call("SQLDescribeCol(1)", SQL_HANDLE_STMT, s, [&] {
-      return SQLDescribeCol(s, 1, name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
-    }));
-    SQLLEN numeric = 0;
-    judge(SQL_API_SQLCOLATTRIBUTE,
-          run.call("SQLColAttribute(1, SQL_DESC_TYPE)", SQL_HANDLE_STMT, s, [&] {
-            return SQLColAttribute(s, 1, SQL_DESC_TYPE, nullptr, 0, nullptr, &numeric);
-          }));
-    SQLINTEGER id = 0;
-    SQLLEN idLength = 0;
-    judge(SQL_API_SQLBINDCOL, run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, s, [&] {
-      return SQLBindCol(s, 1, SQL_C_SLONG, &id, 0, &idLength);
-    }));
-    judge(SQL_API_SQLFETCH, run.call("SQLFetch", SQL_HANDLE_STMT, s, [&] { return SQLFetch(s); }));
-    char value[32];
-    SQLLEN valueLength = 0;
-    judge(SQL_API_SQLGETDATA, run.call("SQLGetData(2, SQL_C_CHAR)", SQL_HANDLE_STMT, s, [&] {
-      return SQLGetData(s, 2, SQL_C_CHAR, value, sizeof value, &valueLength);
-    }));
-    judge(SQL_API_SQLFETCHSCROLL, run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, s,
-                                           [&] { return SQLFetchScroll(s, SQL_FETCH_NEXT, 0); }));
-    judge(SQL_API_SQLSETPOS,
-          run.call("SQLSetPos(1, SQL_POSITION, SQL_LOCK_NO_CHANGE)", SQL_HANDLE_STMT, s,
-                   [&] { return SQLSetPos(s, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE); }));
-    SQLCHAR cursor[128];
-    SQLSMALLINT cursorLength = 0;
-    judge(SQL_API_SQLGETCURSORNAME, run.call("SQLGetCursorName", SQL_HANDLE_STMT, s, [&] {
-      return SQLGetCursorName(s, cursor, sizeof cursor, &cursorLength);
-    }));
-    judge(SQL_API_SQLMORERESULTS,
-          run.call("SQLMoreResults", SQL_HANDLE_STMT, s, [&] { return SQLMoreResults(s); }));
-    judge(SQL_API_SQLCLOSECURSOR,
-          run.call("SQLCloseCursor", SQL_HANDLE_STMT, s, [&] { return SQLCloseCursor(s); }));
-    judge(SQL_API_SQLFREESTMT, run.call("SQLFreeStmt(SQL_UNBIND)", SQL_HANDLE_STMT, s,
-                                        [&] { return SQLFreeStmt(s, SQL_UNBIND); }));
-    judge(SQL_API_SQLGETTYPEINFO, run.call("SQLGetTypeInfo(SQL_ALL_TYPES)", SQL_HANDLE_STMT, s,
-                                           [&] { return SQLGetTypeInfo(s, SQL_ALL_TYPES); }));
-    statement.closeCursor();
-    const std::string update = std::string("UPDATE ") + tableName + " SET v = 'u' WHERE id = 1";
-    statement.execDirect(update);
-    SQLLEN count = 0;
-    judge(SQL_API_SQLROWCOUNT,
-          run.call("SQLRowCount", SQL_HANDLE_STMT, s, [&] { return SQLRowCount(s, &count); }));
-    SQLINTEGER records = 0;
-    const SQLRETURN diagField =
-        run.call("SQLGetDiagField(SQL_DIAG_NUMBER)", SQL_NULL_HANDLE, SQL_NULL_HANDLE, [&] {
-          return SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
-        });
-    called.insert(SQL_API_SQLGETDIAGFIELD);
-    if (diagField == SQL_ERROR) refused[SQL_API_SQLGETDIAGFIELD] = "SQL_ERROR";
   }
-  SQLULEN autocommit = 0;
-  judge(SQL_API_SQLGETCONNECTATTR,
-        run.call("SQLGetConnectAttr(SQL_ATTR_AUTOCOMMIT)", SQL_HANDLE_DBC, run.connection(), [&] {
-          return SQLGetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr);
-        }));
-  judge(SQL_API_SQLSETCONNECTATTR,
-        run.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON)", SQL_HANDLE_DBC,
-                 run.connection(), [&] {
-                   return SQLSetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT,
-                                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                                            SQL_IS_UINTEGER);
-                 }));
-  judge(SQL_API_SQLENDTRAN,
-        run.call("SQLEndTran(SQL_COMMIT)", SQL_HANDLE_DBC, run.connection(),
-                 [&] { return SQLEndTran(SQL_HANDLE_DBC, run.connection(), SQL_COMMIT); }));
-  infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
-  // Made by every check: the connection stands, statements are allocated, freed and executed,
-  // and SQLGetFunctions and SQLGetDiagRec answered above.
-  for (SQLUSMALLINT id : {SQL_API_SQLALLOCHANDLE, SQL_API_SQLFREEHANDLE, SQL_API_SQLDRIVERCONNECT,
-                          SQL_API_SQLDISCONNECT, SQL_API_SQLEXECDIRECT, SQL_API_SQLGETFUNCTIONS,
-                          SQL_API_SQLGETDIAGREC, SQL_API_SQLGETINFO})
-    called.insert(id);
-  if (run.decided()) return;
+};
 
+// A parameterized query on the scratch table prepared, bound and executed.
+void callQueryFunctions(CheckRun& run, CheckStatement& statement, FunctionCalls& calls) {
+  SQLHSTMT s = statement.get();
+  const std::string select =
+      std::string("SELECT id, v FROM ") + tableName + " WHERE id > ? ORDER BY id";
+  calls.judge(run, SQL_API_SQLSETSTMTATTR,
+              statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", 1));
+  statement.getAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE");
+  calls.judge(run, SQL_API_SQLGETSTMTATTR, run.lastState() == "IM001" ? SQL_ERROR : SQL_SUCCESS);
+  calls.judge(run, SQL_API_SQLPREPARE, run.call("SQLPrepare", SQL_HANDLE_STMT, s, [&] {
+    return SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(select.c_str())), SQL_NTS);
+  }));
+  SQLINTEGER above = 0;
+  SQLLEN aboveLength = 0;
+  calls.judge(run, SQL_API_SQLBINDPARAMETER,
+              run.call("SQLBindParameter(1, SQL_C_SLONG)", SQL_HANDLE_STMT, s, [&] {
+                return SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                        &above, 0, &aboveLength);
+              }));
+  calls.judge(run, SQL_API_SQLEXECUTE,
+              run.call("SQLExecute", SQL_HANDLE_STMT, s, [&] { return SQLExecute(s); }));
+}
+
+// The result described, bound, fetched and read, positioned on, named and closed.
+void callResultFunctions(CheckRun& run, CheckStatement& statement, FunctionCalls& calls) {
+  SQLHSTMT s = statement.get();
+  SQLSMALLINT columns = 0;
+  calls.judge(run, SQL_API_SQLNUMRESULTCOLS, run.call("SQLNumResultCols", SQL_HANDLE_STMT, s, [&] {
+    return SQLNumResultCols(s, &columns);
+  }));
+  SQLCHAR name[64];
+  SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  calls.judge(run, SQL_API_SQLDESCRIBECOL, run.call("SQLDescribeCol(1)", SQL_HANDLE_STMT, s, [&] {
+    return SQLDescribeCol(s, 1, name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
+  }));
+  SQLLEN numeric = 0;
+  calls.judge(run, SQL_API_SQLCOLATTRIBUTE,
+              run.call("SQLColAttribute(1, SQL_DESC_TYPE)", SQL_HANDLE_STMT, s, [&] {
+                return SQLColAttribute(s, 1, SQL_DESC_TYPE, nullptr, 0, nullptr, &numeric);
+              }));
+  SQLINTEGER id = 0;
+  SQLLEN idLength = 0;
+  calls.judge(run, SQL_API_SQLBINDCOL,
+              run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLBindCol(s, 1, SQL_C_SLONG, &id, 0, &idLength); }));
+  calls.judge(run, SQL_API_SQLFETCH,
+              run.call("SQLFetch", SQL_HANDLE_STMT, s, [&] { return SQLFetch(s); }));
+  char value[32];
+  SQLLEN valueLength = 0;
+  calls.judge(run, SQL_API_SQLGETDATA,
+              run.call("SQLGetData(2, SQL_C_CHAR)", SQL_HANDLE_STMT, s, [&] {
+                return SQLGetData(s, 2, SQL_C_CHAR, value, sizeof value, &valueLength);
+              }));
+  calls.judge(run, SQL_API_SQLFETCHSCROLL,
+              run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLFetchScroll(s, SQL_FETCH_NEXT, 0); }));
+  calls.judge(run, SQL_API_SQLSETPOS,
+              run.call("SQLSetPos(1, SQL_POSITION, SQL_LOCK_NO_CHANGE)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLSetPos(s, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE); }));
+  SQLCHAR cursor[128];
+  SQLSMALLINT cursorLength = 0;
+  calls.judge(run, SQL_API_SQLGETCURSORNAME, run.call("SQLGetCursorName", SQL_HANDLE_STMT, s, [&] {
+    return SQLGetCursorName(s, cursor, sizeof cursor, &cursorLength);
+  }));
+  calls.judge(run, SQL_API_SQLMORERESULTS,
+              run.call("SQLMoreResults", SQL_HANDLE_STMT, s, [&] { return SQLMoreResults(s); }));
+  calls.judge(run, SQL_API_SQLCLOSECURSOR,
+              run.call("SQLCloseCursor", SQL_HANDLE_STMT, s, [&] { return SQLCloseCursor(s); }));
+  calls.judge(run, SQL_API_SQLFREESTMT,
+              run.call("SQLFreeStmt(SQL_UNBIND)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLFreeStmt(s, SQL_UNBIND); }));
+  calls.judge(run, SQL_API_SQLGETTYPEINFO,
+              run.call("SQLGetTypeInfo(SQL_ALL_TYPES)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLGetTypeInfo(s, SQL_ALL_TYPES); }));
+  statement.closeCursor();
+}
+
+// An UPDATE counted, and its diagnostics asked how many records they hold.
+void callCountFunctions(CheckRun& run, CheckStatement& statement, FunctionCalls& calls) {
+  SQLHSTMT s = statement.get();
+  const std::string update = std::string("UPDATE ") + tableName + " SET v = 'u' WHERE id = 1";
+  statement.execDirect(update);
+  SQLLEN count = 0;
+  calls.judge(run, SQL_API_SQLROWCOUNT,
+              run.call("SQLRowCount", SQL_HANDLE_STMT, s, [&] { return SQLRowCount(s, &count); }));
+  SQLINTEGER records = 0;
+  const SQLRETURN diagField =
+      run.call("SQLGetDiagField(SQL_DIAG_NUMBER)", SQL_NULL_HANDLE, SQL_NULL_HANDLE, [&] {
+        return SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+      });
+  calls.called.insert(SQL_API_SQLGETDIAGFIELD);
+  if (diagField == SQL_ERROR) calls.refused[SQL_API_SQLGETDIAGFIELD] = "SQL_ERROR";
+}
+
+// Autocommit read and set, and a commit, on the connection.
+void callConnectionFunctions(CheckRun& run, FunctionCalls& calls) {
+  SQLULEN autocommit = 0;
+  calls.judge(
+      run, SQL_API_SQLGETCONNECTATTR,
+      run.call("SQLGetConnectAttr(SQL_ATTR_AUTOCOMMIT)", SQL_HANDLE_DBC, run.connection(), [&] {
+        return SQLGetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr);
+      }));
+  calls.judge(run, SQL_API_SQLSETCONNECTATTR,
+              run.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON)", SQL_HANDLE_DBC,
+                       run.connection(), [&] {
+                         return SQLSetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT,
+                                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                                                  SQL_IS_UINTEGER);
+                       }));
+  calls.judge(run, SQL_API_SQLENDTRAN,
+              run.call("SQLEndTran(SQL_COMMIT)", SQL_HANDLE_DBC, run.connection(),
+                       [&] { return SQLEndTran(SQL_HANDLE_DBC, run.connection(), SQL_COMMIT); }));
+}
+
+// Each function the battery calls: the bitmap and the single SQLGetFunctions call agree, and
+// what was called and claimed was carried out, what was carried out claimed.
+std::vector<std::string> claimsAgainstCalls(CheckRun& run, const GuardedArray& bitmap,
+                                            const FunctionCalls& calls) {
   std::vector<std::string> wrong;
   for (const FunctionUse& function : batteryFunctions()) {
     const bool inBitmap = bitSet(bitmap, function.id);
@@ -293,13 +318,39 @@ void functionsClaimed(CheckRun& run) {
     if (inBitmap != single)
       wrong.push_back(std::string(function.name) + ": SQL_API_ODBC3_ALL_FUNCTIONS says " +
                       (inBitmap ? "yes" : "no") + ", the single call " + (single ? "yes" : "no"));
-    if (!called.count(function.id)) continue;
-    const auto refusal = refused.find(function.id);
-    if (inBitmap && refusal != refused.end())
+    if (!calls.called.count(function.id)) continue;
+    const auto refusal = calls.refused.find(function.id);
+    if (inBitmap && refusal != calls.refused.end())
       wrong.push_back(std::string(function.name) + " claimed, then refused: " + refusal->second);
-    if (!inBitmap && refusal == refused.end())
+    if (!inBitmap && refusal == calls.refused.end())
       wrong.push_back(std::string(function.name) + " not claimed, yet it was carried out");
   }
+  return wrong;
+}
+
+void functionsClaimed(CheckRun& run) {
+  ScratchTable table(run, tableName, tableColumns);
+  if (!makeTable(run, table)) return;
+  GuardedArray bitmap(SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, sizeof(SQLUSMALLINT));
+  if (!readFunctionBitmap(run, bitmap)) return;
+  FunctionCalls calls;
+  {
+    CheckStatement statement(run);
+    if (!statement) return run.error("no statement handle: " + run.lastDescription());
+    callQueryFunctions(run, statement, calls);
+    callResultFunctions(run, statement, calls);
+    callCountFunctions(run, statement, calls);
+  }
+  callConnectionFunctions(run, calls);
+  infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
+  // Made by every check: the connection stands, statements are allocated, freed and executed,
+  // and SQLGetFunctions and SQLGetDiagRec answered above.
+  for (SQLUSMALLINT id : {SQL_API_SQLALLOCHANDLE, SQL_API_SQLFREEHANDLE, SQL_API_SQLDRIVERCONNECT,
+                          SQL_API_SQLDISCONNECT, SQL_API_SQLEXECDIRECT, SQL_API_SQLGETFUNCTIONS,
+                          SQL_API_SQLGETDIAGREC, SQL_API_SQLGETINFO})
+    calls.called.insert(id);
+  if (run.decided()) return;
+  const std::vector<std::string> wrong = claimsAgainstCalls(run, bitmap, calls);
   if (!wrong.empty()) return run.fault(findings(wrong));
   run.pass(std::to_string(batteryFunctions().size()) +
            " functions the battery calls: claimed in both forms, each carried out");
