@@ -915,30 +915,171 @@ void txnCapable(CheckRun& run) {
 
 // --- Interface conformance ---------------------------------------------------------------------
 
-void interfaceConformance(CheckRun& run) {
-  ScratchTable table(run, tableName, tableColumns);
-  if (!makeTable(run, table)) return;
+// SQL_ODBC_INTERFACE_CONFORMANCE, one of the three defined levels; nullopt, the verdict given,
+// when the driver answers none of them.
+std::optional<SQLUINTEGER> interfaceLevel(CheckRun& run) {
   bool partial = false;
   const auto level =
       infoUInteger(run, SQL_ODBC_INTERFACE_CONFORMANCE, "SQL_ODBC_INTERFACE_CONFORMANCE", &partial);
-  if (run.decided()) return;
-  if (!level) return infoRefused(run, "SQL_ODBC_INTERFACE_CONFORMANCE");
-  if (partial)
-    return run.fault(
+  if (run.decided()) return std::nullopt;
+  if (!level) {
+    infoRefused(run, "SQL_ODBC_INTERFACE_CONFORMANCE");
+    return std::nullopt;
+  }
+  if (partial) {
+    run.fault(
         "SQLGetInfo(SQL_ODBC_INTERFACE_CONFORMANCE), an SQLUINTEGER: only the low 2 "
         "of its 4 bytes written (they say " +
         std::to_string(*level) + ")");
-  if (*level != SQL_OIC_CORE && *level != SQL_OIC_LEVEL1 && *level != SQL_OIC_LEVEL2)
-    return run.fault("SQL_ODBC_INTERFACE_CONFORMANCE " + std::to_string(*level) +
-                     " is no defined level");
-  // Every level includes Core: each function the function conformance table marks Core must be
-  // in SQLGetFunctions; those the driver manager answers are left out.
-  std::vector<FunctionUse> core;
-  for (const ConformanceFunction& function : functionConformanceTable())
-    if (function.level == InterfaceLevel::core && !function.driverManagers)
-      core.push_back({function.id, function.name});
+    return std::nullopt;
+  }
+  if (*level != SQL_OIC_CORE && *level != SQL_OIC_LEVEL1 && *level != SQL_OIC_LEVEL2) {
+    run.fault("SQL_ODBC_INTERFACE_CONFORMANCE " + std::to_string(*level) + " is no defined level");
+    return std::nullopt;
+  }
+  return level;
+}
+
+// Every level includes Core: each function the function conformance table marks Core must be in
+// SQLGetFunctions; those the driver manager answers are left out.
+const std::vector<FunctionUse>& coreFunctions() {
+  static const std::vector<FunctionUse> core = [] {
+    std::vector<FunctionUse> functions;
+    for (const ConformanceFunction& function : functionConformanceTable())
+      if (function.level == InterfaceLevel::core && !function.driverManagers)
+        functions.push_back({function.id, function.name});
+    return functions;
+  }();
+  return core;
+}
+
+// A feature's function missing from SQLGetFunctions, added to missing.
+void needFunction(CheckRun& run, std::vector<std::string>& missing, const char* feature,
+                  SQLUSMALLINT id, const char* name) {
+  if (!functionClaimed(run, id, name))
+    missing.push_back(std::string(feature) + " " + name + " not in SQLGetFunctions");
+}
+
+// 103: scrollable cursors.
+bool scrollableCursors(CheckRun& run, std::vector<std::string>& missing) {
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  bool scrollable = succeeded(
+      statement.setAttr(SQL_ATTR_CURSOR_SCROLLABLE, "SQL_ATTR_CURSOR_SCROLLABLE", SQL_SCROLLABLE));
+  for (std::size_t t = 1; !scrollable && t < cursorTypes().size(); ++t) {
+    bool changed = false;
+    scrollable = takeCursorType(run, statement, cursorTypes()[t], changed);
+  }
+  SQLINTEGER id = 0;
+  SQLLEN length = 0;
+  if (scrollable && succeeded(statement.execDirect(std::string("SELECT id FROM ") + tableName +
+                                                   " ORDER BY id"))) {
+    run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
+             [&] { return SQLBindCol(statement.get(), 1, SQL_C_SLONG, &id, 0, &length); });
+    run.call("SQLFetchScroll(SQL_FETCH_ABSOLUTE, 3)", SQL_HANDLE_STMT, statement.get(),
+             [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_ABSOLUTE, 3); });
+  }
+  if (id != 3) missing.push_back("103 scrollable cursors: " + run.lastDescription());
+  return true;
+}
+
+// 104: SQLPrimaryKeys called on the scratch table.
+bool primaryKeysAnswered(CheckRun& run, std::vector<std::string>& missing) {
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  SQLCHAR name[] = "kalvar_c_claims";
+  if (!succeeded(run.call("SQLPrimaryKeys(kalvar_c_claims)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLPrimaryKeys(statement.get(), nullptr, 0, nullptr, 0, name, SQL_NTS);
+      })))
+    missing.push_back("104 SQLPrimaryKeys: " + run.lastDescription());
+  return true;
+}
+
+// 107: SQLSetPos with SQL_POSITION and SQL_REFRESH.
+bool positionAndRefresh(CheckRun& run, std::vector<std::string>& missing) {
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  UpdatableRowset rowset;
+  if (!openRowset(run, statement, rowset, std::nullopt) ||
+      !succeeded(setPos(run, statement, 2, SQL_POSITION, "SQL_POSITION")) ||
+      !succeeded(setPos(run, statement, 2, SQL_REFRESH, "SQL_REFRESH")))
+    missing.push_back("107 SQLSetPos SQL_POSITION and SQL_REFRESH: " + run.lastDescription());
+  return true;
+}
+
+// 109: a rollback.
+void rollbackKeeps(CheckRun& run, ScratchTable& table, std::vector<std::string>& missing) {
+  AutocommitRestorer restore(run);
+  run.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF)", SQL_HANDLE_DBC,
+           run.connection(), [&] {
+             return SQLSetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT,
+                                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                      SQL_IS_UINTEGER);
+           });
+  table.run(std::string("DELETE FROM ") + tableName);
+  endTransaction(run, SQL_ROLLBACK);
+  const auto rows = countRows(run);
+  endTransaction(run, SQL_ROLLBACK);
+  if (!rows || *rows != "6")
+    missing.push_back("109 SQLEndTran(SQL_ROLLBACK): " + rows.value_or("?") + " rows left of 6");
+}
+
+// Level 1 features, each found lacking added to missing; false when a statement could not be
+// had (the run's error given).
+bool level1Features(CheckRun& run, ScratchTable& table, std::vector<std::string>& missing) {
+  if (!scrollableCursors(run, missing)) return false;
+  // 104, 105, 106, 108: the functions; SQLPrimaryKeys also called.
+  needFunction(run, missing, "104", SQL_API_SQLPRIMARYKEYS, "SQLPrimaryKeys");
+  needFunction(run, missing, "105", SQL_API_SQLPROCEDURES, "SQLProcedures");
+  needFunction(run, missing, "105", SQL_API_SQLPROCEDURECOLUMNS, "SQLProcedureColumns");
+  needFunction(run, missing, "106", SQL_API_SQLBROWSECONNECT, "SQLBrowseConnect");
+  needFunction(run, missing, "108", SQL_API_SQLMORERESULTS, "SQLMoreResults");
+  if (!primaryKeysAnswered(run, missing) || !positionAndRefresh(run, missing)) return false;
+  rollbackKeeps(run, table, missing);
+  return true;
+}
+
+// Level 2 features, each found lacking added to missing; false when a statement could not be
+// had (the run's error given).
+bool level2Features(CheckRun& run, std::vector<std::string>& missing) {
+  needFunction(run, missing, "202", SQL_API_SQLDESCRIBEPARAM, "SQLDescribeParam");
+  needFunction(run, missing, "204", SQL_API_SQLBULKOPERATIONS, "SQLBulkOperations");
+  needFunction(run, missing, "205", SQL_API_SQLCOLUMNPRIVILEGES, "SQLColumnPrivileges");
+  needFunction(run, missing, "205", SQL_API_SQLFOREIGNKEYS, "SQLForeignKeys");
+  needFunction(run, missing, "205", SQL_API_SQLTABLEPRIVILEGES, "SQLTablePrivileges");
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  bool concurrency = false;
+  for (SQLULEN value : {SQL_CONCUR_LOCK, SQL_CONCUR_ROWVER, SQL_CONCUR_VALUES})
+    concurrency =
+        concurrency ||
+        (succeeded(statement.setAttr(SQL_ATTR_CONCURRENCY, "SQL_ATTR_CONCURRENCY", value)) &&
+         !hasState(run, "01S02"));
+  if (!concurrency) missing.push_back("209 no SQL_ATTR_CONCURRENCY but read-only taken");
+  if (!succeeded(statement.setAttr(SQL_ATTR_QUERY_TIMEOUT, "SQL_ATTR_QUERY_TIMEOUT", 30)))
+    missing.push_back("210 SQL_ATTR_QUERY_TIMEOUT: " + run.lastDescription());
+  return true;
+}
+
+void interfaceConformance(CheckRun& run) {
+  ScratchTable table(run, tableName, tableColumns);
+  if (!makeTable(run, table)) return;
+  const auto level = interfaceLevel(run);
+  if (!level) return;
   std::vector<std::string> lacking;
-  for (const FunctionUse& function : core)
+  for (const FunctionUse& function : coreFunctions())
     if (!functionClaimed(run, function.id, function.name)) lacking.push_back(function.name);
   const std::string claimed = *level == SQL_OIC_CORE     ? "Core"
                               : *level == SQL_OIC_LEVEL1 ? "Level 1"
@@ -947,94 +1088,11 @@ void interfaceConformance(CheckRun& run) {
     return run.fault("claims " + claimed +
                      ", but SQLGetFunctions lacks these Core functions: " + joined(lacking, ", "));
   if (*level == SQL_OIC_CORE)
-    return run.pass("claims Core; SQLGetFunctions lists all " + std::to_string(core.size()) +
-                    " Core functions of the driver's");
+    return run.pass("claims Core; SQLGetFunctions lists all " +
+                    std::to_string(coreFunctions().size()) + " Core functions of the driver's");
   std::vector<std::string> missing;
-  auto needFunction = [&](const char* feature, SQLUSMALLINT id, const char* name) {
-    if (!functionClaimed(run, id, name))
-      missing.push_back(std::string(feature) + " " + name + " not in SQLGetFunctions");
-  };
-  // 103: scrollable cursors.
-  {
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    bool scrollable = succeeded(statement.setAttr(SQL_ATTR_CURSOR_SCROLLABLE,
-                                                  "SQL_ATTR_CURSOR_SCROLLABLE", SQL_SCROLLABLE));
-    for (std::size_t t = 1; !scrollable && t < cursorTypes().size(); ++t) {
-      bool changed = false;
-      scrollable = takeCursorType(run, statement, cursorTypes()[t], changed);
-    }
-    SQLINTEGER id = 0;
-    SQLLEN length = 0;
-    if (scrollable && succeeded(statement.execDirect(std::string("SELECT id FROM ") + tableName +
-                                                     " ORDER BY id"))) {
-      run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
-               [&] { return SQLBindCol(statement.get(), 1, SQL_C_SLONG, &id, 0, &length); });
-      run.call("SQLFetchScroll(SQL_FETCH_ABSOLUTE, 3)", SQL_HANDLE_STMT, statement.get(),
-               [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_ABSOLUTE, 3); });
-    }
-    if (id != 3) missing.push_back("103 scrollable cursors: " + run.lastDescription());
-  }
-  // 104, 105, 106, 108: the functions; SQLPrimaryKeys also called.
-  needFunction("104", SQL_API_SQLPRIMARYKEYS, "SQLPrimaryKeys");
-  needFunction("105", SQL_API_SQLPROCEDURES, "SQLProcedures");
-  needFunction("105", SQL_API_SQLPROCEDURECOLUMNS, "SQLProcedureColumns");
-  needFunction("106", SQL_API_SQLBROWSECONNECT, "SQLBrowseConnect");
-  needFunction("108", SQL_API_SQLMORERESULTS, "SQLMoreResults");
-  {
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    SQLCHAR name[] = "kalvar_c_claims";
-    if (!succeeded(
-            run.call("SQLPrimaryKeys(kalvar_c_claims)", SQL_HANDLE_STMT, statement.get(), [&] {
-              return SQLPrimaryKeys(statement.get(), nullptr, 0, nullptr, 0, name, SQL_NTS);
-            })))
-      missing.push_back("104 SQLPrimaryKeys: " + run.lastDescription());
-  }
-  // 107: SQLSetPos with SQL_POSITION and SQL_REFRESH.
-  {
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    UpdatableRowset rowset;
-    if (!openRowset(run, statement, rowset, std::nullopt) ||
-        !succeeded(setPos(run, statement, 2, SQL_POSITION, "SQL_POSITION")) ||
-        !succeeded(setPos(run, statement, 2, SQL_REFRESH, "SQL_REFRESH")))
-      missing.push_back("107 SQLSetPos SQL_POSITION and SQL_REFRESH: " + run.lastDescription());
-  }
-  // 109: a rollback.
-  {
-    AutocommitRestorer restore(run);
-    run.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF)", SQL_HANDLE_DBC,
-             run.connection(), [&] {
-               return SQLSetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT,
-                                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                                        SQL_IS_UINTEGER);
-             });
-    table.run(std::string("DELETE FROM ") + tableName);
-    endTransaction(run, SQL_ROLLBACK);
-    const auto rows = countRows(run);
-    endTransaction(run, SQL_ROLLBACK);
-    if (!rows || *rows != "6")
-      missing.push_back("109 SQLEndTran(SQL_ROLLBACK): " + rows.value_or("?") + " rows left of 6");
-  }
-  if (*level == SQL_OIC_LEVEL2) {
-    needFunction("202", SQL_API_SQLDESCRIBEPARAM, "SQLDescribeParam");
-    needFunction("204", SQL_API_SQLBULKOPERATIONS, "SQLBulkOperations");
-    needFunction("205", SQL_API_SQLCOLUMNPRIVILEGES, "SQLColumnPrivileges");
-    needFunction("205", SQL_API_SQLFOREIGNKEYS, "SQLForeignKeys");
-    needFunction("205", SQL_API_SQLTABLEPRIVILEGES, "SQLTablePrivileges");
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    bool concurrency = false;
-    for (SQLULEN value : {SQL_CONCUR_LOCK, SQL_CONCUR_ROWVER, SQL_CONCUR_VALUES})
-      concurrency =
-          concurrency ||
-          (succeeded(statement.setAttr(SQL_ATTR_CONCURRENCY, "SQL_ATTR_CONCURRENCY", value)) &&
-           !hasState(run, "01S02"));
-    if (!concurrency) missing.push_back("209 no SQL_ATTR_CONCURRENCY but read-only taken");
-    if (!succeeded(statement.setAttr(SQL_ATTR_QUERY_TIMEOUT, "SQL_ATTR_QUERY_TIMEOUT", 30)))
-      missing.push_back("210 SQL_ATTR_QUERY_TIMEOUT: " + run.lastDescription());
-  }
+  if (!level1Features(run, table, missing)) return;
+  if (*level == SQL_OIC_LEVEL2 && !level2Features(run, missing)) return;
   if (!missing.empty()) return run.fault("claims " + claimed + ": " + joined(missing));
   run.pass("claims " + claimed + ": the Core functions and the features checked are there");
 }
