@@ -42,6 +42,13 @@
 //   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
 //                     the cursor) or everyRow (it works on every row of the table, the WHERE
 //                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
+//   OdbcVersion=V     what SQL_DRIVER_ODBC_VER answers (03.51 when absent), e.g. 02.50 for a
+//                     driver of ODBC 2.x.
+//   CastState=STATE   the SQLSTATE of a character value that does not convert into the C type
+//                     asked for (22018 when absent; 22005 is ODBC 2.x's, which unixODBC maps to
+//                     22018 for an ODBC 3 application).
+//   IntervalSign=KIND kept (the default) or dropped (an interval into a C interval structure
+//                     leaves interval_sign SQL_FALSE, a negative value coming back positive).
 //   NoDataCount=KIND  zero (the default: SQL_NO_DATA from a fetch sets the rows fetched buffer to
 //                     0) or kept (it leaves the buffer as it was).
 //   KeyOrder=KIND     key (the default: SQLPrimaryKeys lists a key's columns in the key's order)
@@ -61,7 +68,9 @@
 // SQL_REFRESH), positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran),
 // SQLTables, SQLColumns and SQLPrimaryKeys over its tables (no catalogs, schemas or views), the
 // date and time escapes ({d}, {t}, {ts}, unless SQL_ATTR_NOSCAN is on), and SQL: CREATE TABLE (a
-// DECIMAL held as a double), DROP TABLE, INSERT ... VALUES, SELECT */columns (each maybe with
+// DECIMAL held as a double; INTERVAL DAY, DAY TO SECOND and YEAR TO MONTH held as the interval
+// literal's characters, which SQLGetTypeInfo does not list), DROP TABLE, INSERT ... VALUES, SELECT
+// */columns (each maybe with
 // "+ n" and "AS alias")/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET
 // ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...], comments. What it refuses
 // it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
@@ -155,8 +164,11 @@ struct Dbc : Handle {
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
   SQLUINTEGER metadataId = SQL_FALSE;
   FaultPlan fault;
-  bool positionedEveryRow = false;  // Positioned=everyRow
-  bool noDataCountKept = false;     // NoDataCount=kept
+  bool positionedEveryRow = false;    // Positioned=everyRow
+  bool noDataCountKept = false;       // NoDataCount=kept
+  std::string odbcVersion = "03.51";  // OdbcVersion=
+  std::string castState = "22018";    // CastState=
+  bool intervalSignDropped = false;   // IntervalSign=dropped
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
   bool keysInColumnOrder = false;  // KeyOrder=columns
@@ -574,6 +586,13 @@ std::size_t fixedSize(SQLSMALLINT cType) {
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME:
       return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+      return sizeof(SQL_INTERVAL_STRUCT);
   }
   return 0;
 }
@@ -638,6 +657,139 @@ Converted putInteger(const Value& value, void* target) {
   std::memcpy(target, &v, sizeof v);
   if (whole != *number) result = {SQL_SUCCESS_WITH_INFO, "01S07", "Fractional truncation"};
   return result;
+}
+
+// ---- Intervals ----
+// Interval columns hold their value as the interval literal's characters ("-12", "3 04:05:06.5",
+// "10-11"); character data converts by the target's qualifier, an interval column by its own. The
+// target gets the leading precision 2 and the seconds precision 6 that SQLBindCol gives the ARD.
+struct IntervalFields {
+  bool negative = false;
+  unsigned long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+  std::size_t leadingDigits = 0;
+};
+
+bool yearMonthType(SQLSMALLINT type) {
+  return type == SQL_C_INTERVAL_YEAR || type == SQL_C_INTERVAL_MONTH ||
+         type == SQL_C_INTERVAL_YEAR_TO_MONTH || type == SQL_INTERVAL_YEAR ||
+         type == SQL_INTERVAL_MONTH || type == SQL_INTERVAL_YEAR_TO_MONTH;
+}
+
+bool intervalSqlType(SQLSMALLINT type) {
+  return type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND;
+}
+
+// The fields of text under the qualifier of type (an SQL or C interval type: the codes agree).
+std::optional<IntervalFields> parseInterval(std::string text, SQLSMALLINT type) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  std::size_t at = 0;
+  const auto digits = [&](std::size_t most, unsigned long& out) {
+    const std::size_t begin = at;
+    out = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < most)
+      out = out * 10 + static_cast<unsigned long>(text[at++] - '0');
+    return at - begin;
+  };
+  const auto symbol = [&](char ch) { return at < text.size() && text[at++] == ch; };
+  IntervalFields f;
+  if (at < text.size() && text[at] == '-') {
+    f.negative = true;
+    ++at;
+  }
+  const int code = type > 100 ? type - 100 : type;
+  switch (code) {
+    case SQL_IS_YEAR:
+      f.leadingDigits = digits(9, f.year);
+      break;
+    case SQL_IS_MONTH:
+      f.leadingDigits = digits(9, f.month);
+      break;
+    case SQL_IS_YEAR_TO_MONTH:
+      f.leadingDigits = digits(9, f.year);
+      if (!symbol('-') || digits(2, f.month) == 0 || f.month > 11) return std::nullopt;
+      break;
+    case SQL_IS_DAY:
+      f.leadingDigits = digits(9, f.day);
+      break;
+    case SQL_IS_DAY_TO_HOUR:
+    case SQL_IS_DAY_TO_SECOND:
+      f.leadingDigits = digits(9, f.day);
+      if (!symbol(' ') || digits(2, f.hour) == 0 || f.hour > 23) return std::nullopt;
+      if (code == SQL_IS_DAY_TO_SECOND) {
+        if (!symbol(':') || digits(2, f.minute) != 2 || f.minute > 59 || !symbol(':') ||
+            digits(2, f.second) != 2 || f.second > 59)
+          return std::nullopt;
+        if (at < text.size() && text[at] == '.') {
+          ++at;
+          const std::size_t places = digits(6, f.fraction);
+          if (places == 0) return std::nullopt;
+          for (std::size_t i = places; i < 6; ++i) f.fraction *= 10;
+        }
+      }
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (f.leadingDigits == 0 || at != text.size()) return std::nullopt;
+  return f;
+}
+
+std::size_t digitCount(unsigned long v) {
+  std::size_t n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+Converted putInterval(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType, void* target) {
+  if (value.kind != Kind::text)
+    return convertError("07006", "Restricted data type attribute violation");
+  const bool fromInterval = intervalSqlType(sqlType);
+  if (fromInterval && yearMonthType(sqlType) != yearMonthType(cType))
+    return convertError("07006", "Restricted data type attribute violation");
+  const auto f = parseInterval(value.s, fromInterval ? sqlType : cType);
+  if (!f) return convertError("22018", "Invalid character value for a cast");
+  SQL_INTERVAL_STRUCT v{};
+  v.interval_type = static_cast<SQLINTERVAL>(cType - 100);
+  v.interval_sign = f->negative ? SQL_TRUE : SQL_FALSE;
+  bool cut = false;
+  unsigned long leading = 0;
+  if (yearMonthType(cType)) {
+    auto& ym = v.intval.year_month;
+    if (cType == SQL_C_INTERVAL_MONTH) {
+      ym.month = static_cast<SQLUINTEGER>(f->year * 12 + f->month);
+      leading = ym.month;
+    } else {
+      ym.year = static_cast<SQLUINTEGER>(f->year);
+      leading = f->year;
+      if (cType == SQL_C_INTERVAL_YEAR_TO_MONTH)
+        ym.month = static_cast<SQLUINTEGER>(f->month);
+      else
+        cut = f->month != 0;
+    }
+  } else {
+    auto& ds = v.intval.day_second;
+    ds.day = static_cast<SQLUINTEGER>(f->day);
+    leading = f->day;
+    if (cType == SQL_C_INTERVAL_DAY) {
+      cut = f->hour || f->minute || f->second || f->fraction;
+    } else {
+      ds.hour = static_cast<SQLUINTEGER>(f->hour);
+      if (cType == SQL_C_INTERVAL_DAY_TO_HOUR) {
+        cut = f->minute || f->second || f->fraction;
+      } else {
+        ds.minute = static_cast<SQLUINTEGER>(f->minute);
+        ds.second = static_cast<SQLUINTEGER>(f->second);
+        ds.fraction = static_cast<SQLUINTEGER>(f->fraction);
+      }
+    }
+  }
+  if (digitCount(leading) > 2) return convertError("22015", "Interval field overflow");
+  std::memcpy(target, &v, sizeof v);
+  if (cut) return {SQL_SUCCESS_WITH_INFO, "01S07", "Fractional truncation"};
+  return {};
 }
 
 // Converts value into cType at target. offset is how much of a character or binary value
@@ -711,6 +863,12 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     return result;
   }
   if (!target) return convertError("HY009", "Invalid use of null pointer");
+  // An interval of more than one field converts to no number, and no interval to a date.
+  if (intervalSqlType(sqlType) && fixedSize(cType) != sizeof(SQL_INTERVAL_STRUCT) &&
+      (sqlType > SQL_INTERVAL_SECOND || (fixedSize(cType) == sizeof(SQL_TIMESTAMP_STRUCT) ||
+                                         fixedSize(cType) == sizeof(SQL_DATE_STRUCT) ||
+                                         fixedSize(cType) == sizeof(SQL_TIME_STRUCT))))
+    return convertError("07006", "Restricted data type attribute violation");
   if (indicator) *indicator = static_cast<SQLLEN>(fixedSize(cType));
   switch (cType) {
     case SQL_C_SLONG:
@@ -758,6 +916,13 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
       std::memcpy(target, &v, sizeof v);
       return result;
     }
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+      return putInterval(value, sqlType, cType, target);
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
     case SQL_C_TYPE_DATE:
@@ -787,6 +952,20 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     }
   }
   return convertError("07006", "Restricted data type attribute violation");
+}
+
+// A character value that does not convert answers with the connection's CastState.
+Converted castAs(const Dbc* dbc, Converted converted, SQLSMALLINT cType = 0,
+                 void* target = nullptr) {
+  if (dbc && dbc->intervalSignDropped && target && converted.rc != SQL_ERROR &&
+      fixedSize(cType) == sizeof(SQL_INTERVAL_STRUCT)) {
+    SQL_INTERVAL_STRUCT v;
+    std::memcpy(&v, target, sizeof v);
+    v.interval_sign = SQL_FALSE;
+    std::memcpy(target, &v, sizeof v);
+  }
+  if (converted.state == "22018" && dbc) converted.state = dbc->castState;
+  return converted;
 }
 
 // ---- Conversions in (parameters) ----
@@ -906,6 +1085,22 @@ std::optional<Value> parameterValue(const ParameterBinding& binding, std::size_t
       ts.month = d.month;
       ts.day = d.day;
       return Value::ofTimestamp(ts);
+    }
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_SECOND: {
+      // As the interval literal's value: "-12", "3 04:05:06", "3 04:05:06.500000".
+      const SQL_INTERVAL_STRUCT v = read(SQL_INTERVAL_STRUCT{});
+      const auto& ds = v.intval.day_second;
+      char text[64];
+      int n = std::snprintf(text, sizeof text, "%s%lu", v.interval_sign == SQL_TRUE ? "-" : "",
+                            static_cast<unsigned long>(ds.day));
+      if (cType == SQL_C_INTERVAL_DAY_TO_SECOND)
+        n += std::snprintf(
+            text + n, sizeof text - n, " %02lu:%02lu:%02lu", static_cast<unsigned long>(ds.hour),
+            static_cast<unsigned long>(ds.minute), static_cast<unsigned long>(ds.second));
+      if (cType == SQL_C_INTERVAL_DAY_TO_SECOND && ds.fraction != 0)
+        std::snprintf(text + n, sizeof text - n, ".%06lu", static_cast<unsigned long>(ds.fraction));
+      return Value::ofText(text);
     }
   }
   failure = convertError("07006", "Restricted data type attribute violation");
@@ -1220,8 +1415,10 @@ SQLUSMALLINT fillRow(Stmt& s, std::size_t rowIndex, std::size_t slot, bool overr
     }
     if (!target && !indicator) continue;
     std::size_t offset = 0;
-    const Converted converted = convertOut(row[number - 1], column.column.sqlType, cType, target,
-                                           binding.bufferLength, indicator, offset);
+    const Converted converted = castAs(s.dbc,
+                                       convertOut(row[number - 1], column.column.sqlType, cType,
+                                                  target, binding.bufferLength, indicator, offset),
+                                       cType, target);
     if (overrun && target && fixedSize(cType) == 0)
       overrunPast(s.dbc, target, binding.bufferLength);
     if (converted.rc == SQL_ERROR) {
@@ -1371,7 +1568,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_DRIVER_VER:
       return text("01.00.0000");
     case SQL_DRIVER_ODBC_VER:
-      return text("03.51");
+      return text(c.odbcVersion);
     case SQL_DBMS_NAME:
       return text("Kalvar test tables");
     case SQL_DBMS_VER:
@@ -1682,6 +1879,9 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   bool positionedEveryRow = false;
   bool noDataCountKept = false;
   bool keysInColumnOrder = false;
+  std::string odbcVersion = "03.51";
+  std::string castState = "22018";
+  bool intervalSignDropped = false;
   for (const Attribute& attribute : all) {
     const std::string keyword = upper(attribute.keyword);
     const std::string value = upper(attribute.value);
@@ -1711,6 +1911,14 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
       if (value != "EXACT" && value != "EVERYROW")
         return c.post("HY000", "Positioned=" + attribute.value + ": not one of exact, everyRow");
       positionedEveryRow = value == "EVERYROW";
+    } else if (keyword == "ODBCVERSION") {
+      odbcVersion = attribute.value;
+    } else if (keyword == "CASTSTATE") {
+      castState = value;
+    } else if (keyword == "INTERVALSIGN") {
+      if (value != "KEPT" && value != "DROPPED")
+        return c.post("HY000", "IntervalSign=" + attribute.value + ": not one of kept, dropped");
+      intervalSignDropped = value == "DROPPED";
     } else if (keyword == "FAULTIN") {
       plan.function = value;
     } else if (keyword == "FAULTAT") {
@@ -1754,6 +1962,9 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   c.positionedEveryRow = positionedEveryRow;
   c.noDataCountKept = noDataCountKept;
   c.keysInColumnOrder = keysInColumnOrder;
+  c.odbcVersion = odbcVersion;
+  c.castState = castState;
+  c.intervalSignDropped = intervalSignDropped;
   c.databaseName = database;
   c.db = kalvar::testdriver::database(database);
   c.connected = true;
@@ -2687,8 +2898,11 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
   if (s->getDataDone) return s->done(SQL_NO_DATA);
   const ResultColumn& column = s->result->columns[number - 1];
   const Value& value = s->result->rows[row][number - 1];
-  const Converted converted = convertOut(value, column.column.sqlType, cType, target, capacity,
-                                         indicator, s->getDataOffset, &s->getDataWide);
+  const Converted converted =
+      castAs(s->dbc,
+             convertOut(value, column.column.sqlType, cType, target, capacity, indicator,
+                        s->getDataOffset, &s->getDataWide),
+             cType, target);
   if (overrun) overrunPast(s->dbc, target, capacity);
   if (converted.rc == SQL_ERROR) return s->post(converted.state, converted.message);
   const SQLSMALLINT effective =
