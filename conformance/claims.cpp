@@ -95,6 +95,16 @@ std::optional<SQLUINTEGER> claimInfo(CheckRun& run, SQLUSMALLINT type, const std
   return value;
 }
 
+// The claim a check stands on; nullopt, the verdict given, when it could not be read or the
+// driver refused it.
+std::optional<SQLUINTEGER> claimRequired(CheckRun& run, SQLUSMALLINT type,
+                                         const std::string& name) {
+  const auto claim = claimInfo(run, type, name);
+  if (run.decided()) return std::nullopt;
+  if (!claim) infoRefused(run, name);
+  return claim;
+}
+
 // Several findings as evidence: the first on the first line (what the report's matrix shows),
 // with how many more; then each on a line of its own.
 std::string findings(const std::vector<std::string>& items, const std::string& tail = {}) {
@@ -370,9 +380,8 @@ bool takeCursorType(CheckRun& run, CheckStatement& statement, const CursorType& 
 }
 
 void scrollOptions(CheckRun& run) {
-  const auto options = claimInfo(run, SQL_SCROLL_OPTIONS, "SQL_SCROLL_OPTIONS");
-  if (run.decided()) return;
-  if (!options) return infoRefused(run, "SQL_SCROLL_OPTIONS");
+  const auto options = claimRequired(run, SQL_SCROLL_OPTIONS, "SQL_SCROLL_OPTIONS");
+  if (!options) return;
   std::vector<std::string> wrong;
   std::vector<std::string> offered;
   for (const CursorType& type : cursorTypes()) {
@@ -615,9 +624,8 @@ void posOperations(CheckRun& run) {
 void positionedStatements(CheckRun& run) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeTable(run, table)) return;
-  const auto claims = claimInfo(run, SQL_POSITIONED_STATEMENTS, "SQL_POSITIONED_STATEMENTS");
-  if (run.decided()) return;
-  if (!claims) return infoRefused(run, "SQL_POSITIONED_STATEMENTS");
+  const auto claims = claimRequired(run, SQL_POSITIONED_STATEMENTS, "SQL_POSITIONED_STATEMENTS");
+  if (!claims) return;
   const std::string readBack = std::string("SELECT id, v FROM ") + tableName + " ORDER BY id";
   std::vector<std::string> wrong;
   std::vector<std::string> done;
@@ -704,19 +712,26 @@ void positionedStatements(CheckRun& run) {
 
 // --- Arrays of parameters ----------------------------------------------------------------------
 
+// The three parameter sets g = 1, 2, 3, with the count of those processed.
+struct GroupSets {
+  SQLINTEGER groups[3] = {1, 2, 3};
+  SQLLEN lengths[3] = {0, 0, 0};
+  SQLULEN processed = 0;
+};
+
 // PARAMSET_SIZE 3 with g = 1, 2, 3 bound; false with a verdict when the driver declines arrays.
-bool bindGroups(CheckRun& run, CheckStatement& statement, SQLINTEGER (&groups)[3],
-                SQLLEN (&lengths)[3], SQLULEN& processed) {
+bool bindGroups(CheckRun& run, CheckStatement& statement, GroupSets& sets) {
   const SQLRETURN rc = statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 3);
   if (!succeeded(rc) || hasState(run, "01S02")) {
     run.unsupported("SQL_ATTR_PARAMSET_SIZE 3: " + run.lastDescription());
     return false;
   }
-  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR", &processed);
+  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                       &sets.processed);
   if (!succeeded(run.call(
           "SQLBindParameter(1, SQL_C_SLONG, array of 3)", SQL_HANDLE_STMT, statement.get(), [&] {
             return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
-                                    0, 0, groups, 0, lengths);
+                                    0, 0, sets.groups, 0, sets.lengths);
           }))) {
     run.error("SQLBindParameter: " + run.lastDescription());
     return false;
@@ -727,15 +742,12 @@ bool bindGroups(CheckRun& run, CheckStatement& statement, SQLINTEGER (&groups)[3
 void paramArrayRowCounts(CheckRun& run) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeTable(run, table)) return;
-  const auto claim = claimInfo(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
-  if (run.decided()) return;
-  if (!claim) return infoRefused(run, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto claim = claimRequired(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  if (!claim) return;
   CheckStatement statement(run);
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
-  SQLINTEGER groups[3] = {1, 2, 3};
-  SQLLEN lengths[3] = {0, 0, 0};
-  SQLULEN processed = 0;
-  if (!bindGroups(run, statement, groups, lengths, processed)) return;
+  GroupSets parameters;
+  if (!bindGroups(run, statement, parameters)) return;
   // Every row gets a new value, so that a DBMS that counts changed rows counts each one.
   if (!succeeded(
           statement.execDirect(std::string("UPDATE ") + tableName + " SET v = 'x' WHERE g = ?")))
@@ -775,15 +787,12 @@ void paramArrayRowCounts(CheckRun& run) {
 void paramArraySelects(CheckRun& run) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeTable(run, table)) return;
-  const auto claim = claimInfo(run, SQL_PARAM_ARRAY_SELECTS, "SQL_PARAM_ARRAY_SELECTS");
-  if (run.decided()) return;
-  if (!claim) return infoRefused(run, "SQL_PARAM_ARRAY_SELECTS");
+  const auto claim = claimRequired(run, SQL_PARAM_ARRAY_SELECTS, "SQL_PARAM_ARRAY_SELECTS");
+  if (!claim) return;
   CheckStatement statement(run);
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
-  SQLINTEGER groups[3] = {1, 2, 3};
-  SQLLEN lengths[3] = {0, 0, 0};
-  SQLULEN processed = 0;
-  if (!bindGroups(run, statement, groups, lengths, processed)) return;
+  GroupSets parameters;
+  if (!bindGroups(run, statement, parameters)) return;
   const SQLRETURN rc =
       statement.execDirect(std::string("SELECT id FROM ") + tableName + " WHERE g = ? ORDER BY id");
   if (*claim == SQL_PAS_NO_SELECT) {
