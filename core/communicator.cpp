@@ -21,6 +21,11 @@ bool TOwnerWindow::connectWaiting(double) { return true; }
 
 void TOwnerWindow::connectWaitEnded() {}
 
+void TMemo::appendFact(const TDriverFact& fact) {
+  appendLine(std::string(fact.label) + ": " +
+             (fact.known ? fact.value : std::string(msgInfoFailed)));
+}
+
 void TMemo::appendOperationLine(const std::string& line, const std::shared_ptr<const CallTrace>&) {
   appendLine(line);
 }

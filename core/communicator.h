@@ -27,6 +27,16 @@ struct LockTestEvent;
 // progress memo, the info memo.
 class CallTrace;
 
+// One fact about the driver that getInfo reads: its label (core's text, in the program's own
+// words), the SQLGetInfo type it was asked with, and the answer; known false when the driver
+// could not give it (the value is then empty).
+struct TDriverFact {
+  const char* label;
+  const char* infoType;  // "SQL_DRIVER_NAME"
+  std::string value;
+  bool known = true;
+};
+
 class TMemo {
  public:
   virtual ~TMemo() = default;
@@ -39,6 +49,8 @@ class TMemo {
   // A line of the conflict test, told as data (core/locktest.h); by default worded in the
   // program's own language (defined in core/locktest.cpp).
   virtual void appendLockTestLine(const LockTestEvent& event);
+  // A driver fact of getInfo; by default the line "label: value" (or the failure's words).
+  virtual void appendFact(const TDriverFact& fact);
 };
 
 // A keyword that a driver needs in its connection string, offered empty for the user to fill.

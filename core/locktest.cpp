@@ -14,48 +14,6 @@ struct Overloaded : Handlers... {
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
-std::string editorPrefix(int editor) { return std::to_string(editor); }
-
-std::string stepText(const LockTestStep& step, LockTestWords words) {
-  switch (step.kind) {
-    case LockTestStep::creatingStatements:
-      return words(lockCreatingStatements);
-    case LockTestStep::selectingRow:
-      return editorPrefix(step.editor) + words(lockSingleRowSelection) + step.table +
-             words(lockWhere) + step.key + "=1";
-    case LockTestStep::selectingAllRows:
-      return editorPrefix(step.editor) + words(lockAllRowsSelection) + step.table;
-    case LockTestStep::positioning:
-      return editorPrefix(step.editor) + words(lockPositioning) + step.key + "=1";
-    case LockTestStep::readingCursorNames:
-      return words(lockCursorNames);
-    case LockTestStep::changingRow:
-      return editorPrefix(step.editor) + ": " + words(lockChangingRow);
-    case LockTestStep::closing:
-      return words(lockClosing);
-    case LockTestStep::resetting:
-      return words(lockResetting) + step.table;
-  }
-  return {};
-}
-
-std::string rowsText(long long rows, LockTestWords words) {
-  return std::to_string(rows) + " " + words(rowsNoun(rows));
-}
-
-std::string updateText(const LockTestUpdate& update, LockTestWords words) {
-  std::string line = editorPrefix(update.editor) + ": ";
-  if (update.failed) return line + words(lockUpdateFailed) + update.driverMessage;
-  if (update.rows == 1)
-    line += words(msgRowChanged);
-  else if (update.rows < 0)
-    line += words(msgRowsChangedUnknown);
-  else
-    line += words(msgRowsChangedBefore) + rowsText(update.rows, words) + words(msgRowsChangedAfter);
-  if (update.withInfo) line += " - " + update.driverMessage;
-  return line;
-}
-
 // The pattern with %1 to %4 put in, each once, left to right; what is put in is not read again.
 std::string filled(const std::string& pattern, const std::vector<std::string>& values) {
   std::string text;
@@ -72,6 +30,46 @@ std::string filled(const std::string& pattern, const std::vector<std::string>& v
   return text;
 }
 
+std::string editorOf(int editor) { return std::to_string(editor); }
+
+std::string stepText(const LockTestStep& step, LockTestWords words) {
+  const std::string editor = editorOf(step.editor);
+  switch (step.kind) {
+    case LockTestStep::creatingStatements:
+      return words(lockCreatingStatements);
+    case LockTestStep::selectingRow:
+      return filled(words(lockSingleRowSelection), {editor, step.table, step.key});
+    case LockTestStep::selectingAllRows:
+      return filled(words(lockAllRowsSelection), {editor, step.table});
+    case LockTestStep::positioning:
+      return filled(words(lockPositioning), {editor, step.key});
+    case LockTestStep::readingCursorNames:
+      return words(lockCursorNames);
+    case LockTestStep::changingRow:
+      return filled(words(lockChangingRow), {editor});
+    case LockTestStep::closing:
+      return words(lockClosing);
+    case LockTestStep::resetting:
+      return filled(words(lockResetting), {step.table});
+  }
+  return {};
+}
+
+std::string rowsText(long long rows, LockTestWords words) {
+  return std::to_string(rows) + " " + words(rowsNoun(rows));
+}
+
+std::string updateText(const LockTestUpdate& update, LockTestWords words) {
+  const std::string editor = editorOf(update.editor);
+  if (update.failed) return filled(words(lockUpdateFailed), {editor, update.driverMessage});
+  std::string line = update.rows == 1 ? filled(words(msgRowChanged), {editor})
+                     : update.rows < 0
+                         ? filled(words(msgRowsChangedUnknown), {editor})
+                         : filled(words(msgRowsChanged), {editor, rowsText(update.rows, words)});
+  if (update.withInfo) line += " - " + update.driverMessage;
+  return line;
+}
+
 std::string keyList(const std::vector<std::string>& keys) {
   std::string text;
   for (const std::string& key : keys) text += (text.empty() ? "" : ", ") + key;
@@ -86,12 +84,12 @@ std::string withVerdict(std::string line, const std::optional<ConflictVerdict>& 
 }
 
 std::string stoppedText(const LockTestStopped& stopped, LockTestWords words) {
-  std::string line = words(lockStoppedAt) + stepText(stopped.step, words) + words(lockStoppedAfter);
-  if (const auto& record = stopped.record)
-    line += "[" + record->state + "] " + record->message + " (native " +
-            std::to_string(record->nativeError) + ")";
-  else
-    line += stopped.returnCode + words(lockNoReason);
+  const std::string step = stepText(stopped.step, words);
+  const auto& record = stopped.record;
+  std::string line =
+      record ? filled(words(lockStoppedWithRecord),
+                      {step, record->state, record->message, std::to_string(record->nativeError)})
+             : filled(words(lockStoppedWithoutRecord), {step, stopped.returnCode});
   return withVerdict(std::move(line), stopped.verdict, words);
 }
 
@@ -101,11 +99,12 @@ std::string completedText(const LockTestCompleted& completed, LockTestWords word
     const long long rows = completed.rowCounts[i];
     if (rows == 1) continue;
     if (!deviations.empty()) deviations += words(lockAnd);
-    deviations += rows < 0 ? words(lockCountUnknown) : rowsText(rows, words);
-    deviations += words(lockUpdateNumber) + std::to_string(i + 1);
+    deviations +=
+        filled(words(lockDeviation),
+               {rows < 0 ? words(lockCountUnknown) : rowsText(rows, words), std::to_string(i + 1)});
   }
-  const std::string line =
-      deviations.empty() ? words(lockCompleted) : words(lockCompletedDeviating) + deviations + ").";
+  const std::string line = deviations.empty() ? words(lockCompleted)
+                                              : filled(words(lockCompletedDeviating), {deviations});
   return withVerdict(line, completed.verdict, words);
 }
 

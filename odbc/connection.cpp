@@ -408,8 +408,8 @@ bool TODBCCommunicator::doGetInfo(TMemo& memo) {
                SQLGetInfo(hdbc_.get(), item.type, value, infoCapacity, &length), item.typeName));
     // A fact the driver could not give says so, and its records go to the next reportErrors.
     if (!read) keepConnectionDiagnostics();
-    memo.appendLine(std::string(item.label) + ": " +
-                    (read ? textFromBuffer(value, sizeof value) : std::string(msgInfoFailed)));
+    memo.appendFact({item.label, item.typeName,
+                     read ? textFromBuffer(value, sizeof value) : std::string(), read});
     allRead = read && allRead;
   }
   return allRead;

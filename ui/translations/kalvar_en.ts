@@ -224,10 +224,6 @@
         <translation>The function unprepareTableForBrowsing failed.</translation>
     </message>
     <message>
-        <source>Ovladač neuvedl, kolik řádků změnil</source>
-        <translation>The driver did not say how many rows it changed</translation>
-    </message>
-    <message>
         <source>Odpojení od datového zdroje</source>
         <translation>Disconnecting from the data source</translation>
     </message>
@@ -348,14 +344,6 @@
         <translation>Getting the cursor names</translation>
     </message>
     <message>
-        <source>Měním řádek ...</source>
-        <translation>Changing the row ...</translation>
-    </message>
-    <message>
-        <source>Řádek změněn</source>
-        <translation>Row changed</translation>
-    </message>
-    <message>
         <source>Zavření kurzorů a uvolnění příkazů</source>
         <translation>Closing the cursors and freeing the statements</translation>
     </message>
@@ -424,14 +412,6 @@ Opravdu chcete program ukončit?</source>
 Do you really want to quit?</translation>
     </message>
     <message>
-        <source>Ovladač změnil </source>
-        <translation>The driver changed </translation>
-    </message>
-    <message>
-        <source> místo jednoho</source>
-        <translation> instead of one</translation>
-    </message>
-    <message>
         <source>řádek</source>
         <translation>row</translation>
     </message>
@@ -444,56 +424,12 @@ Do you really want to quit?</translation>
         <translation>rows</translation>
     </message>
     <message>
-        <source>: Vybrání řádku tabulky </source>
-        <translation>: Selecting the row of table </translation>
-    </message>
-    <message>
-        <source>: Vybrání všech řádků tabulky </source>
-        <translation>: Selecting all rows of table </translation>
-    </message>
-    <message>
-        <source> kde </source>
-        <translation> where </translation>
-    </message>
-    <message>
-        <source>: Přemístění kurzoru na řádek s </source>
-        <translation>: Moving the cursor to the row with </translation>
-    </message>
-    <message>
-        <source>Při změně řádku došlo k chybě - </source>
-        <translation>An error occurred while changing the row - </translation>
-    </message>
-    <message>
-        <source>Vrácení hodnoty &apos;filler&apos; do tabulky </source>
-        <translation>Putting the value &apos;filler&apos; back into table </translation>
-    </message>
-    <message>
-        <source>Výsledek: test se zastavil v kroku „</source>
-        <translation>Outcome: the test stopped at the step “</translation>
-    </message>
-    <message>
-        <source>, ovladač neuvedl důvod</source>
-        <translation>, the driver gave no reason</translation>
-    </message>
-    <message>
         <source>Výsledek: test proběhl celý, každá změna změnila jeden řádek.</source>
         <translation>Outcome: the test ran whole, every update changed one row.</translation>
     </message>
     <message>
-        <source>Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil </source>
-        <translation>Outcome: the test ran whole, but instead of one row the driver changed </translation>
-    </message>
-    <message>
         <source>neuvedl kolik</source>
         <translation>it did not say how many</translation>
-    </message>
-    <message>
-        <source> (změna </source>
-        <translation> (update </translation>
-    </message>
-    <message>
-        <source>) a </source>
-        <translation>) and </translation>
     </message>
     <message>
         <source>Ovladač odmítl odpojení. Neukončená transakce byla odvolána a spojení bylo ukončeno.</source>
@@ -522,10 +458,6 @@ Do you really want to quit?</translation>
     <message>
         <source>Ovladač „%1“ není správně nainstalován: správce ovladačů nemůže načíst jeho knihovnu.</source>
         <translation>The driver “%1” is not installed properly: the driver manager cannot load its library.</translation>
-    </message>
-    <message>
-        <source>“: </source>
-        <translation>”: </translation>
     </message>
     <message>
         <source>Verdikt: v pořádku (pass) – změnil se jen řádek pod kurzorem.</source>
@@ -862,6 +794,62 @@ Do you really want to quit?</translation>
     <message>
         <source>Konformita ovladače</source>
         <translation>Driver conformance</translation>
+    </message>
+    <message>
+        <source>%1: Řádek změněn</source>
+        <translation>%1: Row changed</translation>
+    </message>
+    <message>
+        <source>%1: Ovladač změnil %2 místo jednoho</source>
+        <translation>%1: The driver changed %2 instead of one</translation>
+    </message>
+    <message>
+        <source>%1: Ovladač neuvedl, kolik řádků změnil</source>
+        <translation>%1: The driver did not say how many rows it changed</translation>
+    </message>
+    <message>
+        <source>%1: Měním řádek ...</source>
+        <translation>%1: Changing the row ...</translation>
+    </message>
+    <message>
+        <source>%1: Vybrání řádku tabulky %2 kde %3=1</source>
+        <translation>%1: Selecting the row of table %2 where %3=1</translation>
+    </message>
+    <message>
+        <source>%1: Vybrání všech řádků tabulky %2</source>
+        <translation>%1: Selecting all rows of table %2</translation>
+    </message>
+    <message>
+        <source>%1: Přemístění kurzoru na řádek s %2=1</source>
+        <translation>%1: Moving the cursor to the row with %2=1</translation>
+    </message>
+    <message>
+        <source>%1: Při změně řádku došlo k chybě - %2</source>
+        <translation>%1: An error occurred while changing the row - %2</translation>
+    </message>
+    <message>
+        <source>Vrácení hodnoty &apos;filler&apos; do tabulky %1</source>
+        <translation>Putting the value &apos;filler&apos; back into table %1</translation>
+    </message>
+    <message>
+        <source>Výsledek: test se zastavil v kroku „%1“: [%2] %3 (native %4)</source>
+        <translation>Outcome: the test stopped at the step “%1”: [%2] %3 (native %4)</translation>
+    </message>
+    <message>
+        <source>Výsledek: test se zastavil v kroku „%1“: %2, ovladač neuvedl důvod</source>
+        <translation>Outcome: the test stopped at the step “%1”: %2, the driver gave no reason</translation>
+    </message>
+    <message>
+        <source>Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil %1.</source>
+        <translation>Outcome: the test ran whole, but instead of one row the driver changed %1.</translation>
+    </message>
+    <message>
+        <source>%1 (změna %2)</source>
+        <translation>%1 (update %2)</translation>
+    </message>
+    <message>
+        <source> a </source>
+        <translation> and </translation>
     </message>
 </context>
 </TS>
