@@ -44,6 +44,16 @@ TCommunicator::TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog)
 
 TCommunicator::~TCommunicator() = default;
 
+const std::string& TCommunicator::connectionString() const noexcept {
+  static const std::string none;
+  return none;
+}
+
+const std::optional<DiagnosticRecord>& TCommunicator::connectRefusal() const noexcept {
+  static const std::optional<DiagnosticRecord> none;
+  return none;
+}
+
 void TCommunicator::raiseNotConnected() { throw ECommunicator(msgNotConnected); }
 
 bool TCommunicator::releasePreparedTable() {

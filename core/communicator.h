@@ -217,6 +217,16 @@ class TCommunicator {
   }
 
   bool isConnected() const noexcept { return connected_; }
+
+  // What the last connect left for the window to take over, the same for every communicator:
+  // the connection string it connected with (a driver's completion of the one given) and whether
+  // that differs from the one given; whether it failed because the driver's library could not be
+  // loaded (no string can mend that), and the first record of a refused connect. Without a
+  // connection string of its own, a communicator keeps the defaults: nothing to take over.
+  virtual const std::string& connectionString() const noexcept;
+  virtual bool connectionStringChanged() const noexcept { return false; }
+  virtual bool driverLibraryMissing() const noexcept { return false; }
+  virtual const std::optional<DiagnosticRecord>& connectRefusal() const noexcept;
   bool isTablePrepared() const noexcept { return preparedTable_ != noTable; }
 
   double lastDuration() const noexcept { return lastDuration_; }

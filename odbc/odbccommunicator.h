@@ -61,7 +61,9 @@ class TODBCCommunicator : public TCommunicator {
 
   // The first diagnostic record of what refused the last connect; nullopt after a successful
   // one. The driver's reason, for a caller that has no dialog to show it in.
-  const std::optional<DiagnosticRecord>& connectRefusal() const noexcept { return connectRefusal_; }
+  const std::optional<DiagnosticRecord>& connectRefusal() const noexcept override {
+    return connectRefusal_;
+  }
 
   // The session's connection handle, for a caller that makes calls of its own on it (tests);
   // null when not connected.
@@ -69,7 +71,7 @@ class TODBCCommunicator : public TCommunicator {
 
   // The last connect failed because the driver manager could not load the library of the
   // installed driver the string names: no string can mend that, and no completion was asked.
-  bool driverLibraryMissing() const noexcept { return driverLibraryMissing_; }
+  bool driverLibraryMissing() const noexcept override { return driverLibraryMissing_; }
 
   // Shows every pending diagnostic record of statement, one "ODBC Error" box each.
   void reportStatementErrors(SQLHSTMT statement);
@@ -84,8 +86,8 @@ class TODBCCommunicator : public TCommunicator {
     loginTimeout_ = std::max(timeout, std::chrono::seconds(1));
   }
 
-  const std::string& connectionString() const noexcept { return connectionString_; }
-  bool connectionStringChanged() const noexcept { return connectionStringChanged_; }
+  const std::string& connectionString() const noexcept override { return connectionString_; }
+  bool connectionStringChanged() const noexcept override { return connectionStringChanged_; }
 
   // The block of the grid's result set held in the buffers: rows rowsetStart() + 1 to
   // rowsetStart() + rowsFetched().
