@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -818,9 +819,15 @@ std::string judgeValue(const BindCase& c, bool edge, const unsigned char* value,
   const SQLLEN want = wholeIndicator(c, *matched);
   const bool inCharacters =
       c.cType == SQL_C_WCHAR && length == want / static_cast<SQLLEN>(sizeof(SQLWCHAR));
-  if (!c.noIndicator && length != want && !inCharacters)
+  // Character data into an interval structure: "the length of data in bytes" is the
+  // structure's size or the length of the characters converted, read either way.
+  const bool intoInterval =
+      c.sql == Sql::varchar && fixedSize(c.cType) == sizeof(SQL_INTERVAL_STRUCT);
+  const auto characters = static_cast<SQLLEN>(std::strlen(edge ? c.edge : c.ordinary));
+  if (!c.noIndicator && length != want && !inCharacters && !(intoInterval && length == characters))
     return where + ": indicator " + std::to_string(length) + ", expected " + std::to_string(want) +
-           (c.cType == SQL_C_WCHAR ? " bytes" : "");
+           (c.cType == SQL_C_WCHAR ? " bytes" : "") +
+           (intoInterval ? " or the characters' " + std::to_string(characters) : "");
   return {};
 }
 
@@ -1502,9 +1509,14 @@ void intervalParameter(CheckRun& run) {
                      std::to_string(length));
   const std::string text(reinterpret_cast<const char*>(bytes.bytes()),
                          static_cast<std::size_t>(length));
-  for (const char* form :
-       {"3 04:05:06", "3 04:05:06.000000", "INTERVAL '3 04:05:06' DAY TO SECOND"})
-    if (text == form) return run.pass("stored as \"" + text + "\"");
+  // The interval literal's value alone or the whole literal, in any of the spellings its
+  // syntax allows: zeros before a field, a zero fraction of any digits, the keywords in any
+  // case, precisions after DAY and SECOND.
+  static const std::regex literal(
+      R"(0*3 0?4:0?5:0?6(\.0*)?|interval\s*\+?\s*'0*3 0?4:0?5:0?6(\.0*)?'\s*day(\s*\(\s*\d+\s*\))?)"
+      R"(\s+to\s+second(\s*\(\s*\d+\s*(,\s*\d+\s*)?\))?)",
+      std::regex::ECMAScript | std::regex::icase);
+  if (std::regex_match(text, literal)) return run.pass("stored as \"" + text + "\"");
   const bool printable = std::none_of(
       text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
   run.fault("3 04:05:06 as SQL_C_INTERVAL_DAY_TO_SECOND stored as " +

@@ -168,7 +168,8 @@ TEST_P(BindingGroup, Verdicts) {
           {"intervalYearMonthToMonthOverflow", unsupported, unsupported, unsupported, unsupported},
           // Character data into the C interval types, which every driver must convert: SQLite3
           // refuses the C type at SQLBindCol (HY003, for a valid C type); psqlODBC gives the
-          // structure right with the indicator 0, not its size; MariaDB: 07006.
+          // structure right with the indicator 0, neither its size nor the characters' length
+          // (the character table: the length of data in bytes); MariaDB: 07006.
           {"varcharToIntervalDaySecond", fault, fault, fault, fault},
           // SQLite3: HY003; psqlODBC: SQL_SUCCESS for 150 days, no 22015; MariaDB: 07006.
           {"varcharToIntervalDayOverflow", fault, fault, fault, fault},
@@ -176,7 +177,8 @@ TEST_P(BindingGroup, Verdicts) {
           {"varcharToIntervalDayInvalid", fault, fault, fault, fault},
           // SQLite3: 07009 "unsupported parameter type" at the execution; psqlODBC stores the
           // DBMS's "3 days 04:05:06"; MariaDB the structure's 28 bytes. The interval literals'
-          // page: the characters of an interval in a character field are an interval literal's.
+          // page: the characters of an interval in a character field are an interval literal's
+          // (its value alone or the whole literal, in any spelling its syntax allows).
           {"intervalParameter", fault, fault, fault, fault},
       });
 }
