@@ -501,15 +501,17 @@ bool storeLongValues(CheckRun& run, const std::string& text, const std::string& 
 // Reads column 1 of the current row as cType in pieces of pieceBytes and holds each piece to the
 // reference: 01004 and a length of what is left (or SQL_NO_TOTAL) while more is to come, the
 // buffer full (less the terminator of unit bytes), SQL_SUCCESS on the last, then SQL_NO_DATA; the
-// pieces joined are the value. A non-empty expectations list accepts any of its values.
+// pieces joined are the value. A non-empty expectations list accepts any of its values. Binary
+// data read as characters fills the buffer with whole bytes only, two digits each: of an even
+// buffer the last byte stays unused.
 void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const char* typeName,
                   std::size_t pieceBytes, std::size_t unit,
-                  const std::vector<std::string>& expectations) {
+                  const std::vector<std::string>& expectations, bool hexDigitPairs = false) {
   GuardedBuffer buffer(pieceBytes);
   std::string joined;
   std::optional<std::size_t> total;  // the length the first piece gave, unless SQL_NO_TOTAL
   bool ended = false;
-  const std::size_t room = pieceBytes - unit;
+  const std::size_t room = hexDigitPairs ? (pieceBytes - unit) / 2 * 2 : pieceBytes - unit;
   std::size_t longest = 0;
   for (const std::string& expected : expectations) longest = std::max(longest, expected.size());
   const std::size_t limit = longest / room + 4;
@@ -536,8 +538,8 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
       return run.fault(what + ": " + run.lastDescription() +
                        " after the last piece, expected SQL_NO_DATA");
     if (!succeeded(rc)) {
-      if (piece == 0 && cType == SQL_C_WCHAR &&
-          (hasState(run, "07006") || hasState(run, "HYC00") || hasState(run, "HY003")))
+      // Character data converts to every C type of the tables: 07006 here is no decline.
+      if (piece == 0 && cType == SQL_C_WCHAR && (hasState(run, "HYC00") || hasState(run, "HY003")))
         return run.unsupported("SQL_C_WCHAR refused: " + run.lastDescription());
       return run.fault(what + ": " + run.lastDescription());
     }
@@ -569,7 +571,9 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
       bytes = *end * unit;
       if (more && bytes != room)
         return run.fault(what + ": " + std::to_string(bytes) +
-                         " bytes before the terminator, expected the buffer full (" +
+                         " bytes before the terminator, expected " +
+                         (hexDigitPairs ? "the digits of whole bytes filling the buffer ("
+                                        : "the buffer full (") +
                          std::to_string(room) + "): " + hexBytes(buffer.bytes(), pieceBytes, 8));
       if (!more && length != SQL_NO_TOTAL && static_cast<std::size_t>(length) != bytes)
         return run.fault(what + ": length " + std::to_string(length) + " with SQL_SUCCESS, " +
@@ -643,7 +647,7 @@ void longRead(CheckRun& run, LongRead what) {
       return readInPieces(run, statement.get(), SQL_C_BINARY, "SQL_C_BINARY", 65536, 0, {binary});
     case LongRead::binaryAsChar:
       return readInPieces(run, statement.get(), SQL_C_CHAR, "SQL_C_CHAR", 65536, 1,
-                          {hexDigits(binary, true), hexDigits(binary, false)});
+                          {hexDigits(binary, true), hexDigits(binary, false)}, true);
   }
 }
 
@@ -694,7 +698,9 @@ CheckGroup longdataGroup() {
            "the terminator with 01004 and the length still to come (or SQL_NO_TOTAL), the last "
            "SQL_SUCCESS, then SQL_NO_DATA; the pieces make the value",
            longTextAsChar},
-          {"longTextAsWchar", "SQLGetData: the same text in pieces as SQL_C_WCHAR (UTF-16)",
+          {"longTextAsWchar",
+           "SQLGetData: the same text in pieces as SQL_C_WCHAR (UTF-16); drivers convert the SQL "
+           "types they support to every C type of the tables (07006 is no decline)",
            longTextAsWchar},
           {"longTextAsBinary",
            "SQLGetData: the same text in pieces as SQL_C_BINARY: buffers full, no terminator",
@@ -704,7 +710,8 @@ CheckGroup longdataGroup() {
            longBinaryAsBinary},
           {"longBinaryAsChar",
            "SQLGetData, SQL to C binary: the same binary data as SQL_C_CHAR, two hexadecimal "
-           "digits a byte, in terminated pieces with lengths in digits",
+           "digits a byte, in terminated pieces with lengths in digits; a byte's digits are never "
+           "split, so the last byte of an even buffer stays unused",
            longBinaryAsChar},
       },
   };
