@@ -229,3 +229,18 @@ struct ScalarRead {
 ScalarRead readScalar(CheckRun& run, SQLHSTMT statement, const std::string& query);
 
 }  // namespace kalvar::conformance
+
+// ---- Result sets of catalog functions ----------------------------------------------------------
+namespace kalvar::conformance {
+
+// Every row of the result set open on statement (after a catalog function or an execution), the
+// first columns of each read as SQL_C_CHAR into guarded buffers: as readRows, without a query of
+// its own; the cursor is closed after.
+std::optional<std::vector<Row>> readResult(CheckRun& run, CheckStatement& statement,
+                                           SQLSMALLINT columns);
+
+// UTF-8 and UTF-16 (unixODBC's SQLWCHAR), each way.
+std::u16string utf16(const std::string& utf8);
+std::string utf8(const std::u16string& units);
+
+}  // namespace kalvar::conformance

@@ -21,6 +21,7 @@ const std::vector<CheckGroup>& checkGroups() {
     all.push_back(longdataGroup());
     all.push_back(statementsGroup());
     all.push_back(escapesGroup());
+    all.push_back(catalogGroup());
     return all;
   }();
   return groups;

@@ -19,5 +19,6 @@ CheckGroup bindingGroup();       // binding.cpp: bound columns and the conversio
 CheckGroup longdataGroup();      // longdata.cpp: data at execution and long data in pieces
 CheckGroup statementsGroup();    // statements.cpp: counts, batches and the function sequence
 CheckGroup escapesGroup();       // escapes.cpp: escapes and SQLNativeSql
+CheckGroup catalogGroup();       // catalog.cpp: catalog functions and SQLGetTypeInfo
 
 }  // namespace kalvar::conformance

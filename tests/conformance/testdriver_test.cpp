@@ -35,9 +35,8 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
         // The driver implements only what the battery calls, yet claims Core: the claim is
         // caught, naming what it lacks.
         EXPECT_EQ(result.verdict, Verdict::fault) << resultText(result);
-        EXPECT_THAT(result.evidence, ::testing::EndsWith("lacks these Core functions: SQLColumns, "
-                                                         "SQLSpecialColumns, SQLStatistics, "
-                                                         "SQLTables"));
+        EXPECT_THAT(result.evidence, ::testing::EndsWith("lacks these Core functions: "
+                                                         "SQLSpecialColumns, SQLStatistics"));
         continue;
       }
       EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);

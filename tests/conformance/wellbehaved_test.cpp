@@ -72,6 +72,8 @@ TEST(OwnDriver, AFaultyCallIsTheCheckInProgressFault) {
        "SQLNumParams counted 2"},
       {"escapes", "nativeSqlTruncated", "Fault=overrun;FaultIn=SQLNativeSql;FaultAt=2",
        "SQLNativeSql wrote 16 bytes past the buffer of 10"},
+      {"catalog", "primaryKeyInKeySeq", "KeyOrder=columns",
+       "for PRIMARY KEY (b, a): (NULL, NULL, 'kalvar_c_cat_parent', 'a', '1', NULL)"},
   };
   for (const auto& c : cases) {
     const GroupRun run =
@@ -314,7 +316,7 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
                                            "positioned", "descriptors", "binding", "longdata",
-                                           "statements", "escapes"));
+                                           "statements", "escapes", "catalog"));
 
 }  // namespace
 }  // namespace kalvar::test

@@ -35,6 +35,8 @@
 //                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
 //   NoDataCount=KIND  zero (the default: SQL_NO_DATA from a fetch sets the rows fetched buffer to
 //                     0) or kept (it leaves the buffer as it was).
+//   KeyOrder=KIND     key (the default: SQLPrimaryKeys lists a key's columns in the key's order)
+//                     or columns (in the table's column order, numbering KEY_SEQ so).
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
@@ -44,8 +46,9 @@
 // column-wise binding of columns and parameter arrays, data at execution (SQLParamData and
 // SQLPutData, character and binary markers of one parameter set), the statement's four
 // descriptors (the ARD written, the other three read; no allocated one), SQLSetPos(SQL_POSITION,
-// SQL_REFRESH), positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran), the date
-// and time escapes ({d}, {t}, {ts}, unless SQL_ATTR_NOSCAN is on), and SQL: CREATE TABLE (a
+// SQL_REFRESH), positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran),
+// SQLTables, SQLColumns and SQLPrimaryKeys over its tables (no catalogs, schemas or views), the
+// date and time escapes ({d}, {t}, {ts}, unless SQL_ATTR_NOSCAN is on), and SQL: CREATE TABLE (a
 // DECIMAL held as a double), DROP TABLE, INSERT ... VALUES, SELECT */columns (each maybe with
 // "+ n" and "AS alias")/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET
 // ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...], comments. What it refuses
@@ -140,6 +143,7 @@ struct Dbc : Handle {
   bool noDataCountKept = false;     // NoDataCount=kept
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
+  bool keysInColumnOrder = false;  // KeyOrder=columns
 };
 
 struct ParameterBinding {
@@ -1362,6 +1366,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_IDENTIFIER_QUOTE_CHAR:
       return text("\"");
     case SQL_SEARCH_PATTERN_ESCAPE:
+      return text("\\");
     case SQL_CATALOG_NAME_SEPARATOR:
     case SQL_CATALOG_TERM:
     case SQL_SCHEMA_TERM:
@@ -1651,6 +1656,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   std::string database;
   bool positionedEveryRow = false;
   bool noDataCountKept = false;
+  bool keysInColumnOrder = false;
   for (const Attribute& attribute : all) {
     const std::string keyword = upper(attribute.keyword);
     const std::string value = upper(attribute.value);
@@ -1685,6 +1691,10 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
     } else if (keyword == "OVERRUNBYTES") {
       plan.bytes =
           static_cast<std::size_t>(std::clamp(std::atol(attribute.value.c_str()), 1L, 64L));
+    } else if (keyword == "KEYORDER") {
+      if (value != "KEY" && value != "COLUMNS")
+        return c.post("HY000", "KeyOrder=" + attribute.value + ": not one of key, columns");
+      keysInColumnOrder = value == "COLUMNS";
     }
   }
   if (plan.kind != FaultKind::none && plan.function.empty())
@@ -1700,6 +1710,7 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   c.fault = plan;
   c.positionedEveryRow = positionedEveryRow;
   c.noDataCountKept = noDataCountKept;
+  c.keysInColumnOrder = keysInColumnOrder;
   c.databaseName = database;
   c.db = kalvar::testdriver::database(database);
   c.connected = true;
@@ -1727,7 +1738,8 @@ const std::vector<SQLUSMALLINT>& implementedFunctions() {
       SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,      SQL_API_SQLGETDESCFIELD,
       SQL_API_SQLSETDESCFIELD,  SQL_API_SQLGETDESCREC,     SQL_API_SQLSETDESCREC,
       SQL_API_SQLCOPYDESC,      SQL_API_SQLPARAMDATA,      SQL_API_SQLPUTDATA,
-      SQL_API_SQLDESCRIBEPARAM,
+      SQL_API_SQLDESCRIBEPARAM, SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,
+      SQL_API_SQLPRIMARYKEYS,
   };
   return functions;
 }
@@ -2180,12 +2192,57 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLIN
 
 // ---- Statements ----
 
+}  // extern "C"
+
+namespace {
+
+// SQL_ALL_TYPES or one of the ODBC SQL data types, concise or verbose.
+bool odbcSqlType(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_ALL_TYPES:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+    case SQL_DATETIME:
+    case SQL_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_GUID:
+      return true;
+    default:
+      return type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
 SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT wanted) {
   Stmt* s = stmt(handle);
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLGetTypeInfo");
   if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
+  if (!odbcSqlType(wanted)) return s->post("HY004", "Invalid SQL data type");
   closeCursor(*s);
   ResultSet result;
   const auto column = [&](const char* name, SQLSMALLINT sqlType, bool nullable) {
@@ -3373,6 +3430,257 @@ SQLRETURN SQL_API SQLCopyDesc(SQLHDESC source, SQLHDESC target) {
     return to->post("HYC00", "Optional feature not implemented: copying this descriptor");
   to->owner->columns = from->owner->columns;
   return SQL_SUCCESS;
+}
+
+}  // extern "C"
+
+// ---- Catalog functions ----
+// SQLTables, SQLColumns and SQLPrimaryKeys over the in-memory tables: no catalogs, no schemas,
+// no views. Pattern arguments take '_' and '%' with '\' as SQL_SEARCH_PATTERN_ESCAPE; names
+// match as they were written. With KeyOrder=columns SQLPrimaryKeys lists a key's columns in the
+// table's column order, numbering KEY_SEQ so: the catalog checks' fault on request.
+
+namespace {
+
+// A catalog function's string argument: nullopt for a null pointer.
+std::optional<std::string> catalogArgument(SQLCHAR* text, SQLSMALLINT length) {
+  if (!text) return std::nullopt;
+  return textArgument(text, length);
+}
+
+bool badLength(SQLSMALLINT length) { return length < 0 && length != SQL_NTS; }
+
+// Whether name matches pattern: '_' any one character, '%' any run, '\' takes the next one as it
+// is.
+bool matchesPattern(const std::string& name, std::size_t at, const std::string& pattern,
+                    std::size_t from) {
+  while (from < pattern.size()) {
+    const char p = pattern[from];
+    if (p == '%') {
+      for (std::size_t rest = at; rest <= name.size(); ++rest)
+        if (matchesPattern(name, rest, pattern, from + 1)) return true;
+      return false;
+    }
+    if (p == '\\' && from + 1 < pattern.size()) {
+      if (at >= name.size() || name[at] != pattern[from + 1]) return false;
+      at += 1;
+      from += 2;
+      continue;
+    }
+    if (at >= name.size() || (p != '_' && name[at] != p)) return false;
+    ++at;
+    ++from;
+  }
+  return at == name.size();
+}
+
+// A null pattern matches every name.
+bool matches(const std::string& name, const std::optional<std::string>& pattern) {
+  return !pattern || matchesPattern(name, 0, *pattern, 0);
+}
+
+ResultColumn catalogColumn(const char* name, SQLSMALLINT sqlType, bool nullable) {
+  ResultColumn c;
+  c.column.name = name;
+  c.column.sqlType = sqlType;
+  c.column.kind = sqlType == SQL_VARCHAR ? Kind::text : Kind::integer;
+  c.column.size = sqlType == SQL_VARCHAR ? 128 : sqlType == SQL_INTEGER ? 10 : 5;
+  c.column.notNull = !nullable;
+  c.column.typeName = sqlType == SQL_VARCHAR   ? "VARCHAR"
+                      : sqlType == SQL_INTEGER ? "INTEGER"
+                                               : "SMALLINT";
+  return c;
+}
+
+Value textValue(const std::string& text) { return Value::ofText(text); }
+Value number(long long value) { return Value::ofInteger(value); }
+
+// The catalog functions have no catalogs or schemas to name: a name other than "" or "%" for
+// either finds nothing.
+bool noCatalogOrSchema(const std::optional<std::string>& name) {
+  return !name || name->empty() || *name == "%";
+}
+
+// The tables in name order.
+std::vector<const Table*> tablesByName(const Database& db) {
+  std::vector<const Table*> tables;
+  for (const auto& entry : db.tables) tables.push_back(&entry.second);
+  std::sort(tables.begin(), tables.end(),
+            [](const Table* a, const Table* b) { return a->name < b->name; });
+  return tables;
+}
+
+// Whether the table types argument ("TABLE", "'TABLE','VIEW'") names base tables.
+bool listsTables(const std::optional<std::string>& types) {
+  if (!types || types->empty() || *types == "%") return true;
+  std::size_t start = 0;
+  while (start <= types->size()) {
+    const std::size_t end = std::min(types->find(',', start), types->size());
+    std::string one = types->substr(start, end - start);
+    std::erase_if(one, [](char c) { return c == '\'' || c == ' '; });
+    if (upper(one) == "TABLE") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+SQLRETURN openCatalogResult(Stmt& s, ResultSet result) {
+  s.result = std::move(result);
+  s.rowCount = -1;
+  return SQL_SUCCESS;
+}
+
+// What SQLColumns says of a column's digits and radix: as SQLDescribeCol gives them where they
+// apply, NULL where they do not.
+bool exactNumeric(SQLSMALLINT type) {
+  return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_BIGINT || type == SQL_DECIMAL ||
+         type == SQL_NUMERIC;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catalogLength,
+                            SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table,
+                            SQLSMALLINT tableLength, SQLCHAR* type, SQLSMALLINT typeLength) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLTables");
+  if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
+  if (badLength(catalogLength) || badLength(schemaLength) || badLength(tableLength) ||
+      badLength(typeLength))
+    return s->post("HY090", "Invalid string or buffer length");
+  closeCursor(*s);
+  const auto catalogName = catalogArgument(catalog, catalogLength);
+  const auto schemaName = catalogArgument(schema, schemaLength);
+  const auto tableName = catalogArgument(table, tableLength);
+  const auto types = catalogArgument(type, typeLength);
+  ResultSet result;
+  result.columns = {catalogColumn("TABLE_CAT", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_SCHEM", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_NAME", SQL_VARCHAR, false),
+                    catalogColumn("TABLE_TYPE", SQL_VARCHAR, false),
+                    catalogColumn("REMARKS", SQL_VARCHAR, true)};
+  // SQL_ALL_TABLE_TYPES with the other names "": the one type there is.
+  if (catalogName == "" && schemaName == "" && tableName == "" && types == SQL_ALL_TABLE_TYPES) {
+    result.rows.push_back({Value(), Value(), Value(), textValue("TABLE"), Value()});
+    return openCatalogResult(*s, std::move(result));
+  }
+  if (noCatalogOrSchema(catalogName) && noCatalogOrSchema(schemaName) && listsTables(types))
+    for (const Table* t : tablesByName(*s->dbc->db))
+      if (matches(t->name, tableName))
+        result.rows.push_back({Value(), Value(), textValue(t->name), textValue("TABLE"), Value()});
+  return openCatalogResult(*s, std::move(result));
+}
+
+SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catalogLength,
+                             SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table,
+                             SQLSMALLINT tableLength, SQLCHAR* column, SQLSMALLINT columnLength) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLColumns");
+  if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
+  if (badLength(catalogLength) || badLength(schemaLength) || badLength(tableLength) ||
+      badLength(columnLength))
+    return s->post("HY090", "Invalid string or buffer length");
+  closeCursor(*s);
+  const auto catalogName = catalogArgument(catalog, catalogLength);
+  const auto schemaName = catalogArgument(schema, schemaLength);
+  const auto tableName = catalogArgument(table, tableLength);
+  const auto columnName = catalogArgument(column, columnLength);
+  ResultSet result;
+  result.columns = {catalogColumn("TABLE_CAT", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_SCHEM", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_NAME", SQL_VARCHAR, false),
+                    catalogColumn("COLUMN_NAME", SQL_VARCHAR, false),
+                    catalogColumn("DATA_TYPE", SQL_SMALLINT, false),
+                    catalogColumn("TYPE_NAME", SQL_VARCHAR, false),
+                    catalogColumn("COLUMN_SIZE", SQL_INTEGER, true),
+                    catalogColumn("BUFFER_LENGTH", SQL_INTEGER, true),
+                    catalogColumn("DECIMAL_DIGITS", SQL_SMALLINT, true),
+                    catalogColumn("NUM_PREC_RADIX", SQL_SMALLINT, true),
+                    catalogColumn("NULLABLE", SQL_SMALLINT, false),
+                    catalogColumn("REMARKS", SQL_VARCHAR, true),
+                    catalogColumn("COLUMN_DEF", SQL_VARCHAR, true),
+                    catalogColumn("SQL_DATA_TYPE", SQL_SMALLINT, false),
+                    catalogColumn("SQL_DATETIME_SUB", SQL_SMALLINT, true),
+                    catalogColumn("CHAR_OCTET_LENGTH", SQL_INTEGER, true),
+                    catalogColumn("ORDINAL_POSITION", SQL_INTEGER, false),
+                    catalogColumn("IS_NULLABLE", SQL_VARCHAR, true)};
+  if (noCatalogOrSchema(catalogName) && noCatalogOrSchema(schemaName))
+    for (const Table* t : tablesByName(*s->dbc->db)) {
+      if (!matches(t->name, tableName)) continue;
+      for (std::size_t i = 0; i < t->columns.size(); ++i) {
+        const Column& c = t->columns[i];
+        if (!matches(c.name, columnName)) continue;
+        const bool text = c.kind == Kind::text;
+        const bool timestamp = c.sqlType == SQL_TYPE_TIMESTAMP;
+        const bool numeric = c.kind == Kind::integer || c.kind == Kind::real;
+        const long long octets =
+            text ? static_cast<long long>(c.size) * 4 : static_cast<long long>(c.size);
+        result.rows.push_back({
+            Value(),
+            Value(),
+            textValue(t->name),
+            textValue(c.name),
+            number(c.sqlType),
+            textValue(c.typeName),
+            number(static_cast<long long>(c.size)),
+            number(octets),
+            exactNumeric(c.sqlType) || timestamp ? number(c.digits) : Value(),
+            numeric ? number(10) : Value(),
+            number(c.notNull ? SQL_NO_NULLS : SQL_NULLABLE),
+            Value(),
+            Value(),
+            number(timestamp ? SQL_DATETIME : c.sqlType),
+            timestamp ? number(SQL_CODE_TIMESTAMP) : Value(),
+            text || c.kind == Kind::binary ? number(octets) : Value(),
+            number(static_cast<long long>(i + 1)),
+            textValue(c.notNull ? "NO" : "YES"),
+        });
+      }
+    }
+  return openCatalogResult(*s, std::move(result));
+}
+
+SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catalogLength,
+                                 SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table,
+                                 SQLSMALLINT tableLength) {
+  Stmt* s = stmt(handle);
+  if (!s) return SQL_INVALID_HANDLE;
+  s->clear();
+  faultIn(s->dbc, "SQLPrimaryKeys");
+  if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
+  if (!table) return s->post("HY009", "Invalid use of null pointer");
+  if (badLength(catalogLength) || badLength(schemaLength) || badLength(tableLength))
+    return s->post("HY090", "Invalid string or buffer length");
+  closeCursor(*s);
+  const auto catalogName = catalogArgument(catalog, catalogLength);
+  const auto schemaName = catalogArgument(schema, schemaLength);
+  const std::string tableName = textArgument(table, tableLength);
+  ResultSet result;
+  result.columns = {catalogColumn("TABLE_CAT", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_SCHEM", SQL_VARCHAR, true),
+                    catalogColumn("TABLE_NAME", SQL_VARCHAR, false),
+                    catalogColumn("COLUMN_NAME", SQL_VARCHAR, false),
+                    catalogColumn("KEY_SEQ", SQL_SMALLINT, false),
+                    catalogColumn("PK_NAME", SQL_VARCHAR, true)};
+  // An ordinary argument: the name as written, no pattern.
+  const Database& db = *s->dbc->db;
+  const auto found = db.tables.find(upper(tableName));
+  if ((!catalogName || catalogName->empty()) && (!schemaName || schemaName->empty()) &&
+      found != db.tables.end() && found->second.name == tableName) {
+    const Table& t = found->second;
+    std::vector<std::size_t> key = t.key;
+    if (s->dbc->keysInColumnOrder) std::sort(key.begin(), key.end());
+    for (std::size_t i = 0; i < key.size(); ++i)
+      result.rows.push_back({Value(), Value(), textValue(t.name), textValue(t.columns[key[i]].name),
+                             number(static_cast<long long>(i + 1)), Value()});
+  }
+  return openCatalogResult(*s, std::move(result));
 }
 
 }  // extern "C"

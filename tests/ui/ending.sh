@@ -82,6 +82,16 @@ window_named() {
 
 keys() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
 
+# Waits up to 10 s until no visible window's title matches: a key pressed while a box is still
+# closing on a loaded machine would go to the box.
+window_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Steps that lead to what is open when the end comes.
 open_completion() { keys Down Return; window_named '^Připojení k datovému zdroji$' >/dev/null; }
 open_box() { keys alt+t; window_named '^Information$' >/dev/null; }
@@ -90,6 +100,7 @@ start_fill() {
   keys alt+v
   window_named '^Information$' >/dev/null
   keys Return
+  window_gone '^Information$'
   keys alt+g
 }
 fill_running() {
