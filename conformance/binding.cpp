@@ -35,7 +35,10 @@ enum class Sql {
   timestamp,
   binary,
   bit,
-  guid
+  guid,
+  intervalDay,
+  intervalDaySecond,
+  intervalYearMonth
 };
 
 struct SqlKind {
@@ -60,6 +63,9 @@ const SqlKind& kindOf(Sql sql) {
       {"binary", SQL_VARBINARY, {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY}},
       {"bit", SQL_BIT, {SQL_BIT}},
       {"guid", SQL_GUID, {SQL_GUID}},
+      {"INTERVAL DAY", SQL_INTERVAL_DAY, {SQL_INTERVAL_DAY}},
+      {"INTERVAL DAY TO SECOND", SQL_INTERVAL_DAY_TO_SECOND, {SQL_INTERVAL_DAY_TO_SECOND}},
+      {"INTERVAL YEAR TO MONTH", SQL_INTERVAL_YEAR_TO_MONTH, {SQL_INTERVAL_YEAR_TO_MONTH}},
   };
   return kinds[static_cast<int>(sql)];
 }
@@ -241,7 +247,8 @@ const BindCase cases[] = {
      "SQL to C, character into SQL_C_SLONG: a numeric literal in range is the value", Sql::varchar,
      "7", "123", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::value, "123"},
     {"varcharToSlongInvalid",
-     "SQL to C, character into SQL_C_SLONG: data that is no numeric literal gives 22018",
+     "SQL to C, character into SQL_C_SLONG: data that is no numeric literal gives 22018 "
+     "(22005 from a driver of ODBC 2.x)",
      Sql::varchar, "7", "abc", SQL_C_SLONG, "SQL_C_SLONG", noSize, "7", Outcome::failed, "22018"},
     {"varcharToSlongFraction",
      "SQL to C, character into SQL_C_SLONG: a literal with a fraction gives 01S07 and the whole "
@@ -259,7 +266,8 @@ const BindCase cases[] = {
      Sql::varchar, "2026-01-02", "2026-12-24", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize,
      "2026-01-02", Outcome::value, "2026-12-24"},
     {"varcharToDateInvalid",
-     "SQL to C, character into SQL_C_TYPE_DATE: data that is no date literal gives 22018",
+     "SQL to C, character into SQL_C_TYPE_DATE: data that is no date literal gives 22018 (22005 "
+     "from a driver of ODBC 2.x)",
      Sql::varchar, "2026-01-02", "not a date", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize,
      "2026-01-02", Outcome::failed, "22018"},
     {"varcharToCharTruncated",
@@ -366,7 +374,140 @@ const BindCase cases[] = {
      Sql::guid, "00000000-0000-0000-0000-000000000000", "6f9619ff-8b86-d011-b42d-00c04fc964ff",
      SQL_C_CHAR, "SQL_C_CHAR", 40, "00000000-0000-0000-0000-000000000000", Outcome::value,
      "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+    // Wide characters beside the narrow ones: BufferLength and the indicator count bytes, the
+    // terminator is a whole SQLWCHAR, and a character outside ASCII comes back whole. Where the
+    // tables give the indicator "in characters" and SQLBindCol in bytes, both are taken.
+    {"charToWchar",
+     "SQL to C, character into SQL_C_WCHAR: the value (a CHAR(10) padded to its length), its "
+     "length in the indicator",
+     Sql::character, "x", "abc", SQL_C_WCHAR, "SQL_C_WCHAR", 32, "x|x         ", Outcome::value,
+     "abc|abc       "},
+    {"varcharToWcharTruncated",
+     "SQL to C, character into SQL_C_WCHAR: data of BufferLength bytes or more is cut to whole "
+     "characters, with 01004, a terminator and the whole length in the indicator",
+     Sql::varchar, "x", "kalvar binding", SQL_C_WCHAR, "SQL_C_WCHAR", 16, "x", Outcome::truncated,
+     "kalvar ", 28},
+    {"varcharToWcharNonAscii",
+     "SQL to C, character into SQL_C_WCHAR: characters outside ASCII (\u00e9, \u010d, "
+     "\u6f22) come back whole, one SQLWCHAR each",
+     Sql::varchar, "\u00e9", "K\u010d \u6f22\u5b57", SQL_C_WCHAR, "SQL_C_WCHAR", 32, "\u00e9",
+     Outcome::value, "K\u010d \u6f22\u5b57"},
+    {"varcharToWcharNonAsciiTruncated",
+     "SQL to C, character into SQL_C_WCHAR: characters outside ASCII cut at BufferLength bytes "
+     "keep whole characters before the terminator, with 01004 and the whole length",
+     Sql::varchar, "\u00e9", "\u6f22\u5b57\u304b\u306a", SQL_C_WCHAR, "SQL_C_WCHAR", 8, "\u00e9",
+     Outcome::truncated, "\u6f22\u5b57\u304b", 8},
+    {"varcharToCharNonAscii",
+     "SQL to C, character into SQL_C_CHAR: characters outside ASCII come back whole, the "
+     "indicator their length in bytes",
+     Sql::varchar, "\u00e9", "K\u010d \u6f22\u5b57", SQL_C_CHAR, "SQL_C_CHAR", 16, "\u00e9",
+     Outcome::value, "K\u010d \u6f22\u5b57"},
+    {"integerToWchar",
+     "SQL to C, numeric into SQL_C_WCHAR: a buffer longer than the digits holds them", Sql::integer,
+     "7", "-12345", SQL_C_WCHAR, "SQL_C_WCHAR", 32, "7", Outcome::value, "-12345"},
+    {"dateToWchar",
+     "SQL to C, date into SQL_C_WCHAR: a buffer of more than 10 characters holds yyyy-mm-dd",
+     Sql::date, "2026-01-02", "2026-12-24", SQL_C_WCHAR, "SQL_C_WCHAR", 32, "2026-01-02",
+     Outcome::value, "2026-12-24"},
+    {"timestampToWchar",
+     "SQL to C, timestamp into SQL_C_WCHAR: a buffer longer than the value holds it, fractional "
+     "seconds and all",
+     Sql::timestamp, "2026-01-02 03:04:05", "2026-12-24 13:14:15.123456", SQL_C_WCHAR,
+     "SQL_C_WCHAR", 64, "2026-01-02 03:04:05|2026-01-02 03:04:05.0|2026-01-02 03:04:05.000000",
+     Outcome::value, "2026-12-24 13:14:15.123456"},
+    {"binaryToWchar", "SQL to C, binary into SQL_C_WCHAR: each byte as two hexadecimal characters",
+     Sql::binary, "00", "0102A5FF", SQL_C_WCHAR, "SQL_C_WCHAR", 32, "00", Outcome::value,
+     "0102A5FF"},
+    // Intervals, where the DBMS has them. Bound through SQLBindCol the ARD's interval leading
+    // precision is 2 and its seconds precision 6.
+    {"intervalDayToIntervalDay",
+     "SQL to C, day-time interval into SQL_C_INTERVAL_DAY: the structure's interval_type "
+     "SQL_IS_DAY, interval_sign SQL_TRUE for a negative value, the day",
+     Sql::intervalDay, "5", "-12", SQL_C_INTERVAL_DAY, "SQL_C_INTERVAL_DAY", noSize, "day 5",
+     Outcome::value, "day -12"},
+    {"intervalDayLeadingOverflow",
+     "SQL to C, day-time interval into a C interval type: a leading field of more digits than "
+     "the ARD's leading precision (2 by default) gives 22015",
+     Sql::intervalDay, "5", "150", SQL_C_INTERVAL_DAY, "SQL_C_INTERVAL_DAY", noSize, "day 5",
+     Outcome::failed, "22015"},
+    {"intervalDayToSlong",
+     "SQL to C, day-time interval into SQL_C_SLONG: a single-field interval is its value",
+     Sql::intervalDay, "5", "-12", SQL_C_SLONG, "SQL_C_SLONG", noSize, "5", Outcome::value, "-12"},
+    {"intervalDayToDateRefused",
+     "SQL to C: a day-time interval into SQL_C_TYPE_DATE is no conversion of the tables: 07006",
+     Sql::intervalDay, "5", "-12", SQL_C_TYPE_DATE, "SQL_C_TYPE_DATE", noSize, "", Outcome::failed,
+     "07006"},
+    {"intervalDaySecondToIntervalDaySecond",
+     "SQL to C, day-time interval into SQL_C_INTERVAL_DAY_TO_SECOND: interval_type "
+     "SQL_IS_DAY_TO_SECOND and the day, hour, minute, second and fraction",
+     Sql::intervalDaySecond, "1 02:03:04", "3 04:05:06.5", SQL_C_INTERVAL_DAY_TO_SECOND,
+     "SQL_C_INTERVAL_DAY_TO_SECOND", noSize, "day to second 1 02:03:04.000000", Outcome::value,
+     "day to second 3 04:05:06.500000"},
+    {"intervalDaySecondToDayHourTruncated",
+     "SQL to C, day-time interval into SQL_C_INTERVAL_DAY_TO_HOUR: trailing fields cut give "
+     "01S07 and the day and hour",
+     Sql::intervalDaySecond, "1 02:00:00", "3 04:05:06", SQL_C_INTERVAL_DAY_TO_HOUR,
+     "SQL_C_INTERVAL_DAY_TO_HOUR", noSize, "day to hour 1 02", Outcome::fractional,
+     "day to hour 3 04"},
+    {"intervalDaySecondToSlongRefused",
+     "SQL to C, day-time interval into SQL_C_SLONG: an interval of more than one field gives "
+     "07006",
+     Sql::intervalDaySecond, "1 02:03:04", "3 04:05:06", SQL_C_SLONG, "SQL_C_SLONG", noSize, "",
+     Outcome::failed, "07006"},
+    {"intervalDaySecondToChar",
+     "SQL to C, day-time interval into SQL_C_CHAR: a buffer longer than the value holds its "
+     "characters (the interval literal's value, or the DBMS's own spelling of it)",
+     Sql::intervalDaySecond, "1 02:03:04", "3 04:05:06", SQL_C_CHAR, "SQL_C_CHAR", 40,
+     "1 02:03:04|1 02:03:04.000000|1 day 02:03:04", Outcome::value,
+     "3 04:05:06|3 04:05:06.000000|3 days 04:05:06"},
+    {"intervalDaySecondToWchar",
+     "SQL to C, day-time interval into SQL_C_WCHAR: a buffer longer than the value holds its "
+     "characters (the interval literal's value, or the DBMS's own spelling of it)",
+     Sql::intervalDaySecond, "1 02:03:04", "3 04:05:06", SQL_C_WCHAR, "SQL_C_WCHAR", 80,
+     "1 02:03:04|1 02:03:04.000000|1 day 02:03:04", Outcome::value,
+     "3 04:05:06|3 04:05:06.000000|3 days 04:05:06"},
+    {"intervalYearMonthToIntervalYearMonth",
+     "SQL to C, year-month interval into SQL_C_INTERVAL_YEAR_TO_MONTH: interval_type "
+     "SQL_IS_YEAR_TO_MONTH and the year and month",
+     Sql::intervalYearMonth, "1-2", "10-11", SQL_C_INTERVAL_YEAR_TO_MONTH,
+     "SQL_C_INTERVAL_YEAR_TO_MONTH", noSize, "year to month 1-02", Outcome::value,
+     "year to month 10-11"},
+    {"intervalYearMonthToYearTruncated",
+     "SQL to C, year-month interval into SQL_C_INTERVAL_YEAR: the month cut gives 01S07 and the "
+     "year",
+     Sql::intervalYearMonth, "2-0", "1-2", SQL_C_INTERVAL_YEAR, "SQL_C_INTERVAL_YEAR", noSize,
+     "year 2", Outcome::fractional, "year 1"},
+    {"intervalYearMonthToMonthOverflow",
+     "SQL to C, year-month interval into SQL_C_INTERVAL_MONTH: months of more digits than the "
+     "leading precision 2 give 22015",
+     Sql::intervalYearMonth, "0-11", "10-11", SQL_C_INTERVAL_MONTH, "SQL_C_INTERVAL_MONTH", noSize,
+     "month 11", Outcome::failed, "22015"},
+    // Every driver converts character data holding an interval literal's value into the C
+    // interval types, whether or not the DBMS has intervals.
+    {"varcharToIntervalDaySecond",
+     "SQL to C, character into SQL_C_INTERVAL_DAY_TO_SECOND: an interval value ('3 04:05:06') "
+     "is the interval, every driver supporting the conversion",
+     Sql::varchar, "1 02:03:04", "3 04:05:06", SQL_C_INTERVAL_DAY_TO_SECOND,
+     "SQL_C_INTERVAL_DAY_TO_SECOND", noSize, "day to second 1 02:03:04.000000", Outcome::value,
+     "day to second 3 04:05:06.000000"},
+    {"varcharToIntervalDayOverflow",
+     "SQL to C, character into SQL_C_INTERVAL_DAY: an interval value whose leading field has "
+     "more digits than the leading precision 2 gives 22015",
+     Sql::varchar, "5", "150", SQL_C_INTERVAL_DAY, "SQL_C_INTERVAL_DAY", noSize, "day 5",
+     Outcome::failed, "22015"},
+    {"varcharToIntervalDayInvalid",
+     "SQL to C, character into SQL_C_INTERVAL_DAY: data that is no interval value gives 22018 "
+     "(22005 from a driver of ODBC 2.x)",
+     Sql::varchar, "5", "abc", SQL_C_INTERVAL_DAY, "SQL_C_INTERVAL_DAY", noSize, "day 5",
+     Outcome::failed, "22018"},
 };
+
+template <typename T>
+T load(const unsigned char* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
 
 std::size_t fixedSize(SQLSMALLINT cType) {
   switch (cType) {
@@ -392,18 +533,112 @@ std::size_t fixedSize(SQLSMALLINT cType) {
       return sizeof(SQL_TIMESTAMP_STRUCT);
     case SQL_C_GUID:
       return sizeof(SQLGUID);
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_HOUR:
+    case SQL_C_INTERVAL_MINUTE:
+    case SQL_C_INTERVAL_SECOND:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
+    case SQL_C_INTERVAL_DAY_TO_MINUTE:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+    case SQL_C_INTERVAL_HOUR_TO_MINUTE:
+    case SQL_C_INTERVAL_HOUR_TO_SECOND:
+    case SQL_C_INTERVAL_MINUTE_TO_SECOND:
+      return sizeof(SQL_INTERVAL_STRUCT);
   }
   return 0;
 }
 
-std::size_t bufferSize(const BindCase& c) { return c.size != noSize ? c.size : fixedSize(c.cType); }
-
-template <typename T>
-T load(const unsigned char* bytes) {
-  T value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+// UTF-16 (SQLWCHAR is 2 bytes here) up to its terminator as UTF-8; nullopt without a terminator
+// in size bytes, or for a broken surrogate pair.
+std::optional<std::string> wideText(const unsigned char* value, std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    unsigned unit = load<SQLWCHAR>(value + i);
+    if (unit == 0) return text;
+    unsigned long code = unit;
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      if (i + 3 >= size) return std::nullopt;
+      const unsigned low = load<SQLWCHAR>(value + i + 2);
+      if (low < 0xDC00 || low >= 0xE000) return std::nullopt;
+      code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    } else if (unit >= 0xDC00 && unit < 0xE000) {
+      return std::nullopt;
+    }
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | (code >> 18));
+      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return std::nullopt;
 }
+
+// The UTF-16 code units of UTF-8 text: what a whole value takes in an SQL_C_WCHAR buffer.
+std::size_t wideUnits(const std::string& text) {
+  std::size_t units = 0;
+  for (unsigned char ch : text) {
+    if ((ch & 0xC0) == 0x80) continue;
+    units += ch >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// An interval structure as its interval_type's name and fields, the leading one signed by
+// interval_sign, the fraction in the six digits of the ARD's default seconds precision.
+std::string intervalShown(const SQL_INTERVAL_STRUCT& v) {
+  const char* sign = v.interval_sign == SQL_TRUE ? "-" : "";
+  const auto& ym = v.intval.year_month;
+  const auto& ds = v.intval.day_second;
+  char text[96];
+  switch (v.interval_type) {
+    case SQL_IS_YEAR:
+      std::snprintf(text, sizeof text, "year %s%lu", sign, static_cast<unsigned long>(ym.year));
+      break;
+    case SQL_IS_MONTH:
+      std::snprintf(text, sizeof text, "month %s%lu", sign, static_cast<unsigned long>(ym.month));
+      break;
+    case SQL_IS_YEAR_TO_MONTH:
+      std::snprintf(text, sizeof text, "year to month %s%lu-%02lu", sign,
+                    static_cast<unsigned long>(ym.year), static_cast<unsigned long>(ym.month));
+      break;
+    case SQL_IS_DAY:
+      std::snprintf(text, sizeof text, "day %s%lu", sign, static_cast<unsigned long>(ds.day));
+      break;
+    case SQL_IS_DAY_TO_HOUR:
+      std::snprintf(text, sizeof text, "day to hour %s%lu %02lu", sign,
+                    static_cast<unsigned long>(ds.day), static_cast<unsigned long>(ds.hour));
+      break;
+    case SQL_IS_DAY_TO_SECOND:
+      std::snprintf(text, sizeof text, "day to second %s%lu %02lu:%02lu:%02lu.%06lu", sign,
+                    static_cast<unsigned long>(ds.day), static_cast<unsigned long>(ds.hour),
+                    static_cast<unsigned long>(ds.minute), static_cast<unsigned long>(ds.second),
+                    static_cast<unsigned long>(ds.fraction));
+      break;
+    default:
+      std::snprintf(text, sizeof text, "interval_type %d, sign %d, fields %lu %lu %lu %lu %lu",
+                    static_cast<int>(v.interval_type), v.interval_sign,
+                    static_cast<unsigned long>(ds.day), static_cast<unsigned long>(ds.hour),
+                    static_cast<unsigned long>(ds.minute), static_cast<unsigned long>(ds.second),
+                    static_cast<unsigned long>(ds.fraction));
+  }
+  return text;
+}
+
+std::size_t bufferSize(const BindCase& c) { return c.size != noSize ? c.size : fixedSize(c.cType); }
 
 std::string lowered(std::string text) {
   for (char& ch : text)
@@ -421,6 +656,11 @@ std::string shown(SQLSMALLINT cType, const unsigned char* value, SQLLEN length, 
       if (!end) return "(no terminator)";
       return std::string(reinterpret_cast<const char*>(value),
                          static_cast<const unsigned char*>(end) - value);
+    }
+    case SQL_C_WCHAR: {
+      const auto wide = wideText(value, size);
+      return wide ? *wide
+                  : "(no terminator or a broken surrogate pair: " + hexBytes(value, size, 32) + ")";
     }
     case SQL_C_BINARY: {
       std::string hex;
@@ -472,6 +712,8 @@ std::string shown(SQLSMALLINT cType, const unsigned char* value, SQLLEN length, 
       return text;
     }
   }
+  if (fixedSize(cType) == sizeof(SQL_INTERVAL_STRUCT))
+    return intervalShown(load<SQL_INTERVAL_STRUCT>(value));
   return "?";
 }
 
@@ -501,6 +743,7 @@ std::optional<std::string> matching(SQLSMALLINT cType, const std::string& read,
 // the C type.
 SQLLEN wholeIndicator(const BindCase& c, const std::string& value) {
   if (c.cType == SQL_C_CHAR) return static_cast<SQLLEN>(value.size());
+  if (c.cType == SQL_C_WCHAR) return static_cast<SQLLEN>(wideUnits(value) * sizeof(SQLWCHAR));
   if (c.cType == SQL_C_BINARY) return static_cast<SQLLEN>(value.size() / 2);
   return static_cast<SQLLEN>(fixedSize(c.cType));
 }
@@ -552,20 +795,32 @@ std::string judgeValue(const BindCase& c, bool edge, const unsigned char* value,
         return where + ": no terminator at byte " + std::to_string(size - 1) + " (" +
                hexBytes(value, size) + ")";
     }
+    if (c.cType == SQL_C_WCHAR) {
+      // Whole characters, then a whole SQLWCHAR terminator: the last unit that fits.
+      const std::size_t at = (wideUnits(expected) + 1) * sizeof(SQLWCHAR);
+      if (at > size || load<SQLWCHAR>(value + at - sizeof(SQLWCHAR)) != 0)
+        return where + ": no SQLWCHAR terminator after \"" + expected + "\" (" +
+               hexBytes(value, size, 32) + ")";
+    }
     const std::string readPart =
         c.cType == SQL_C_BINARY ? shown(c.cType, value, static_cast<SQLLEN>(size), size) : read;
     if (lowered(readPart) != lowered(expected))
       return where + ": \"" + readPart + "\", expected \"" + expected + "\"";
-    if (length != c.wholeLength && length != SQL_NO_TOTAL)
+    const bool inCharacters =
+        c.cType == SQL_C_WCHAR && length == c.wholeLength / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+    if (length != c.wholeLength && length != SQL_NO_TOTAL && !inCharacters)
       return where + ": indicator " + std::to_string(length) + ", expected the whole length " +
-             std::to_string(c.wholeLength);
+             std::to_string(c.wholeLength) + (c.cType == SQL_C_WCHAR ? " bytes" : "");
     return {};
   }
   const auto matched = matching(c.cType, read, expected);
   if (!matched) return where + ": " + read + ", expected " + expected;
-  if (!c.noIndicator && length != wholeIndicator(c, *matched))
-    return where + ": indicator " + std::to_string(length) + ", expected " +
-           std::to_string(wholeIndicator(c, *matched));
+  const SQLLEN want = wholeIndicator(c, *matched);
+  const bool inCharacters =
+      c.cType == SQL_C_WCHAR && length == want / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+  if (!c.noIndicator && length != want && !inCharacters)
+    return where + ": indicator " + std::to_string(length) + ", expected " + std::to_string(want) +
+           (c.cType == SQL_C_WCHAR ? " bytes" : "");
   return {};
 }
 
@@ -675,15 +930,31 @@ SQLRETURN bindColumn(CheckRun& run, CheckStatement& statement, const BindCase& c
       });
 }
 
+// The states that answer a failed case: its own, and in place of 22018 the 22005 of ODBC 2.x from
+// a driver of that version (its SQL_DRIVER_ODBC_VER starts "02.").
+using States = std::vector<std::string>;
+
+bool namesState(const std::string& description, const States& states) {
+  for (const std::string& state : states)
+    if (description.find("[" + state + "]") != std::string::npos) return true;
+  return false;
+}
+
+bool hasAnyState(const CheckRun& run, const States& states) {
+  for (const std::string& state : states)
+    if (hasState(run, state)) return true;
+  return false;
+}
+
 // The edge row alone, one row fetched; a finding, or empty.
-std::string singleRow(CheckRun& run, const BindCase& c) {
+std::string singleRow(CheckRun& run, const BindCase& c, const States& states) {
   CheckStatement statement(run);
   if (!statement) return "no statement";
   GuardedArray value(1, bufferSize(c));
   GuardedArray indicator(1, sizeof(SQLLEN));
   const SQLRETURN bound = bindColumn(run, statement, c, value, indicator);
   if (!succeeded(bound)) {
-    if (c.outcome == Outcome::failed && hasState(run, c.edgeRead)) return {};
+    if (c.outcome == Outcome::failed && hasAnyState(run, states)) return {};
     return "SQLBindCol: " + run.lastDescription();
   }
   if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2"))) {
@@ -698,9 +969,7 @@ std::string singleRow(CheckRun& run, const BindCase& c) {
   const std::string seen = "one row: " + description;
   switch (c.outcome) {
     case Outcome::failed:
-      if (rc == SQL_ERROR &&
-          description.find("[" + std::string(c.edgeRead) + "]") != std::string::npos)
-        return {};
+      if (rc == SQL_ERROR && namesState(description, states)) return {};
       return seen + ", expected SQL_ERROR [" + c.edgeRead + "]";
     case Outcome::truncated:
     case Outcome::fractional: {
@@ -728,7 +997,7 @@ bool everyRowFails(const BindCase& c) {
 }
 
 // The three rows as one rowset; a finding, or empty.
-std::string rowset(CheckRun& run, const BindCase& c) {
+std::string rowset(CheckRun& run, const BindCase& c, const States& states) {
   constexpr std::size_t rows = 3;
   CheckStatement statement(run);
   if (!statement) return "no statement";
@@ -746,7 +1015,7 @@ std::string rowset(CheckRun& run, const BindCase& c) {
   }
   const SQLRETURN bound = bindColumn(run, statement, c, value, indicator);
   if (!succeeded(bound)) {
-    if (c.outcome == Outcome::failed && hasState(run, c.edgeRead)) return {};
+    if (c.outcome == Outcome::failed && hasAnyState(run, states)) return {};
     return "SQLBindCol: " + run.lastDescription();
   }
   if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind ORDER BY id"))) {
@@ -771,7 +1040,7 @@ std::string rowset(CheckRun& run, const BindCase& c) {
     const bool every =
         each[0] == SQL_ROW_ERROR && each[1] == SQL_ROW_ERROR && each[2] == SQL_ROW_ERROR;
     if ((rc == SQL_ERROR || (rc == SQL_SUCCESS_WITH_INFO && every)) &&
-        description.find("[" + std::string(c.edgeRead) + "]") != std::string::npos)
+        namesState(description, states))
       return {};
     return seen + ", expected SQL_ERROR [" + c.edgeRead + "] for every row";
   }
@@ -800,15 +1069,17 @@ std::string rowset(CheckRun& run, const BindCase& c) {
     expectedRc = SQL_SUCCESS_WITH_INFO;
     edgeStatus = SQL_ROW_SUCCESS_WITH_INFO;
   }
-  if (rc != expectedRc ||
-      (!state.empty() && description.find("[" + state + "]") == std::string::npos))
+  const bool stateSeen =
+      state.empty() || (c.outcome == Outcome::failed ? namesState(description, states)
+                                                     : namesState(description, {state}));
+  if (rc != expectedRc || !stateSeen)
     return seen + ", expected " +
            (expectedRc == SQL_SUCCESS ? std::string("SQL_SUCCESS")
                                       : "SQL_SUCCESS_WITH_INFO [" + state + "]");
   // A decimal's zero fractional digits dropped into an integer: whether that is fractional
   // truncation the tables leave open, so the ordinary rows may warn.
-  const bool zerosCut = c.sql == Sql::decimal && c.cType != SQL_C_CHAR && c.cType != SQL_C_DOUBLE &&
-                        c.cType != SQL_C_FLOAT;
+  const bool zerosCut = c.sql == Sql::decimal && c.cType != SQL_C_CHAR && c.cType != SQL_C_WCHAR &&
+                        c.cType != SQL_C_DOUBLE && c.cType != SQL_C_FLOAT;
   // Rows 1 and 3 hold the edge value too where the case gives them no other.
   const bool sameRows = std::strcmp(c.ordinary, c.edge) == 0;
   // A timestamp's character form may carry zero fractional digits (03:04:05.000000): longer than
@@ -858,6 +1129,13 @@ bool ready(CheckRun& run, const BindCase& c, Dbms dbms, const CaseTable& table) 
                       columnType(c.sql, dbms) + " could not be used: " + table.failure());
       return false;
     }
+    // A DBMS without intervals: the type is refused by name. Whether SQLGetTypeInfo may refuse
+    // an interval type it lacks is its own group's question, not this one's.
+    if (!listed && !table.created() && c.sql >= Sql::intervalDay) {
+      run.unsupported(std::string("the DBMS has no ") + kind.name + " type: " + table.failure() +
+                      "; SQLGetTypeInfo refused the type (see its call)");
+      return false;
+    }
     run.error(std::string(table.created() ? "the values could not be stored: "
                                           : "the table could not be made: ") +
               table.failure());
@@ -894,14 +1172,31 @@ void runCase(CheckRun& run, const BindCase& c) {
   if (run.decided()) return;
   const CaseTable table(run, c, dbms);
   if (!ready(run, c, dbms, table)) return;
-  const std::string one = singleRow(run, c);
+  States states{c.edgeRead};
+  if (c.outcome == Outcome::failed && std::strcmp(c.edgeRead, "22018") == 0) {
+    const auto version = infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+    if (run.decided()) return;
+    if (version && version->rfind("02.", 0) == 0) states.push_back("22005");
+  }
+  const std::string one = singleRow(run, c, states);
   if (run.decided()) return;
-  const std::string many = rowset(run, c);
+  const std::string many = rowset(run, c, states);
   if (run.decided()) return;
-  if (!one.empty() || !many.empty())
-    return run.fault(one + (one.empty() || many.empty() ? "" : "; ") + many);
+  if (!one.empty() || !many.empty()) {
+    const std::string seen = one + (one.empty() || many.empty() ? "" : "; ") + many;
+    // A driver that takes no wide characters at all refuses SQL_C_WCHAR with 07006 or HYC00 (an
+    // ANSI driver: whether it must convert for the application the reference leaves open), as the
+    // long-data group takes it too: a decline, not a wrong conversion.
+    const bool wideRefused =
+        c.cType == SQL_C_WCHAR && c.outcome != Outcome::failed &&
+        (seen.find("[07006]") != std::string::npos || seen.find("[HYC00]") != std::string::npos) &&
+        seen.find("wrote") == std::string::npos;
+    if (wideRefused) return run.unsupported("SQL_C_WCHAR refused: " + seen);
+    return run.fault(seen);
+  }
   run.pass(std::string(c.edge) + " into " + c.cTypeName +
-           (c.outcome == Outcome::failed       ? std::string(": [") + c.edgeRead + "]"
+           (c.outcome == Outcome::failed ? std::string(": [") + c.edgeRead + "]" +
+                                               (states.size() > 1 ? " or ODBC 2.x's [22005]" : "")
             : c.outcome == Outcome::truncated  ? std::string(": [01004]")
             : c.outcome == Outcome::fractional ? std::string(": [01S07]")
                                                : std::string()) +
@@ -1168,6 +1463,79 @@ void datetimeRoundTrip(CheckRun& run) {
   run.pass("sent and read back: " + rowText(row) + ", bound " + read);
 }
 
+// An SQL_C_INTERVAL_DAY_TO_SECOND parameter into a character column: the driver converts it to
+// the interval literal's characters, and the DBMS stores them as sent.
+void intervalParameter(CheckRun& run) {
+  const Dbms dbms = dbmsOf(run);
+  if (run.decided()) return;
+  const BindCase c{"", "", Sql::varchar,   "x", "x", SQL_C_CHAR, "SQL_C_CHAR",
+                   16, "", Outcome::value, ""};
+  const CaseTable table(run, c, dbms);
+  if (!ready(run, c, dbms, table)) return;
+  {
+    CheckStatement statement(run);
+    if (!statement) return;
+    SQL_INTERVAL_STRUCT value{};
+    value.interval_type = SQL_IS_DAY_TO_SECOND;
+    value.interval_sign = SQL_FALSE;
+    value.intval.day_second.day = 3;
+    value.intval.day_second.hour = 4;
+    value.intval.day_second.minute = 5;
+    value.intval.day_second.second = 6;
+    SQLLEN length = sizeof value;
+    const SQLRETURN bound = run.call(
+        "SQLBindParameter(1, SQL_C_INTERVAL_DAY_TO_SECOND 3 04:05:06, SQL_VARCHAR, 40)",
+        SQL_HANDLE_STMT, statement.get(), [&] {
+          return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT, SQL_C_INTERVAL_DAY_TO_SECOND,
+                                  SQL_VARCHAR, 40, 0, &value, 0, &length);
+        });
+    if (!succeeded(bound)) {
+      if (hasState(run, "HYC00"))
+        return run.unsupported("SQLBindParameter: " + run.lastDescription());
+      return run.fault("SQLBindParameter(SQL_C_INTERVAL_DAY_TO_SECOND, SQL_VARCHAR): " +
+                       run.lastDescription());
+    }
+    if (!succeeded(statement.execDirect("UPDATE kalvar_c_bind SET v = ? WHERE id = 2"))) {
+      if (hasState(run, "HYC00")) return run.unsupported("SQLExecDirect: " + run.lastDescription());
+      return run.fault("the UPDATE with the interval parameter: " + run.lastDescription());
+    }
+  }
+  // Read back as bytes: a driver that sends the structure itself leaves NULs in the column.
+  CheckStatement statement(run);
+  if (!statement) return;
+  GuardedBuffer bytes(64);
+  GuardedBuffer indicator(sizeof(SQLLEN));
+  if (!succeeded(run.call("SQLBindCol(1, SQL_C_BINARY, 64)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLBindCol(statement.get(), 1, SQL_C_BINARY, bytes.data(), bytes.length(),
+                          static_cast<SQLLEN*>(indicator.data()));
+      })))
+    return run.error("SQLBindCol(SQL_C_BINARY) to read the value back: " + run.lastDescription());
+  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
+    return run.error("the query failed: " + run.lastDescription());
+  const SQLRETURN rc = statement.fetch();
+  const std::string description = run.lastDescription();
+  statement.closeCursor();
+  const std::string broken = bytes.overrunText() + indicator.overrunText();
+  if (!broken.empty()) return run.fault("reading the value back: " + broken);
+  SQLLEN length = 0;
+  std::memcpy(&length, indicator.bytes(), sizeof length);
+  if (!succeeded(rc) || length < 0 || length > 64)
+    return run.error("reading the value back: " + description + ", length " +
+                     std::to_string(length));
+  const std::string text(reinterpret_cast<const char*>(bytes.bytes()),
+                         static_cast<std::size_t>(length));
+  for (const char* form :
+       {"3 04:05:06", "3 04:05:06.000000", "INTERVAL '3 04:05:06' DAY TO SECOND"})
+    if (text == form) return run.pass("stored as \"" + text + "\"");
+  const bool printable = std::none_of(
+      text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+  run.fault("3 04:05:06 as SQL_C_INTERVAL_DAY_TO_SECOND stored as " +
+            (printable
+                 ? "\"" + text + "\""
+                 : std::to_string(length) + " bytes " + hexBytes(text.data(), text.size(), 32)) +
+            ", not as the interval literal's characters");
+}
+
 template <std::size_t I>
 void caseCheck(CheckRun& run) {
   runCase(run, cases[I]);
@@ -1201,6 +1569,12 @@ CheckGroup bindingGroup() {
                     "and TIMESTAMP columns read back as the DBMS's text and as "
                     "SQL_C_TYPE_TIMESTAMP with the fraction sent",
                     datetimeRoundTrip});
+  checks.push_back({"intervalParameter",
+                    "SQLBindParameter and C to SQL, day-time interval into SQL_VARCHAR: an "
+                    "SQL_C_INTERVAL_DAY_TO_SECOND parameter (3 04:05:06) into a VARCHAR column "
+                    "is stored as the interval literal's characters (every C interval type "
+                    "converts to character data)",
+                    intervalParameter});
   return {"binding", "Bound columns and conversions", std::move(checks)};
 }
 

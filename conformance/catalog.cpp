@@ -728,6 +728,7 @@ void resultColumns(CheckRun& run, const ShapeCase& shape) {
   if (run.decided()) return;
   const bool odbc2 = version && version->rfind("02.", 0) == 0;
   std::vector<std::string> wrong;
+  bool recased = false;
   for (std::size_t i = 0; i < shape.columns.size(); ++i) {
     const Expected& expected = shape.columns[i];
     const std::string where = "column " + std::to_string(i + 1) + " ";
@@ -736,12 +737,16 @@ void resultColumns(CheckRun& run, const ShapeCase& shape) {
       continue;
     }
     const Described& got = result->columns[i];
+    // The reference spells the names in capitals but binds by number and never makes their case
+    // significant; a name in another case is the same unquoted identifier.
+    const std::string name = lower(got.name);
     const bool named =
-        got.name == expected.name || (odbc2 && expected.odbc2 && got.name == expected.odbc2);
+        name == lower(expected.name) || (odbc2 && expected.odbc2 && name == lower(expected.odbc2));
+    if (named && got.name != expected.name) recased = true;
     if (!named)
       wrong.push_back(
           where + "\"" + got.name + "\" where " + expected.name + " belongs" +
-          (expected.odbc2 && got.name == expected.odbc2
+          (expected.odbc2 && name == lower(expected.odbc2)
                ? " (its ODBC 2.x name, from a driver of ODBC " + version.value_or("?") + ")"
                : ""));
     if (!typeFits(got.type, expected.type))
@@ -757,7 +762,8 @@ void resultColumns(CheckRun& run, const ShapeCase& shape) {
   if (result->columns.size() > shape.columns.size())
     extra = ", then " + std::to_string(result->columns.size() - shape.columns.size()) +
             " driver-specific columns";
-  run.pass(std::to_string(shape.columns.size()) + " columns as listed" + extra);
+  run.pass(std::to_string(shape.columns.size()) + " columns as listed" +
+           (recased ? " (some names in another case)" : "") + extra);
 }
 
 // ---- The rows against the scratch objects ------------------------------------------------------
@@ -1069,6 +1075,24 @@ bool identifiersOn(CheckRun& run, CheckStatement& statement, const Function& fun
   return true;
 }
 
+// SQLTables on a statement with SQL_ATTR_METADATA_ID on, its rows' own names; nullopt with the
+// verdict when the call or the reading fails.
+std::optional<std::vector<std::string>> identifierTables(CheckRun& run, CheckStatement& statement,
+                                                         const std::string& table) {
+  const Call call = tablesCall(none, none, table, none);
+  const SQLRETURN rc = run.call(call.text, SQL_HANDLE_STMT, statement.get(),
+                                [&] { return call.make(statement.get()); });
+  if (!succeeded(rc)) {
+    catalogFault(run, tablesFunction, call.text + ": " + run.lastDescription());
+    return std::nullopt;
+  }
+  auto rows = readResult(run, statement, 5);
+  if (!rows) return std::nullopt;
+  for (Row& row : *rows) row.resize(5);
+  statement.closeCursor();
+  return ourNames(*rows);
+}
+
 void metadataId(CheckRun& run) {
   if (!answers(run, tablesFunction, tablesCall(none, none, absentName, none))) return;
   const ScratchTable underscore(run, underscoreName, "a INTEGER");
@@ -1077,20 +1101,34 @@ void metadataId(CheckRun& run) {
   if (!lookalike.created()) return;
   CheckStatement statement(run);
   if (!statement || !identifiersOn(run, statement, tablesFunction)) return;
-  const Call call = tablesCall(none, none, std::string(underscoreName), none);
-  const SQLRETURN rc = run.call(call.text, SQL_HANDLE_STMT, statement.get(),
-                                [&] { return call.make(statement.get()); });
-  if (!succeeded(rc))
-    return catalogFault(run, tablesFunction, call.text + ": " + run.lastDescription());
-  auto rows = readResult(run, statement, 5);
-  if (!rows) return;
-  for (Row& row : *rows) row.resize(5);
-  if (ourNames(*rows) != std::vector<std::string>{underscoreName})
+  const std::vector<std::string> one{underscoreName};
+  const auto names = identifierTables(run, statement, underscoreName);
+  if (!names) return;
+  if (*names == one)
+    return run.pass(std::string("\"") + underscoreName + "\" as an identifier: only that table");
+  if (!names->empty())
     return catalogFault(run, tablesFunction,
                         std::string("with SQL_ATTR_METADATA_ID on, \"") + underscoreName +
-                            "\" (an identifier, not a pattern) matched " +
-                            namesText(ourNames(*rows)));
-  run.pass(std::string("\"") + underscoreName + "\" as an identifier: only that table");
+                            "\" (an identifier, not a pattern) matched " + namesText(*names));
+  // An unquoted identifier is folded to upper case, which on a DBMS that keeps the case of names
+  // finds no table; quoted, it is taken as it is written.
+  const auto quote = infoText(run, SQL_IDENTIFIER_QUOTE_CHAR, "SQL_IDENTIFIER_QUOTE_CHAR");
+  if (run.decided()) return;
+  if (!quote || quote->empty() || *quote == " ")
+    return catalogFault(run, tablesFunction,
+                        std::string("with SQL_ATTR_METADATA_ID on, \"") + underscoreName +
+                            "\" matched no table, and the driver has no identifier quote to ask "
+                            "for the name as written");
+  const std::string quoted = *quote + underscoreName + *quote;
+  const auto exact = identifierTables(run, statement, quoted);
+  if (!exact) return;
+  if (*exact != one)
+    return catalogFault(run, tablesFunction,
+                        "with SQL_ATTR_METADATA_ID on, the quoted identifier " + quoted +
+                            " matched " + namesText(*exact) + " (only " + underscoreName + ")");
+  run.pass(std::string("\"") + underscoreName +
+           "\" unquoted matched no table (folded to upper "
+           "case); quoted, only that table");
 }
 
 // SQLColumns column indexes.
@@ -1673,16 +1711,20 @@ void typeInfoCreates(CheckRun& run) {
   for (std::size_t i = 0; i < declared.size(); ++i) {
     const Declared& d = declared[i];
     const Row& row = listed->rows[i];
-    // A name listed under several DATA_TYPEs may come back as any of them.
+    // The types SQLGetTypeInfo lists are those of DDL: a column made with one may be reported as
+    // another. SQLColumns and SQLDescribeCol say the same of it, or each a type listed under the
+    // name.
     std::set<long> types;
     for (const Row& type : all->rows)
       if (sameName(type[typeName], d.typeName))
         types.insert(numberOf(type[typeDataType]).value_or(0));
     const auto got = numberOf(row[columnDataType]);
+    const long describedType = (*described)[i].type;
     const std::string where = "c" + std::to_string(i + 1) + " " + d.declaration + " (DATA_TYPE " +
                               std::to_string(d.dataType) + "): ";
-    if (!got || types.count(*got) == 0 || types.count((*described)[i].type) == 0)
-      return catalogFault(run, typeInfoFunction,
+    if (!got ||
+        (*got != describedType && (types.count(*got) == 0 || types.count(describedType) == 0)))
+      return catalogFault(run, columnsFunction,
                           where + "SQLColumns says DATA_TYPE " + shown(row[columnDataType]) +
                               ", SQLDescribeCol " + std::to_string((*described)[i].type));
     if (d.size && !isValue(row[columnSize], *d.size))
@@ -1693,9 +1735,12 @@ void typeInfoCreates(CheckRun& run) {
       return catalogFault(run, typeInfoFunction,
                           where + "DECIMAL_DIGITS " + shown(row[columnDigits]) + ", not " +
                               std::to_string(*d.digits));
-    judged += (judged.empty() ? "" : ", ") + d.declaration;
+    judged += (judged.empty() ? "" : ", ") + d.declaration +
+              (*got == d.dataType ? ""
+                                  : " (listed as DATA_TYPE " + std::to_string(d.dataType) +
+                                        ", reported as " + std::to_string(*got) + ")");
   }
-  run.pass("each reports its type and size back: " + judged);
+  run.pass("each made and reported with its size: " + judged);
 }
 
 // ---- Argument errors ---------------------------------------------------------------------------
@@ -1710,6 +1755,9 @@ struct ErrorCase {
   Call (*call)();
   bool openCursor = false;  // a result set open, not fetched from, on the statement
 };
+
+// A DataType no ODBC version defines.
+constexpr SQLSMALLINT unknownType = 9999;
 
 const ErrorCase errorCases[]{
     {"primaryKeysNullTable",
@@ -1766,7 +1814,7 @@ const ErrorCase errorCases[]{
     {"typeInfoUnknownType",
      "SQLGetTypeInfo: a DataType that is neither an ODBC SQL type nor one of the driver's gives "
      "SQLSTATE HY004",
-     &typeInfoFunction, "HY004", false, false, [] { return typeInfoCall(9999); }},
+     &typeInfoFunction, "HY004", false, false, [] { return typeInfoCall(unknownType); }},
     {"tablesOnOpenCursor",
      "SQLTables: on a statement with a cursor open that SQLFetch has not been called on, "
      "SQLSTATE 24000 (Invalid cursor state)",
@@ -1797,11 +1845,20 @@ void argumentError(CheckRun& run, const ErrorCase& error) {
   if (rc == SQL_ERROR && hasState(run, error.state))
     return run.pass(seen + (byManager ? " (from the driver manager)" : ""));
   statement.closeCursor();
+  // The DataType asked for may be one of the driver's own types, which it answers for.
+  if (error.function == &typeInfoFunction) {
+    const auto all = catalogResult(run, typeInfoFunction, typeInfoCall(SQL_ALL_TYPES), 2);
+    if (!all) return;
+    for (const Row& row : all->rows)
+      if (isValue(row[1], unknownType))
+        return run.pass(seen + ": " + std::to_string(unknownType) +
+                        " is a type SQL_ALL_TYPES lists, " + rowText(row));
+  }
   // Where the state is the driver manager's to give, so is the fault: it passed the call on.
   if (error.manager)
-    return run.fault(call.text + ": " + seen +
-                     "; the driver manager's fault: the reference gives " + error.state +
-                     " here to it, and it passed the call on to the driver");
+    return run.faultOfDriverManager(
+        call.text + ": " + seen + "; the driver manager's fault: the reference gives " +
+        error.state + " here to it, and it passed the call on to the driver");
   catalogFault(run, *error.function,
                call.text + ": " + seen + (byManager ? " (from the driver manager)" : ""));
 }
@@ -1825,8 +1882,8 @@ void wideFault(CheckRun& run, const Function& function, const std::string& evide
 void wideDifference(CheckRun& run, const Function& function, const std::string& evidence) {
   const std::string mapped = mappedBy(run, function.name);
   if (mapped.empty()) return catalogFault(run, function, evidence);
-  run.fault(evidence + mapped +
-            "; the driver manager's fault: the driver answered the narrow call");
+  run.faultOfDriverManager(evidence + mapped +
+                           "; the driver manager's fault: the driver answered the narrow call");
 }
 
 // The W entry points convert with the C library's locale in unixODBC.
@@ -2044,7 +2101,8 @@ CheckGroup catalogGroup() {
        patternEscape},
       {"metadataIdentifiers",
        "SQL_ATTR_METADATA_ID: on SQL_TRUE a catalog function's string arguments are identifiers, "
-       "not patterns: SQLTables' '_' is no wildcard",
+       "not patterns: SQLTables' '_' is no wildcard (an unquoted name is folded to upper case, "
+       "a quoted one taken as written)",
        metadataId},
       {"columnsAgreeWithDescribe",
        "SQLColumns: one row per column in ORDINAL_POSITION order, DATA_TYPE, COLUMN_SIZE, "
@@ -2097,9 +2155,9 @@ CheckGroup catalogGroup() {
        "SQL_TYPE_TIMESTAMP) lists that type's rows of SQL_ALL_TYPES and no other",
        typeInfoRows},
       {"typeInfoCreatesColumns",
-       "SQLGetTypeInfo: a column made with a listed TYPE_NAME and its CREATE_PARAMS reports that "
-       "DATA_TYPE back (SQLColumns, SQLDescribeCol), with the size given or the COLUMN_SIZE "
-       "advertised",
+       "SQLGetTypeInfo: a listed TYPE_NAME with its CREATE_PARAMS makes a column in CREATE TABLE, "
+       "which SQLColumns reports with the size given or the COLUMN_SIZE advertised, and with the "
+       "DATA_TYPE SQLDescribeCol gives (result data may use types other than those listed)",
        typeInfoCreates},
       {"tablesWide",
        "SQLTablesW: with SQLWCHAR arguments and SQL_C_WCHAR buffers, the tables SQLTables lists, "

@@ -48,6 +48,22 @@ std::string describe(SQLRETURN rc, const std::vector<Diagnostic>& records) {
   return text;
 }
 
+bool isLostConnection(const std::string& state) {
+  return state == "08S01" || state == "08003" || state == "08007" || state == "HYT00" ||
+         state == "HYT01";
+}
+
+bool isLockWait(const Diagnostic& record) {
+  if (record.state == "55P03" || record.state == "40P01" || record.state == "40001") return true;
+  const auto mentions = [&](const char* word) {
+    return record.message.find(word) != std::string::npos;
+  };
+  // MariaDB's lock wait timeout and deadlock come as HY000 with their native numbers.
+  if (record.nativeError == 1205 || record.nativeError == 1213) return true;
+  // SQLITE_BUSY and SQLITE_LOCKED, which the driver gives as HY000.
+  return (record.nativeError == 5 || record.nativeError == 6) && mentions("locked");
+}
+
 std::string callLine(const CallRecord& record) {
   if (record.note) return record.text;
   if (!record.returnCode) return record.text + " -> (no answer)";
@@ -66,7 +82,29 @@ SQLRETURN CheckRun::call(const std::string& text, SQLSMALLINT handleType, SQLHAN
   lastReturn_ = make();
   lastDiagnostics_ = readDiagnostics(handleType, handle);
   record({text, false, lastReturn_, lastDiagnostics_});
+  if (lastReturn_ != SQL_SUCCESS) troubleIn(text, lastDiagnostics_, lastDescription());
   return lastReturn_;
+}
+
+bool CheckRun::troubleIn(const std::string& where, const std::vector<Diagnostic>& records,
+                         const std::string& description) {
+  for (const Diagnostic& record : records) {
+    if (isLostConnection(record.state)) {
+      environmentTrouble(where, "the connection was lost: " + description);
+      return true;
+    }
+    if (lockWaitsAreOthers_ && isLockWait(record)) {
+      environmentTrouble(where, "a lock held by another session: " + description);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CheckRun::environmentTrouble(const std::string& where, const std::string& why) {
+  if (!trouble_.empty()) return;
+  trouble_ = why + " (in " + where.substr(0, where.find('(')) + ")";
+  note("not the driver's doing: " + trouble_);
 }
 
 std::string CheckRun::lastState() const {
@@ -85,6 +123,12 @@ void CheckRun::record(CallRecord entry) {
 void CheckRun::decide(Verdict verdict, const std::string& evidence) {
   if (decided_) return;
   decided_ = true;
+  // What the check saw after the link went may be the link's doing: not a finding.
+  if (!trouble_.empty() && (verdict == Verdict::fault || verdict == Verdict::unsupported)) {
+    result_.verdict = Verdict::error;
+    result_.evidence = "could not judge the driver, " + trouble_ + "; it then saw: " + evidence;
+    return;
+  }
   result_.verdict = verdict;
   result_.evidence = evidence;
 }

@@ -73,6 +73,15 @@ std::string describe(SQLRETURN rc, const std::vector<Diagnostic>& records);
 // the note itself.
 std::string callLine(const CallRecord& record);
 
+// Whether a record says the link to the data source is gone or timed out (08S01 communication
+// link failure, 08003 connection not open, 08007 connection failure during a transaction,
+// HYT00/HYT01 timeouts, which no check asks for): the environment's trouble, not a rule broken.
+bool isLostConnection(const std::string& state);
+// Whether a record says a statement waited for a lock and gave up, or was chosen to end a
+// deadlock: PostgreSQL's 55P03 and 40P01, MariaDB's native 1205 and 1213, SQLite's busy and
+// locked (native 5 and 6), 40001 elsewhere.
+bool isLockWait(const Diagnostic& record);
+
 // What one check is given and what it fills in. The connection is made (autocommit on) and stays
 // the group's; a check leaves it as it found it (its scratch tables dropped, autocommit on).
 class CheckRun {
@@ -90,6 +99,10 @@ class CheckRun {
   // own (an attribute that must be set before connecting); empty when the battery gave none.
   const std::string& connectionString() const { return connectionString_; }
   void setConnectionString(std::string text) { connectionString_ = std::move(text); }
+  // How long the battery waits for one call's answer before it ends the check (seconds): a wait
+  // the check sets on the DBMS (for a lock) ends before it.
+  int callLimit() const { return callLimit_; }
+  void setCallLimit(int seconds) { callLimit_ = seconds; }
 
   // Announces a step that is not one ODBC call of the check's own (an operation of the
   // window's communicator, which makes many): a crash or a hang in it is laid at this text.
@@ -110,6 +123,20 @@ class CheckRun {
   std::string lastDescription() const;
   // Adds a line to calls that is not a call (a value read back, a row compared).
   void note(const std::string& line);
+
+  // Trouble of the environment seen in a call: a lost connection (and, once
+  // lockWaitsAreOthers(), a lock wait). A fault or unsupported verdict given after it becomes an
+  // error with this reason, for what the check saw may be the trouble's doing, not the
+  // driver's. call() notes it from the records; a step of the window's communicator, whose
+  // records the check reads itself, is told with environmentTrouble().
+  void environmentTrouble(const std::string& where, const std::string& why);
+  const std::string& trouble() const { return trouble_; }
+  // Lock waits are another session's doing in this check: it holds no lock of its own across
+  // two connections.
+  void lockWaitsAreOthers() { lockWaitsAreOthers_ = true; }
+  // Whether one of the records is such trouble (and notes it).
+  bool troubleIn(const std::string& where, const std::vector<Diagnostic>& records,
+                 const std::string& description);
 
   // The verdict, once; the first verdict given stands.
   void pass(const std::string& evidence = {});
@@ -133,6 +160,9 @@ class CheckRun {
   std::vector<Diagnostic> lastDiagnostics_;
   SQLRETURN lastReturn_ = SQL_SUCCESS;
   bool decided_ = false;
+  bool lockWaitsAreOthers_ = false;
+  int callLimit_ = 60;
+  std::string trouble_;
 };
 
 struct Check {

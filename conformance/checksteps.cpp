@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace kalvar::conformance {
@@ -293,11 +294,14 @@ CellRead readCell(SQLHSTMT statement, SQLUSMALLINT column) {
 }  // namespace
 
 std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
-                                         SQLSMALLINT columns) {
+                                         SQLSMALLINT columns, ReadFailure& failure) {
   CheckStatement statement(run);
-  if (!statement) return std::nullopt;
+  if (!statement) {
+    failure = {"could not allocate a statement: " + run.lastDescription(), false};
+    return std::nullopt;
+  }
   if (!succeeded(statement.execDirect(query))) {
-    run.error("reading back failed: " + run.lastDescription());
+    failure = {"reading back failed: " + run.lastDescription(), false};
     return std::nullopt;
   }
   std::vector<Row> rows;
@@ -322,16 +326,30 @@ std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query
         }
       });
   if (!problem.empty()) {
-    run.fault(problem);
+    failure = {problem, true};
     return std::nullopt;
   }
   if (!succeeded(rc)) {
-    run.error("reading back failed at row " + std::to_string(rows.size() + 1) + ": " +
-              run.lastDescription());
+    failure = {"reading back failed at row " + std::to_string(rows.size() + 1) + ": " +
+                   run.lastDescription(),
+               false};
     return std::nullopt;
   }
   run.note("read back " + std::to_string(rows.size()) + " rows");
   statement.closeCursor();
+  return rows;
+}
+
+std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
+                                         SQLSMALLINT columns) {
+  ReadFailure failure;
+  auto rows = readRows(run, query, columns, failure);
+  if (!rows) {
+    if (failure.broken)
+      run.fault(failure.why);
+    else
+      run.error(failure.why);
+  }
   return rows;
 }
 
@@ -440,9 +458,25 @@ std::optional<std::string> infoText(CheckRun& run, SQLUSMALLINT type, const std:
   return text;
 }
 
-std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
-  const auto name = infoText(run, SQL_DRIVER_NAME, "SQL_DRIVER_NAME");
-  if (!name || name->empty()) return std::nullopt;
+std::optional<std::string> driverLibraryPath(CheckRun& run) {
+  // Found once a connection: a driver may answer SQL_DRIVER_NAME wrongly after a check's calls
+  // have confused it (psqlODBC Unicode gives UTF-16 after SQLGetInfoW), and the library does not
+  // change.
+  static std::map<SQLHDBC, std::string> found;
+  if (const auto known = found.find(run.connection()); known != found.end()) return known->second;
+  // Read without a verdict: the check that asks judges other answers, not this one.
+  GuardedBuffer value(256);
+  SQLSMALLINT length = 0;
+  if (!succeeded(run.call("SQLGetInfo(SQL_DRIVER_NAME)", SQL_HANDLE_DBC, run.connection(), [&] {
+        return SQLGetInfo(run.connection(), SQL_DRIVER_NAME, value.data(),
+                          static_cast<SQLSMALLINT>(value.length()), &length);
+      })))
+    return std::nullopt;
+  const auto end = value.terminator();
+  if (!end) return std::nullopt;
+  const auto name =
+      std::optional<std::string>(std::string(reinterpret_cast<const char*>(value.bytes()), *end));
+  if (name->empty()) return std::nullopt;
   struct Search {
     std::string name;
     std::string path;
@@ -461,13 +495,253 @@ std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
         return 0;
       },
       &search);
-  if (search.path.empty()) return std::nullopt;
-  void* library = dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (search.path.empty()) {
+    run.note("no library loaded is named \"" + *name + "\"");
+    return std::nullopt;
+  }
+  found[run.connection()] = search.path;
+  return search.path;
+}
+
+std::optional<bool> driverExports(CheckRun& run, const char* symbol) {
+  const auto path = driverLibraryPath(run);
+  if (!path) return std::nullopt;
+  void* library = dlopen(path->c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (library == nullptr) return std::nullopt;
   const bool found = dlsym(library, symbol) != nullptr;
   dlclose(library);
-  run.note(search.path + (found ? " exports " : " does not export ") + symbol);
+  run.note(*path + (found ? " exports " : " does not export ") + symbol);
   return found;
+}
+
+// --- Findings of table cases ---------------------------------------------------------------------
+
+std::string findingsText(const std::vector<std::string>& items) {
+  if (items.empty()) return {};
+  if (items.size() == 1) return items.front();
+  std::string text = items.front() + " (and " + std::to_string(items.size() - 1) + " more)";
+  for (std::size_t i = 1; i < items.size(); ++i) text += "\n" + items[i];
+  return text;
+}
+
+void Findings::add(Layer layer, std::string text) {
+  (layer == Layer::driver ? driver : driverManager).push_back(std::move(text));
+}
+
+void Findings::decide(CheckRun& run, const std::string& passed) const {
+  std::vector<std::string> all = driver;
+  for (const std::string& text : driverManager) all.push_back(text + " (the driver manager's)");
+  if (all.empty()) return run.pass(passed);
+  if (!driver.empty()) return run.fault(findingsText(all));
+  run.faultOfDriverManager(findingsText(all));
+}
+
+// --- The driver called without the driver manager ------------------------------------------------
+
+namespace {
+
+using AllocHandleFunction = SQLRETURN(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
+using FreeHandleFunction = SQLRETURN(SQLSMALLINT, SQLHANDLE);
+using SetEnvAttrFunction = SQLRETURN(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+using DriverConnectFunction = SQLRETURN(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                        SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT);
+using DisconnectFunction = SQLRETURN(SQLHDBC);
+using GetDiagRecFunction = SQLRETURN(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*,
+                                     SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
+
+}  // namespace
+
+DirectDriver::DirectDriver(CheckRun& run) : run_(run) {
+  const auto path = driverLibraryPath(run_);
+  if (!path) {
+    why_ = "the driver's library cannot be told";
+    return;
+  }
+  library_ = dlopen(path->c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library_) why_ = "the driver's library " + *path + " is not loaded";
+}
+
+DirectDriver::~DirectDriver() {
+  if (auto* freeHandle = function<FreeHandleFunction>("SQLFreeHandle")) {
+    for (SQLHSTMT statement : statements_)
+      call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
+           [&] { return freeHandle(SQL_HANDLE_STMT, statement); });
+    if (connected_)
+      if (auto* disconnect = function<DisconnectFunction>("SQLDisconnect"))
+        call("SQLDisconnect", SQL_HANDLE_DBC, dbc_, [&] { return disconnect(dbc_); });
+    if (dbc_ != SQL_NULL_HDBC)
+      call("SQLFreeHandle(SQL_HANDLE_DBC)", SQL_HANDLE_DBC, SQL_NULL_HANDLE,
+           [&] { return freeHandle(SQL_HANDLE_DBC, dbc_); });
+    if (env_ != SQL_NULL_HENV)
+      call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+           [&] { return freeHandle(SQL_HANDLE_ENV, env_); });
+  }
+  if (library_) dlclose(library_);
+}
+
+void* DirectDriver::symbol(const char* name) const {
+  return library_ ? dlsym(library_, name) : nullptr;
+}
+
+bool DirectDriver::connect() {
+  if (!library_) return false;
+  auto* allocHandle = function<AllocHandleFunction>("SQLAllocHandle");
+  auto* setEnvAttr = function<SetEnvAttrFunction>("SQLSetEnvAttr");
+  auto* driverConnect = function<DriverConnectFunction>("SQLDriverConnect");
+  if (!allocHandle || !driverConnect) {
+    why_ = "the driver's library has no SQLAllocHandle or SQLDriverConnect";
+    return false;
+  }
+  if (!succeeded(call("SQLAllocHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+                      [&] { return allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_); }))) {
+    env_ = SQL_NULL_HENV;
+    why_ = "the driver's SQLAllocHandle(SQL_HANDLE_ENV) failed";
+    return false;
+  }
+  if (setEnvAttr)
+    call("SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3)", SQL_HANDLE_ENV, env_, [&] {
+      return setEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    });
+  if (!succeeded(call("SQLAllocHandle(SQL_HANDLE_DBC)", SQL_HANDLE_ENV, env_,
+                      [&] { return allocHandle(SQL_HANDLE_DBC, env_, &dbc_); }))) {
+    dbc_ = SQL_NULL_HDBC;
+    why_ = "the driver's SQLAllocHandle(SQL_HANDLE_DBC): " + lastDescription();
+    return false;
+  }
+  std::string text = run_.connectionString();
+  if (text.empty()) {
+    why_ = "no connection string";
+    return false;
+  }
+  connected_ = succeeded(call("SQLDriverConnect", SQL_HANDLE_DBC, dbc_, [&] {
+    return driverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr,
+                         0, nullptr, SQL_DRIVER_NOPROMPT);
+  }));
+  if (!connected_) why_ = "the driver's SQLDriverConnect: " + lastDescription();
+  return connected_;
+}
+
+SQLHSTMT DirectDriver::statement() {
+  auto* allocHandle = function<AllocHandleFunction>("SQLAllocHandle");
+  if (!connected_ || !allocHandle) return SQL_NULL_HSTMT;
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!succeeded(call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC, dbc_,
+                      [&] { return allocHandle(SQL_HANDLE_STMT, dbc_, &statement); })))
+    return SQL_NULL_HSTMT;
+  statements_.push_back(statement);
+  return statement;
+}
+
+SQLRETURN DirectDriver::call(const std::string& text, SQLSMALLINT handleType, SQLHANDLE handle,
+                             const std::function<SQLRETURN()>& make) {
+  // Recorded by the run with no handle: the driver manager's SQLGetDiagRec does not know the
+  // driver's handles. The driver's own reads the records.
+  lastReturn_ = run_.call("direct: " + text, handleType, SQL_NULL_HANDLE, make);
+  lastDiagnostics_.clear();
+  auto* getDiagRec = function<GetDiagRecFunction>("SQLGetDiagRec");
+  if (getDiagRec && handle != SQL_NULL_HANDLE) {
+    for (SQLSMALLINT number = 1; number < 20; ++number) {
+      SQLCHAR state[6] = {};
+      SQLINTEGER nativeError = 0;
+      SQLCHAR message[1024] = {};
+      SQLSMALLINT length = 0;
+      if (!succeeded(getDiagRec(handleType, handle, number, state, &nativeError, message,
+                                sizeof message - 1, &length)))
+        break;
+      lastDiagnostics_.push_back({reinterpret_cast<const char*>(state), nativeError,
+                                  reinterpret_cast<const char*>(message)});
+    }
+  }
+  if (!lastDiagnostics_.empty()) run_.note("  the driver's records: " + lastDescription());
+  return lastReturn_;
+}
+
+bool DirectDriver::lastHasState(const std::string& state) const {
+  for (const Diagnostic& record : lastDiagnostics_)
+    if (record.state == state) return true;
+  return false;
+}
+
+// --- The reference's tables the groups share -------------------------------------------------
+
+const std::vector<CursorType>& cursorTypes() {
+  static const std::vector<CursorType> types{
+      {SQL_CURSOR_FORWARD_ONLY, "SQL_CURSOR_FORWARD_ONLY", SQL_SO_FORWARD_ONLY,
+       SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1"},
+      {SQL_CURSOR_STATIC, "SQL_CURSOR_STATIC", SQL_SO_STATIC, SQL_STATIC_CURSOR_ATTRIBUTES1,
+       "SQL_STATIC_CURSOR_ATTRIBUTES1"},
+      {SQL_CURSOR_KEYSET_DRIVEN, "SQL_CURSOR_KEYSET_DRIVEN", SQL_SO_KEYSET_DRIVEN,
+       SQL_KEYSET_CURSOR_ATTRIBUTES1, "SQL_KEYSET_CURSOR_ATTRIBUTES1"},
+      {SQL_CURSOR_DYNAMIC, "SQL_CURSOR_DYNAMIC", SQL_SO_DYNAMIC, SQL_DYNAMIC_CURSOR_ATTRIBUTES1,
+       "SQL_DYNAMIC_CURSOR_ATTRIBUTES1"},
+  };
+  return types;
+}
+
+const std::vector<ConformanceFunction>& functionConformanceTable() {
+  static const std::vector<ConformanceFunction> functions{
+      {SQL_API_SQLALLOCHANDLE, "SQLAllocHandle", InterfaceLevel::core, false},
+      {SQL_API_SQLBINDCOL, "SQLBindCol", InterfaceLevel::core, false},
+      {SQL_API_SQLBINDPARAMETER, "SQLBindParameter", InterfaceLevel::core, false},
+      {SQL_API_SQLCANCEL, "SQLCancel", InterfaceLevel::core, false},
+      {SQL_API_SQLCLOSECURSOR, "SQLCloseCursor", InterfaceLevel::core, false},
+      {SQL_API_SQLCOLATTRIBUTE, "SQLColAttribute", InterfaceLevel::core, false},
+      {SQL_API_SQLCOLUMNS, "SQLColumns", InterfaceLevel::core, false},
+      {SQL_API_SQLCONNECT, "SQLConnect", InterfaceLevel::core, false},
+      {SQL_API_SQLCOPYDESC, "SQLCopyDesc", InterfaceLevel::core, false},
+      {SQL_API_SQLDATASOURCES, "SQLDataSources", InterfaceLevel::core, true},
+      {SQL_API_SQLDESCRIBECOL, "SQLDescribeCol", InterfaceLevel::core, false},
+      {SQL_API_SQLDISCONNECT, "SQLDisconnect", InterfaceLevel::core, false},
+      {SQL_API_SQLDRIVERCONNECT, "SQLDriverConnect", InterfaceLevel::core, false},
+      {SQL_API_SQLDRIVERS, "SQLDrivers", InterfaceLevel::core, true},
+      {SQL_API_SQLENDTRAN, "SQLEndTran", InterfaceLevel::core, false},
+      {SQL_API_SQLEXECDIRECT, "SQLExecDirect", InterfaceLevel::core, false},
+      {SQL_API_SQLEXECUTE, "SQLExecute", InterfaceLevel::core, false},
+      {SQL_API_SQLFETCH, "SQLFetch", InterfaceLevel::core, false},
+      {SQL_API_SQLFETCHSCROLL, "SQLFetchScroll", InterfaceLevel::core, false},
+      {SQL_API_SQLFREEHANDLE, "SQLFreeHandle", InterfaceLevel::core, false},
+      {SQL_API_SQLFREESTMT, "SQLFreeStmt", InterfaceLevel::core, false},
+      {SQL_API_SQLGETCONNECTATTR, "SQLGetConnectAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLGETCURSORNAME, "SQLGetCursorName", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDATA, "SQLGetData", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDESCFIELD, "SQLGetDescField", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDESCREC, "SQLGetDescRec", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDIAGFIELD, "SQLGetDiagField", InterfaceLevel::core, false},
+      {SQL_API_SQLGETDIAGREC, "SQLGetDiagRec", InterfaceLevel::core, false},
+      {SQL_API_SQLGETENVATTR, "SQLGetEnvAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLGETFUNCTIONS, "SQLGetFunctions", InterfaceLevel::core, true},
+      {SQL_API_SQLGETINFO, "SQLGetInfo", InterfaceLevel::core, false},
+      {SQL_API_SQLGETSTMTATTR, "SQLGetStmtAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLGETTYPEINFO, "SQLGetTypeInfo", InterfaceLevel::core, false},
+      {SQL_API_SQLNATIVESQL, "SQLNativeSql", InterfaceLevel::core, false},
+      {SQL_API_SQLNUMPARAMS, "SQLNumParams", InterfaceLevel::core, false},
+      {SQL_API_SQLNUMRESULTCOLS, "SQLNumResultCols", InterfaceLevel::core, false},
+      {SQL_API_SQLPARAMDATA, "SQLParamData", InterfaceLevel::core, false},
+      {SQL_API_SQLPREPARE, "SQLPrepare", InterfaceLevel::core, false},
+      {SQL_API_SQLPUTDATA, "SQLPutData", InterfaceLevel::core, false},
+      {SQL_API_SQLROWCOUNT, "SQLRowCount", InterfaceLevel::core, false},
+      {SQL_API_SQLSETCONNECTATTR, "SQLSetConnectAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLSETCURSORNAME, "SQLSetCursorName", InterfaceLevel::core, false},
+      {SQL_API_SQLSETDESCFIELD, "SQLSetDescField", InterfaceLevel::core, false},
+      {SQL_API_SQLSETDESCREC, "SQLSetDescRec", InterfaceLevel::core, false},
+      {SQL_API_SQLSETENVATTR, "SQLSetEnvAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLSETSTMTATTR, "SQLSetStmtAttr", InterfaceLevel::core, false},
+      {SQL_API_SQLSPECIALCOLUMNS, "SQLSpecialColumns", InterfaceLevel::core, false},
+      {SQL_API_SQLSTATISTICS, "SQLStatistics", InterfaceLevel::core, false},
+      {SQL_API_SQLTABLES, "SQLTables", InterfaceLevel::core, false},
+      {SQL_API_SQLBROWSECONNECT, "SQLBrowseConnect", InterfaceLevel::level1, false},
+      {SQL_API_SQLBULKOPERATIONS, "SQLBulkOperations", InterfaceLevel::level1, false},
+      {SQL_API_SQLMORERESULTS, "SQLMoreResults", InterfaceLevel::level1, false},
+      {SQL_API_SQLPRIMARYKEYS, "SQLPrimaryKeys", InterfaceLevel::level1, false},
+      {SQL_API_SQLPROCEDURECOLUMNS, "SQLProcedureColumns", InterfaceLevel::level1, false},
+      {SQL_API_SQLPROCEDURES, "SQLProcedures", InterfaceLevel::level1, false},
+      {SQL_API_SQLSETPOS, "SQLSetPos", InterfaceLevel::level1, false},
+      {SQL_API_SQLCOLUMNPRIVILEGES, "SQLColumnPrivileges", InterfaceLevel::level2, false},
+      {SQL_API_SQLDESCRIBEPARAM, "SQLDescribeParam", InterfaceLevel::level2, false},
+      {SQL_API_SQLFOREIGNKEYS, "SQLForeignKeys", InterfaceLevel::level2, false},
+      {SQL_API_SQLTABLEPRIVILEGES, "SQLTablePrivileges", InterfaceLevel::level2, false},
+  };
+  return functions;
 }
 
 }  // namespace kalvar::conformance

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,6 +145,16 @@ using Row = std::vector<Cell>;
 std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
                                          SQLSMALLINT columns);
 
+// Why a read-back failed, and whether the driver broke a buffer's contract (a fault) rather
+// than failing a call.
+struct ReadFailure {
+  std::string why;
+  bool broken = false;
+};
+// readRows leaving the verdict to the caller: nullopt with failure filled when it fails.
+std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
+                                         SQLSMALLINT columns, ReadFailure& failure);
+
 // A row as the evidence shows it: (1, 'filler', NULL).
 std::string rowText(const Row& row);
 
@@ -169,6 +180,100 @@ Dbms dbmsOf(CheckRun& run);
 // nullopt when the library cannot be told. Where it does not, the driver manager maps the call,
 // and the evidence says so.
 std::optional<bool> driverExports(CheckRun& run, const char* symbol);
+// The path of the driver's library as loaded in this process (found by SQL_DRIVER_NAME); nullopt
+// when it cannot be told.
+std::optional<std::string> driverLibraryPath(CheckRun& run);
+
+// --- Findings of table cases, laid at the layer that answered ---------------------------------
+
+// Several findings as evidence: the first on the first line (what the report's matrix shows),
+// with how many more; then each on a line of its own.
+std::string findingsText(const std::vector<std::string>& items);
+
+// The findings of a check that runs a table of cases, the driver's and those of answers the
+// driver manager gave itself apart.
+struct Findings {
+  std::vector<std::string> driver;
+  std::vector<std::string> driverManager;
+  void add(Layer layer, std::string text);
+  bool empty() const { return driver.empty() && driverManager.empty(); }
+  // pass(passed) when there is none; a fault of the driver when any of its cases failed, of the
+  // driver manager when only its answers did.
+  void decide(CheckRun& run, const std::string& passed) const;
+};
+
+// --- The driver called without the driver manager ------------------------------------------------
+
+// The driver's library (loaded by the driver manager already) called directly: its own
+// SQLAllocHandle and SQLDriverConnect give handles the driver manager never sees, so that an
+// answer that came through the driver manager can be told from the driver's own.
+class DirectDriver {
+ public:
+  explicit DirectDriver(CheckRun& run);
+  ~DirectDriver();
+  DirectDriver(const DirectDriver&) = delete;
+  DirectDriver& operator=(const DirectDriver&) = delete;
+
+  // Connects with the run's connection string through the driver's own functions; false, with
+  // why(), when the library, a function or the connect fails.
+  bool connect();
+  const std::string& why() const { return why_; }
+  SQLHDBC connection() const { return dbc_; }
+  // The driver's export of that name; nullptr when it has none.
+  void* symbol(const char* name) const;
+  template <typename Function>
+  Function* function(const char* name) const {
+    return reinterpret_cast<Function*>(symbol(name));
+  }
+  // A statement on the direct connection, freed with it; SQL_NULL_HSTMT when it fails.
+  SQLHSTMT statement();
+
+  // One call of the driver's, announced and recorded as CheckRun::call does ("direct: ..."),
+  // its records read with the driver's own SQLGetDiagRec.
+  SQLRETURN call(const std::string& text, SQLSMALLINT handleType, SQLHANDLE handle,
+                 const std::function<SQLRETURN()>& make);
+  const std::vector<Diagnostic>& lastDiagnostics() const { return lastDiagnostics_; }
+  std::string lastDescription() const { return describe(lastReturn_, lastDiagnostics_); }
+  bool lastHasState(const std::string& state) const;
+
+ private:
+  CheckRun& run_;
+  void* library_ = nullptr;
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  bool connected_ = false;
+  std::vector<SQLHSTMT> statements_;
+  std::string why_;
+  std::vector<Diagnostic> lastDiagnostics_;
+  SQLRETURN lastReturn_ = SQL_SUCCESS;
+};
+
+// --- The reference's tables the groups share -------------------------------------------------
+
+// The cursor types of SQL_ATTR_CURSOR_TYPE, forward-only first, each with its SQL_SCROLL_OPTIONS
+// bit and the info type of its attributes.
+struct CursorType {
+  SQLULEN type;
+  const char* name;
+  SQLUINTEGER option;
+  SQLUSMALLINT attributesInfo;
+  const char* attributesName;
+};
+const std::vector<CursorType>& cursorTypes();
+
+enum class InterfaceLevel { core, level1, level2 };
+
+// A function of the reference's function conformance table, with its interface conformance
+// level; driverManagers for those the driver manager answers (SQLDataSources, SQLDrivers,
+// SQLGetFunctions).
+struct ConformanceFunction {
+  SQLUSMALLINT id;
+  const char* name;
+  InterfaceLevel level;
+  bool driverManagers;
+};
+// The 60 ODBC 3.x functions of the table: 49 Core, 7 Level 1, 4 Level 2.
+const std::vector<ConformanceFunction>& functionConformanceTable();
 
 }  // namespace kalvar::conformance
 

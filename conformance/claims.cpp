@@ -307,28 +307,6 @@ void functionsClaimed(CheckRun& run) {
 
 // --- Cursor types ------------------------------------------------------------------------------
 
-struct CursorType {
-  SQLULEN type;
-  const char* name;
-  SQLUINTEGER option;  // its SQL_SCROLL_OPTIONS bit
-  SQLUSMALLINT attributesInfo;
-  const char* attributesName;
-};
-
-const std::vector<CursorType>& cursorTypes() {
-  static const std::vector<CursorType> types{
-      {SQL_CURSOR_FORWARD_ONLY, "SQL_CURSOR_FORWARD_ONLY", SQL_SO_FORWARD_ONLY,
-       SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1"},
-      {SQL_CURSOR_STATIC, "SQL_CURSOR_STATIC", SQL_SO_STATIC, SQL_STATIC_CURSOR_ATTRIBUTES1,
-       "SQL_STATIC_CURSOR_ATTRIBUTES1"},
-      {SQL_CURSOR_KEYSET_DRIVEN, "SQL_CURSOR_KEYSET_DRIVEN", SQL_SO_KEYSET_DRIVEN,
-       SQL_KEYSET_CURSOR_ATTRIBUTES1, "SQL_KEYSET_CURSOR_ATTRIBUTES1"},
-      {SQL_CURSOR_DYNAMIC, "SQL_CURSOR_DYNAMIC", SQL_SO_DYNAMIC, SQL_DYNAMIC_CURSOR_ATTRIBUTES1,
-       "SQL_DYNAMIC_CURSOR_ATTRIBUTES1"},
-  };
-  return types;
-}
-
 // SQL_ATTR_CURSOR_TYPE set and read back: whether the statement now has that type.
 bool takeCursorType(CheckRun& run, CheckStatement& statement, const CursorType& type,
                     bool& changed) {
@@ -414,7 +392,10 @@ void cursorAttributes(CheckRun& run) {
       run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
                [&] { return SQLBindCol(statement.get(), 1, SQL_C_SLONG, &id, 0, &length); });
       SQLRETURN rc = SQL_SUCCESS;
-      for (const auto& [orientation, offset] : test.fetches) {
+      for (const auto& fetch : test.fetches) {
+        // Copies: clang 14, which builds the fuzz targets, cannot capture a structured binding.
+        const auto orientation = fetch.first;
+        const auto offset = fetch.second;
         id = 0;
         rc = run.call(
             "SQLFetchScroll(" + std::to_string(orientation) + ", " + std::to_string(offset) + ")",
@@ -900,56 +881,11 @@ void interfaceConformance(CheckRun& run) {
     return run.fault("SQL_ODBC_INTERFACE_CONFORMANCE " + std::to_string(*level) +
                      " is no defined level");
   // Every level includes Core: each function the function conformance table marks Core must be
-  // in SQLGetFunctions. SQLDataSources, SQLDrivers and SQLGetFunctions are the driver manager's,
-  // not the driver's, and are left out.
-  static const FunctionUse core[] = {
-      {SQL_API_SQLALLOCHANDLE, "SQLAllocHandle"},
-      {SQL_API_SQLBINDCOL, "SQLBindCol"},
-      {SQL_API_SQLBINDPARAMETER, "SQLBindParameter"},
-      {SQL_API_SQLCANCEL, "SQLCancel"},
-      {SQL_API_SQLCLOSECURSOR, "SQLCloseCursor"},
-      {SQL_API_SQLCOLATTRIBUTE, "SQLColAttribute"},
-      {SQL_API_SQLCOLUMNS, "SQLColumns"},
-      {SQL_API_SQLCONNECT, "SQLConnect"},
-      {SQL_API_SQLCOPYDESC, "SQLCopyDesc"},
-      {SQL_API_SQLDESCRIBECOL, "SQLDescribeCol"},
-      {SQL_API_SQLDISCONNECT, "SQLDisconnect"},
-      {SQL_API_SQLDRIVERCONNECT, "SQLDriverConnect"},
-      {SQL_API_SQLENDTRAN, "SQLEndTran"},
-      {SQL_API_SQLEXECDIRECT, "SQLExecDirect"},
-      {SQL_API_SQLEXECUTE, "SQLExecute"},
-      {SQL_API_SQLFETCH, "SQLFetch"},
-      {SQL_API_SQLFETCHSCROLL, "SQLFetchScroll"},
-      {SQL_API_SQLFREEHANDLE, "SQLFreeHandle"},
-      {SQL_API_SQLFREESTMT, "SQLFreeStmt"},
-      {SQL_API_SQLGETCONNECTATTR, "SQLGetConnectAttr"},
-      {SQL_API_SQLGETCURSORNAME, "SQLGetCursorName"},
-      {SQL_API_SQLGETDATA, "SQLGetData"},
-      {SQL_API_SQLGETDESCFIELD, "SQLGetDescField"},
-      {SQL_API_SQLGETDESCREC, "SQLGetDescRec"},
-      {SQL_API_SQLGETDIAGFIELD, "SQLGetDiagField"},
-      {SQL_API_SQLGETDIAGREC, "SQLGetDiagRec"},
-      {SQL_API_SQLGETENVATTR, "SQLGetEnvAttr"},
-      {SQL_API_SQLGETINFO, "SQLGetInfo"},
-      {SQL_API_SQLGETSTMTATTR, "SQLGetStmtAttr"},
-      {SQL_API_SQLGETTYPEINFO, "SQLGetTypeInfo"},
-      {SQL_API_SQLNATIVESQL, "SQLNativeSql"},
-      {SQL_API_SQLNUMPARAMS, "SQLNumParams"},
-      {SQL_API_SQLNUMRESULTCOLS, "SQLNumResultCols"},
-      {SQL_API_SQLPARAMDATA, "SQLParamData"},
-      {SQL_API_SQLPREPARE, "SQLPrepare"},
-      {SQL_API_SQLPUTDATA, "SQLPutData"},
-      {SQL_API_SQLROWCOUNT, "SQLRowCount"},
-      {SQL_API_SQLSETCONNECTATTR, "SQLSetConnectAttr"},
-      {SQL_API_SQLSETCURSORNAME, "SQLSetCursorName"},
-      {SQL_API_SQLSETDESCFIELD, "SQLSetDescField"},
-      {SQL_API_SQLSETDESCREC, "SQLSetDescRec"},
-      {SQL_API_SQLSETENVATTR, "SQLSetEnvAttr"},
-      {SQL_API_SQLSETSTMTATTR, "SQLSetStmtAttr"},
-      {SQL_API_SQLSPECIALCOLUMNS, "SQLSpecialColumns"},
-      {SQL_API_SQLSTATISTICS, "SQLStatistics"},
-      {SQL_API_SQLTABLES, "SQLTables"},
-  };
+  // in SQLGetFunctions; those the driver manager answers are left out.
+  std::vector<FunctionUse> core;
+  for (const ConformanceFunction& function : functionConformanceTable())
+    if (function.level == InterfaceLevel::core && !function.driverManagers)
+      core.push_back({function.id, function.name});
   std::vector<std::string> lacking;
   for (const FunctionUse& function : core)
     if (!functionClaimed(run, function.id, function.name)) lacking.push_back(function.name);
@@ -960,7 +896,7 @@ void interfaceConformance(CheckRun& run) {
     return run.fault("claims " + claimed +
                      ", but SQLGetFunctions lacks these Core functions: " + joined(lacking, ", "));
   if (*level == SQL_OIC_CORE)
-    return run.pass("claims Core; SQLGetFunctions lists all " + std::to_string(std::size(core)) +
+    return run.pass("claims Core; SQLGetFunctions lists all " + std::to_string(core.size()) +
                     " Core functions of the driver's");
   std::vector<std::string> missing;
   auto needFunction = [&](const char* feature, SQLUSMALLINT id, const char* name) {

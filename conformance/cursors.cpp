@@ -614,23 +614,10 @@ Scrollable makeScrollable(CheckRun& run, CheckStatement& statement) {
       return result;
     }
   }
-  struct Type {
-    SQLULEN type;
-    const char* name;
-    SQLUINTEGER option;
-    SQLUSMALLINT attributesInfo;
-    const char* attributesName;
-  };
-  const Type types[] = {
-      {SQL_CURSOR_STATIC, "SQL_CURSOR_STATIC", SQL_SO_STATIC, SQL_STATIC_CURSOR_ATTRIBUTES1,
-       "SQL_STATIC_CURSOR_ATTRIBUTES1"},
-      {SQL_CURSOR_KEYSET_DRIVEN, "SQL_CURSOR_KEYSET_DRIVEN", SQL_SO_KEYSET_DRIVEN,
-       SQL_KEYSET_CURSOR_ATTRIBUTES1, "SQL_KEYSET_CURSOR_ATTRIBUTES1"},
-      {SQL_CURSOR_DYNAMIC, "SQL_CURSOR_DYNAMIC", SQL_SO_DYNAMIC, SQL_DYNAMIC_CURSOR_ATTRIBUTES1,
-       "SQL_DYNAMIC_CURSOR_ATTRIBUTES1"},
-  };
   std::string refusals = "SQL_ATTR_CURSOR_SCROLLABLE: " + scrollableRefusal;
-  for (const Type& type : types) {
+  // The scrollable types: all but forward-only.
+  for (const CursorType& type : cursorTypes()) {
+    if (type.type == SQL_CURSOR_FORWARD_ONLY) continue;
     if (options && (*options & type.option) == 0) continue;
     const SQLRETURN typeRc =
         statement.setAttr(SQL_ATTR_CURSOR_TYPE, "SQL_ATTR_CURSOR_TYPE", type.type);

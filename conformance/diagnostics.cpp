@@ -372,8 +372,9 @@ CheckGroup diagnosticsGroup() {
            "*TextLengthPtr",
            shortMessageBuffer},
           {"recordPastLast",
-           "SQLGetDiagRec: a RecNumber greater than the number of records (SQL_DIAG_NUMBER) "
-           "returns SQL_NO_DATA, after an error and after a success",
+           "SQLGetDiagRec: a RecNumber greater than the number of records "
+           "(SQLGetDiagField(SQL_DIAG_NUMBER), at least 1 after an error) returns SQL_NO_DATA, "
+           "after an error and after a success",
            recordPastLast},
           {"getDataPastLastColumn",
            "SQLGetData: a ColumnNumber greater than the number of result columns gives SQLSTATE "

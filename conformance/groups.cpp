@@ -22,6 +22,9 @@ const std::vector<CheckGroup>& checkGroups() {
     all.push_back(statementsGroup());
     all.push_back(escapesGroup());
     all.push_back(catalogGroup());
+    all.push_back(infoGroup());
+    all.push_back(attributesGroup());
+    all.push_back(connectingGroup());
     return all;
   }();
   return groups;

@@ -20,5 +20,8 @@ CheckGroup longdataGroup();      // longdata.cpp: data at execution and long dat
 CheckGroup statementsGroup();    // statements.cpp: counts, batches and the function sequence
 CheckGroup escapesGroup();       // escapes.cpp: escapes and SQLNativeSql
 CheckGroup catalogGroup();       // catalog.cpp: catalog functions and SQLGetTypeInfo
+CheckGroup infoGroup();          // info.cpp: SQLGetInfo's answers as written
+CheckGroup attributesGroup();    // attributes.cpp: environment, connection, statement attributes
+CheckGroup connectingGroup();    // connecting.cpp: data sources, drivers, connecting, disconnecting
 
 }  // namespace kalvar::conformance

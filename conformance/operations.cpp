@@ -2,7 +2,9 @@
 // window's own communicator (a connection of its own, made with the source's connection
 // string) and judges it by reading the tables back on the group's connection; the conflict
 // test's positioned update is made with the window's statements on the group's connection,
-// watched by a per-row trigger where the DBMS has one.
+// watched by a per-row trigger where the DBMS has one. The fills write a small sample: a
+// check's time limit judges a driver call that gives no answer, and the 100000 rows the window
+// writes are the timed steps' to time.
 #include "conformance/operations.h"
 
 #include <algorithm>
@@ -15,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "conformance/checksteps.h"
+#include "core/capture.h"
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
+#include "core/locktest.h"
 #include "odbc/odbccommunicator.h"
 #include "odbc/samplerows.h"
 
@@ -24,7 +29,11 @@ namespace kalvar::conformance {
 
 namespace {
 
-bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+// Two branches, so that a branch's rows cross an array of 1000 and the fills' per-branch
+// numbering is held; enough accounts for the grid's blocks of 20 from the start, the middle and
+// the end.
+constexpr samplerows::SampleSizes sample{2, 10, 1500};
+constexpr int sampleAccounts = static_cast<int>(sample.branches * sample.accountsPerBranch);
 
 SQLCHAR* sqlText(const std::string& text) {
   return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
@@ -40,111 +49,27 @@ std::string trimmedRight(std::string text) {
   return text;
 }
 
-// ---- The group's connection, raw ----
+// ---- The group's connection ----
 
-// A statement on the group's connection, freed (announced) when it goes.
-class Statement {
- public:
-  explicit Statement(CheckRun& run) : run_(run) {
-    run_.call("SQLAllocHandle(SQL_HANDLE_STMT)", SQL_HANDLE_DBC, run_.connection(),
-              [&] { return SQLAllocHandle(SQL_HANDLE_STMT, run_.connection(), &handle_); });
-  }
-  ~Statement() {
-    if (handle_ != SQL_NULL_HSTMT)
-      run_.call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
-                [&] { return SQLFreeHandle(SQL_HANDLE_STMT, handle_); });
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  SQLHSTMT get() const { return handle_; }
-  explicit operator bool() const { return handle_ != SQL_NULL_HSTMT; }
-
-  SQLRETURN execute(const std::string& sql) {
-    return run_.call("SQLExecDirect(\"" + sql + "\")", SQL_HANDLE_STMT, handle_,
-                     [&] { return SQLExecDirect(handle_, sqlText(sql), SQL_NTS); });
-  }
-  SQLRETURN fetch() {
-    return run_.call("SQLFetch", SQL_HANDLE_STMT, handle_, [&] { return SQLFetch(handle_); });
-  }
-  SQLRETURN close() {
-    return run_.call("SQLFreeStmt(SQL_CLOSE)", SQL_HANDLE_STMT, handle_,
-                     [&] { return SQLFreeStmt(handle_, SQL_CLOSE); });
-  }
-
-  // Column number as text through a guarded buffer; nullopt (and why) when the driver fails,
-  // overruns or leaves no terminator.
-  std::optional<std::string> text(SQLUSMALLINT column, std::string& why) {
-    GuardedBuffer buffer(256);
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = run_.call("SQLGetData(" + std::to_string(column) + ", SQL_C_CHAR, 256)",
-                                   SQL_HANDLE_STMT, handle_, [&] {
-                                     return SQLGetData(handle_, column, SQL_C_CHAR, buffer.data(),
-                                                       buffer.length(), &indicator);
-                                   });
-    if (!buffer.overrunText().empty()) {
-      why = "SQLGetData " + buffer.overrunText();
-      faulted = true;
-      return std::nullopt;
-    }
-    if (!succeeded(rc)) {
-      why = "SQLGetData: " + run_.lastDescription();
-      return std::nullopt;
-    }
-    if (indicator == SQL_NULL_DATA) return std::string("NULL");
-    const auto end = buffer.terminator();
-    if (!end) {
-      why = "SQLGetData left no terminator in a buffer of 256";
-      faulted = true;
-      return std::nullopt;
-    }
-    return std::string(reinterpret_cast<const char*>(buffer.bytes()), *end);
-  }
-
-  // Whether the last failure was the driver's breaking a rule (not the battery's trouble).
-  bool faulted = false;
-
- private:
-  CheckRun& run_;
-  SQLHSTMT handle_ = SQL_NULL_HSTMT;
-};
-
-// Every row of a query, each column as text; nullopt and why when it cannot be read.
+// Every row of a query, each column as text (NULL as "NULL"); nullopt and why when it cannot
+// be read, faulted when the driver broke a buffer's contract.
 std::optional<std::vector<std::vector<std::string>>> query(CheckRun& run, const std::string& sql,
-                                                           std::size_t columns, std::string& why,
+                                                           SQLSMALLINT columns, std::string& why,
                                                            bool* faulted = nullptr) {
-  Statement statement(run);
-  if (!statement) {
-    why = "SQLAllocHandle: " + oneLine(run.lastDescription());
+  ReadFailure failure;
+  const auto rows = readRows(run, sql, columns, failure);
+  if (!rows) {
+    why = oneLine(failure.why);
+    if (faulted) *faulted = failure.broken;
     return std::nullopt;
   }
-  if (!succeeded(statement.execute(sql))) {
-    why = sql + ": " + oneLine(run.lastDescription());
-    return std::nullopt;
+  std::vector<std::vector<std::string>> texts;
+  for (const Row& row : *rows) {
+    std::vector<std::string> line;
+    for (const Cell& cell : row) line.push_back(cell ? *cell : std::string("NULL"));
+    texts.push_back(std::move(line));
   }
-  std::vector<std::vector<std::string>> rows;
-  for (;;) {
-    const SQLRETURN rc = statement.fetch();
-    if (rc == SQL_NO_DATA) break;
-    if (!succeeded(rc)) {
-      why = "SQLFetch: " + oneLine(run.lastDescription());
-      statement.close();
-      return std::nullopt;
-    }
-    std::vector<std::string> row;
-    for (std::size_t c = 1; c <= columns; ++c) {
-      auto value = statement.text(static_cast<SQLUSMALLINT>(c), why);
-      if (!value) {
-        if (faulted) *faulted = statement.faulted;
-        statement.close();
-        return std::nullopt;
-      }
-      row.push_back(*value);
-    }
-    rows.push_back(std::move(row));
-  }
-  statement.close();
-  return rows;
+  return texts;
 }
 
 std::optional<long long> countRows(CheckRun& run, const std::string& table, std::string& why,
@@ -163,57 +88,66 @@ std::optional<long long> countRows(CheckRun& run, const std::string& table, std:
   }
 }
 
-SQLRETURN executeOnce(CheckRun& run, const std::string& sql) {
-  Statement statement(run);
-  if (!statement) return SQL_ERROR;
-  return statement.execute(sql);
+// Runs sql on a connection other than the group's (the window's), announced and recorded.
+void executeOn(CheckRun& run, SQLHDBC connection, const std::string& sql) {
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_STMT) on the window's connection",
+                          SQL_HANDLE_DBC, connection,
+                          [&] { return SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement); })))
+    return;
+  run.call("SQLExecDirect(" + quoted(sql) + ") on the window's connection", SQL_HANDLE_STMT,
+           statement, [&] { return SQLExecDirect(statement, sqlText(sql), SQL_NTS); });
+  run.call("SQLFreeHandle(SQL_HANDLE_STMT)", SQL_HANDLE_STMT, SQL_NULL_HANDLE,
+           [&] { return SQLFreeHandle(SQL_HANDLE_STMT, statement); });
 }
 
-std::optional<SQLUINTEGER> infoMask(CheckRun& run, SQLUSMALLINT type, const char* name) {
-  SQLUINTEGER value = 0;
-  const SQLRETURN rc =
-      run.call(std::string("SQLGetInfo(") + name + ")", SQL_HANDLE_DBC, run.connection(),
-               [&] { return SQLGetInfo(run.connection(), type, &value, sizeof value, nullptr); });
-  if (!succeeded(rc)) return std::nullopt;
-  return value;
-}
-
-std::string infoText(CheckRun& run, SQLUSMALLINT type, const char* name) {
-  GuardedBuffer buffer(256);
-  SQLSMALLINT length = 0;
-  const SQLRETURN rc =
-      run.call(std::string("SQLGetInfo(") + name + ")", SQL_HANDLE_DBC, run.connection(), [&] {
-        return SQLGetInfo(run.connection(), type, buffer.data(),
-                          static_cast<SQLSMALLINT>(buffer.length()), &length);
-      });
-  if (!succeeded(rc) || buffer.overrun() != 0) return {};
-  const auto end = buffer.terminator();
-  return end ? std::string(reinterpret_cast<const char*>(buffer.bytes()), *end) : std::string();
+// A lock another session holds must end a statement's wait with the DBMS's answer well before
+// the battery's limit for a call, or the wait would look like a driver that never answers: the
+// statements that set the wait for a lock to half that limit.
+std::vector<std::string> lockWaitLimits(Dbms dbms, int callLimit) {
+  const int seconds = std::max(1, callLimit / 2);
+  switch (dbms) {
+    case Dbms::postgresql:
+      return {"SET lock_timeout = " + std::to_string(seconds * 1000)};
+    case Dbms::mariadb:
+      return {"SET SESSION innodb_lock_wait_timeout = " + std::to_string(seconds),
+              "SET SESSION lock_wait_timeout = " + std::to_string(seconds)};
+    case Dbms::sqlite:  // its driver waits for a busy database itself; a PRAGMA busy_timeout
+                        // did not shorten that wait
+    case Dbms::other:
+      break;
+  }
+  return {};
 }
 
 // ---- The window's communicator ----
 
-class CapturingOwner : public TOwnerWindow {
+// A fill's progress announced as it goes: the check's time limit then judges the rows since
+// the last report, not the whole fill.
+class ProgressAnnouncer : public TProgressObserver {
  public:
-  void showDiagnostic(const DiagnosticRecord& record) override {
-    texts.push_back("[" + record.state + "] " + oneLine(record.message) + " (native " +
-                    std::to_string(record.nativeError) + ")");
+  explicit ProgressAnnouncer(CheckRun& run) : run_(run) {}
+  void rowsWritten(std::uint32_t written, std::uint32_t total) override {
+    run_.announce(operation + ", " + std::to_string(written) + " of " + std::to_string(total) +
+                  " rows written");
   }
-  void showOdbcError(const std::string& text) override { texts.push_back(oneLine(text)); }
-  std::vector<std::string> texts;
+  std::string operation;
+
+ private:
+  CheckRun& run_;
 };
 
-class CollectingMemo : public TMemo {
- public:
-  void clearLines() override { lines.clear(); }
-  void appendLine(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
-
-// The window's communicator on the source, connected.
+// The communicator on the source, connected, with the sample's sizes.
 class Window {
  public:
-  explicit Window(CheckRun& run) : run_(run), communicator_(owner_, log_, run.connectionString()) {}
+  explicit Window(CheckRun& run)
+      : run_(run), communicator_(owner_, log_, run.connectionString()), progress_(run) {
+    communicator_.setSampleSizes(sample);
+    communicator_.setProgressObserver(&progress_);
+    // The window's connection and the group's hold no lock across each other here: a lock
+    // wait is another session's.
+    run_.lockWaitsAreOthers();
+  }
 
   bool connect() {
     run_.announce("the window's connect (SQLDriverConnect)");
@@ -226,11 +160,13 @@ class Window {
     return connected_;
   }
 
-  // Runs one of the window's operations, announced; false and why() when it fails.
+  // Runs one of the window's operations, announced; false and why() when it fails. A record
+  // that tells of a lost connection or another session's lock is the run's trouble.
   bool operation(const std::string& name, const std::string& calls,
                  const std::function<bool()>& make) {
-    owner_.texts.clear();
-    run_.announce(name + " (" + calls + ")");
+    owner_.clear();
+    progress_.operation = name + " (" + calls + ")";
+    run_.announce(progress_.operation);
     bool result = false;
     try {
       result = make();
@@ -244,7 +180,12 @@ class Window {
         communicator_.reportErrors();
       } catch (const std::exception&) {
       }
-      why_ = owner_.texts.empty() ? "the driver left no diagnostic record" : owner_.texts.front();
+      why_ = shown();
+      std::vector<Diagnostic> records;
+      for (const DiagnosticRecord& record : owner_.records)
+        records.push_back(
+            {record.state, static_cast<SQLINTEGER>(record.nativeError), record.message});
+      run_.troubleIn(name, records, why_);
     }
     run_.note(name + " -> " + (result ? "true" : "false: " + why_));
     return result;
@@ -254,10 +195,22 @@ class Window {
   const std::string& why() const { return why_; }
 
  private:
+  // The first box the communicator would have shown: the driver's record, else its own text.
+  std::string shown() const {
+    if (!owner_.records.empty()) {
+      const DiagnosticRecord& record = owner_.records.front();
+      return "[" + record.state + "] " + oneLine(record.message) + " (native " +
+             std::to_string(record.nativeError) + ")";
+    }
+    if (!owner_.texts.empty()) return oneLine(owner_.texts.front());
+    return "the driver left no diagnostic record";
+  }
+
   CheckRun& run_;
   CapturingOwner owner_;
   CollectingMemo log_;
   TODBCCommunicator communicator_;
+  ProgressAnnouncer progress_;
   bool connected_ = false;
   std::string why_;
 };
@@ -268,8 +221,7 @@ constexpr const char* testTables[] = {branchesTableName, tellersTableName, accou
 // The rows generateData writes into each table.
 std::map<std::string, long long> expectedRows() {
   std::map<std::string, long long> rows{{historyTableName, 0}};
-  for (const samplerows::FillDef& fill : samplerows::fills)
-    rows[fill.name()] = fill.rows(samplerows::SampleSizes{});
+  for (const samplerows::FillDef& fill : samplerows::fills) rows[fill.name()] = fill.rows(sample);
   return rows;
 }
 
@@ -348,7 +300,9 @@ bool prepareTables(CheckRun& run, Window& window, bool withData) {
   std::string why;
   const auto accounts = countRows(run, accountsTableName, why);
   const auto tellers = countRows(run, tellersTableName, why);
-  if (accounts && tellers && *accounts == 100000 && *tellers == 10) return true;
+  if (accounts && tellers && *accounts == sampleAccounts &&
+      *tellers == static_cast<long long>(sample.branches * sample.tellersPerBranch))
+    return true;
   if (!window.operation("clearData", "DELETE FROM every table",
                         [&] { return window.communicator().clearData(); }) ||
       !window.operation("generateDataInArrays", "parameter arrays of 1000 rows",
@@ -367,6 +321,10 @@ bool connectWindow(CheckRun& run, Window& window) {
   if (!window.connect()) {
     run.error("the window's communicator could not connect: " + window.why());
     return false;
+  }
+  for (const std::string& sql : lockWaitLimits(dbmsOf(run), run.callLimit())) {
+    executeOnce(run, sql);
+    executeOn(run, window.communicator().connectionHandle(), sql);
   }
   return true;
 }
@@ -406,10 +364,19 @@ std::optional<std::string> completeOnce(CheckRun& run, const std::string& input,
     return std::nullopt;
   }
   if (!succeeded(rc)) {
-    if (std::string(which) == "the given string")
+    if (std::string(which) == "the given string, again") return std::nullopt;
+    if (std::string(which) == "the given string") {
       run.error("a second connection with the given string failed: " + refusal);
-    else
-      run.fault("the completed string does not connect: " + refusal);
+      return std::nullopt;
+    }
+    // A data source that now refuses the string it accepted a moment ago is gone (a server
+    // stopped, out of connections): nothing to lay at the completed string.
+    if (!completeOnce(run, run.connectionString(), "the given string, again")) {
+      run.error("the data source no longer accepts connections: the completed string got " +
+                refusal);
+      return std::nullopt;
+    }
+    run.fault("the completed string does not connect: " + refusal);
     return std::nullopt;
   }
   if (state == "01004") {
@@ -465,7 +432,7 @@ void completedConnectionString(CheckRun& run) {
 }
 
 void createTables(CheckRun& run) {
-  const auto mask = infoMask(run, SQL_CREATE_TABLE, "SQL_CREATE_TABLE");
+  const auto mask = infoUInteger(run, SQL_CREATE_TABLE, "SQL_CREATE_TABLE");
   if (mask && (*mask & SQL_CT_CREATE_TABLE) == 0) {
     run.unsupported("SQL_CREATE_TABLE does not claim SQL_CT_CREATE_TABLE");
     return;
@@ -541,7 +508,7 @@ void browsing(CheckRun& run) {
   if (!window.operation("prepareTableForBrowsing", "SELECT * FROM accounts, scrollable", [&] {
         return communicator.prepareTableForBrowsing(tableAccounts, columns, rows);
       })) {
-    const auto options = infoMask(run, SQL_SCROLL_OPTIONS, "SQL_SCROLL_OPTIONS");
+    const auto options = infoUInteger(run, SQL_SCROLL_OPTIONS, "SQL_SCROLL_OPTIONS");
     if (options && (*options & (SQL_SO_STATIC | SQL_SO_KEYSET_DRIVEN | SQL_SO_DYNAMIC)) == 0)
       run.unsupported("no scrollable cursor (SQL_SCROLL_OPTIONS): " + window.why());
     else
@@ -549,9 +516,10 @@ void browsing(CheckRun& run) {
     return;
   }
   const long long records = rows - 1;
-  if (records != 100000 || columns != 5) {
+  if (records != sampleAccounts || columns != 5) {
     run.fault("the grid got " + std::to_string(records) + " rows of " +
-              std::to_string(columns - 1) + " columns, 100000 of 4 written");
+              std::to_string(columns - 1) + " columns, " + std::to_string(sampleAccounts) +
+              " of 4 written");
     communicator.unprepareTableForBrowsing(tableAccounts);
     return;
   }
@@ -559,8 +527,8 @@ void browsing(CheckRun& run) {
   // the middle, to the end and back to the start; a row read twice must be the same row.
   std::vector<int> order;
   for (int row = 1; row <= 45; ++row) order.push_back(row);
-  for (int row = 50000; row <= 50030; ++row) order.push_back(row);
-  for (int row = 99975; row <= 100000; ++row) order.push_back(row);
+  for (int row = sampleAccounts / 2; row <= sampleAccounts / 2 + 30; ++row) order.push_back(row);
+  for (int row = sampleAccounts - 25; row <= sampleAccounts; ++row) order.push_back(row);
   for (int row = 1; row <= 5; ++row) order.push_back(row);
   std::map<int, std::string> seen;
   std::set<std::string> aids;
@@ -581,7 +549,8 @@ void browsing(CheckRun& run) {
             value = std::stoll(aid);
           } catch (const std::exception&) {
           }
-          if ((value < 0 || value >= 100000 || remark != samplerows::remarkValue) && wrong.empty())
+          if ((value < 0 || value >= sampleAccounts || remark != samplerows::remarkValue) &&
+              wrong.empty())
             wrong = "row " + std::to_string(row) + " read as Aid \"" + aid + "\", Remark \"" +
                     remark + "\"";
           if (!aids.insert(aid).second && wrong.empty())
@@ -603,19 +572,6 @@ void browsing(CheckRun& run) {
 }
 
 // ---- The conflict test's positioned update ----
-
-enum class Dbms { sqlite, postgresql, mariadb, other };
-
-Dbms dbmsOf(CheckRun& run) {
-  std::string name = infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (name.find("sqlite") != std::string::npos) return Dbms::sqlite;
-  if (name.find("postgres") != std::string::npos) return Dbms::postgresql;
-  if (name.find("mariadb") != std::string::npos || name.find("mysql") != std::string::npos)
-    return Dbms::mariadb;
-  return Dbms::other;
-}
 
 constexpr const char* rewritesTable = "kalvar_c_rewrites";
 
@@ -702,14 +658,14 @@ void conflictTest(CheckRun& run, int testType) {
   std::string trouble;  // why the battery could not go on, not the driver's breaking a rule
   std::string overrun;
   {
-    Statement cursor1(run);
-    Statement cursor2(run);
-    Statement update1(run);
-    Statement update2(run);
+    CheckStatement cursor1(run);
+    CheckStatement cursor2(run);
+    CheckStatement update1(run);
+    CheckStatement update2(run);
     if (!cursor1 || !cursor2 || !update1 || !update2) {
       trouble = "could not allocate the four statements: " + oneLine(run.lastDescription());
     } else {
-      for (Statement* cursor : {&cursor1, &cursor2})
+      for (CheckStatement* cursor : {&cursor1, &cursor2})
         run.call("SQLSetStmtAttr(SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE)", SQL_HANDLE_STMT,
                  cursor->get(), [&] {
                    return SQLSetStmtAttr(
@@ -718,14 +674,14 @@ void conflictTest(CheckRun& run, int testType) {
                  });
       const std::string single = "SELECT Remark FROM tellers WHERE Tid=1";
       const std::string first = testType == 0 ? single : "SELECT Remark FROM tellers ORDER BY Tid";
-      if (!succeeded(cursor1.execute(first)) || !succeeded(cursor2.execute(single))) {
+      if (!succeeded(cursor1.execDirect(first)) || !succeeded(cursor2.execDirect(single))) {
         trouble = "the window's SELECT failed: " + oneLine(run.lastDescription());
       } else if ((testType == 1 && !succeeded(cursor1.fetch())) || !succeeded(cursor1.fetch()) ||
                  !succeeded(cursor2.fetch())) {
         trouble = "positioning on Tid 1 failed: " + oneLine(run.lastDescription());
       } else {
         std::vector<std::string> names;
-        for (Statement* cursor : {&cursor1, &cursor2}) {
+        for (CheckStatement* cursor : {&cursor1, &cursor2}) {
           GuardedBuffer name(256);
           SQLSMALLINT length = 0;
           const SQLRETURN rc =
@@ -742,12 +698,12 @@ void conflictTest(CheckRun& run, int testType) {
             names.emplace_back(reinterpret_cast<const char*>(name.bytes()), *end);
         }
         if (names.size() == 2 && overrun.empty()) {
-          Statement* editors[] = {&update1, &update2};
+          CheckStatement* editors[] = {&update1, &update2};
           for (std::size_t i = 0; i < 2; ++i) {
             UpdateOutcome outcome;
             const SQLRETURN rc =
-                editors[i]->execute(std::string("UPDATE tellers SET Remark=") + changedRemark +
-                                    " WHERE CURRENT OF " + names[i]);
+                editors[i]->execDirect(std::string("UPDATE tellers SET Remark=") + changedRemark +
+                                       " WHERE CURRENT OF " + names[i]);
             outcome.description = oneLine(run.lastDescription());
             outcome.succeeded = succeeded(rc);
             if (outcome.succeeded)
@@ -757,8 +713,8 @@ void conflictTest(CheckRun& run, int testType) {
           }
         }
       }
-      cursor1.close();
-      cursor2.close();
+      cursor1.closeCursor();
+      cursor2.closeCursor();
     }
   }
 
@@ -797,53 +753,56 @@ void conflictTest(CheckRun& run, int testType) {
     for (const auto& row : *rewrites)
       if (trimmedRight(row[1]) == changedRemark) rewritten.push_back(row[0]);
 
-  std::size_t accepted = 0;
   std::string counts;
   for (std::size_t i = 0; i < updates.size(); ++i) {
     run.note("update " + std::to_string(i + 1) + ": " + updates[i].description +
              (updates[i].succeeded ? ", SQLRowCount " + std::to_string(updates[i].rowCount) : ""));
-    if (updates[i].succeeded) {
-      ++accepted;
+    if (updates[i].succeeded)
       counts += (counts.empty() ? "" : ", ") + std::to_string(updates[i].rowCount);
-    }
   }
   const std::string seen =
       "rows changed: Tid " + tidList(changed) +
       (rewrites ? "; rows the trigger saw rewritten: Tid " + tidList(rewritten) : "") +
       (counts.empty() ? "" : "; SQLRowCount " + counts);
-  const bool othersChanged =
-      std::any_of(changed.begin(), changed.end(), [](const std::string& t) { return t != "1"; }) ||
-      std::any_of(rewritten.begin(), rewritten.end(),
-                  [](const std::string& t) { return t != "1"; });
-  if (accepted == 0) {
-    if (!changed.empty()) {
+  // Judged as the window judges its run; the evidence in the battery's words.
+  ConflictOutcome outcome;
+  for (const UpdateOutcome& update : updates)
+    outcome.updates.push_back({update.succeeded, static_cast<long long>(update.rowCount)});
+  outcome.changedKeys = changed;
+  if (rewrites) outcome.rewrittenKeys = rewritten;
+  const ConflictVerdict verdict = judgeConflict(outcome, [&] {
+    const auto claims = infoUInteger(run, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1,
+                                     "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1");
+    return claims && (*claims & SQL_CA1_POSITIONED_UPDATE) != 0;
+  });
+  switch (verdict.reason) {
+    case ConflictVerdict::refusedYetChanged:
       run.fault("both positioned updates failed, yet " + seen);
       return;
-    }
-    const auto claims =
-        infoMask(run, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1");
-    const bool claimed = claims && (*claims & SQL_CA1_POSITIONED_UPDATE) != 0;
-    run.unsupported("refused: " + oneLine(updates.front().description) +
-                    (claimed ? " (SQL_CA1_POSITIONED_UPDATE is claimed, but the window's SELECT "
-                               "has no FOR UPDATE, which the reference asks for)"
-                             : " (SQL_CA1_POSITIONED_UPDATE not claimed)"));
-    return;
-  }
-  if (othersChanged) {
-    run.fault("a positioned update changed rows not under the cursor: " + seen);
-    return;
-  }
-  if (changed.empty()) {
-    run.fault(
-        "the positioned update reported success but the row under the cursor did not "
-        "change: " +
-        seen);
-    return;
-  }
-  if (rewrites && rewritten.size() != accepted) {
-    run.fault(std::to_string(accepted) + " positioned updates succeeded, the trigger saw " +
-              std::to_string(rewritten.size()) + " rows rewritten: " + seen);
-    return;
+    case ConflictVerdict::notClaimed:
+    case ConflictVerdict::claimedWithoutForUpdate:
+      run.unsupported("refused: " + oneLine(updates.front().description) +
+                      (verdict.reason == ConflictVerdict::claimedWithoutForUpdate
+                           ? " (SQL_CA1_POSITIONED_UPDATE is claimed, but the window's SELECT "
+                             "has no FOR UPDATE, which the reference asks for)"
+                           : " (SQL_CA1_POSITIONED_UPDATE not claimed)"));
+      return;
+    case ConflictVerdict::othersChanged:
+      run.fault("a positioned update changed rows not under the cursor: " + seen);
+      return;
+    case ConflictVerdict::rowUnderCursorUnchanged:
+      run.fault(
+          "the positioned update reported success but the row under the cursor did not "
+          "change: " +
+          seen);
+      return;
+    case ConflictVerdict::triggerCountDiffers:
+      run.fault(std::to_string(verdict.accepted) +
+                " positioned updates succeeded, the trigger saw " +
+                std::to_string(verdict.rewritten) + " rows rewritten: " + seen);
+      return;
+    case ConflictVerdict::onlyRowUnderCursor:
+      break;
   }
   run.pass("only Tid 1, the row under the cursor, changed: " + seen);
 }
@@ -882,7 +841,8 @@ void deleteOnEmptyTable(CheckRun& run) {
     run.error("could not empty history: " + oneLine(run.lastDescription()));
     return;
   }
-  const std::string version = infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+  const std::string version =
+      infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER").value_or(std::string());
   const bool odbc2 = version.rfind("02.", 0) == 0 || version.rfind("01.", 0) == 0;
   const SQLRETURN rc = executeOnce(run, "DELETE FROM history");
   const std::string answer = oneLine(run.lastDescription());
@@ -903,7 +863,7 @@ void deleteOnEmptyTable(CheckRun& run) {
 }
 
 void dropTables(CheckRun& run) {
-  const auto mask = infoMask(run, SQL_DROP_TABLE, "SQL_DROP_TABLE");
+  const auto mask = infoUInteger(run, SQL_DROP_TABLE, "SQL_DROP_TABLE");
   if (mask && (*mask & SQL_DT_DROP_TABLE) == 0) {
     run.unsupported("SQL_DROP_TABLE does not claim SQL_DT_DROP_TABLE");
     return;

@@ -3,6 +3,7 @@
 // entry points with short buffers, their lengths in the units the reference names.
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -280,6 +281,52 @@ void inParts(CheckRun& run, SQLSMALLINT cType) {
            std::to_string(wholeBytes) + " bytes, each part terminated, lengths counting down");
 }
 
+// The insert of execDirectW made on the driver directly as row id: its own SQLExecDirectW where
+// it has one, or else its SQLExecDirect of the UTF-8 text; whether the row then reads back whole
+// (nullopt: it could not be asked).
+std::optional<bool> insertedWholeDirectly(CheckRun& run, SQLINTEGER id) {
+  DirectDriver driver(run);
+  if (!driver.connect()) {
+    run.note("not asked of the driver directly: " + driver.why());
+    return std::nullopt;
+  }
+  const SQLHSTMT statement = driver.statement();
+  if (statement == SQL_NULL_HSTMT) return std::nullopt;
+  const std::string sql = std::string("INSERT INTO ") + tableName + " (id, t) VALUES (" +
+                          std::to_string(id) + ", '" + text + "')";
+  using ExecDirectWFunction = SQLRETURN(SQLHSTMT, SQLWCHAR*, SQLINTEGER);
+  using ExecDirectFunction = SQLRETURN(SQLHSTMT, SQLCHAR*, SQLINTEGER);
+  SQLRETURN rc = SQL_ERROR;
+  if (auto* execWide = driver.function<ExecDirectWFunction>("SQLExecDirectW")) {
+    std::u16string wide = utf16(sql);
+    rc = driver.call("SQLExecDirectW(INSERT …)", SQL_HANDLE_STMT, statement, [&] {
+      return execWide(statement, reinterpret_cast<SQLWCHAR*>(wide.data()),
+                      static_cast<SQLINTEGER>(wide.size()));
+    });
+  } else if (auto* exec = driver.function<ExecDirectFunction>("SQLExecDirect")) {
+    std::string narrow = sql;
+    rc = driver.call("SQLExecDirect(INSERT … in UTF-8)", SQL_HANDLE_STMT, statement, [&] {
+      return exec(statement, reinterpret_cast<SQLCHAR*>(narrow.data()), SQL_NTS);
+    });
+  }
+  if (!succeeded(rc)) return false;
+  const auto rows = readRows(
+      run, std::string("SELECT t FROM ") + tableName + " WHERE id = " + std::to_string(id), 1);
+  return rows && rows->size() == 1 && (*rows)[0][0] && *(*rows)[0][0] == text;
+}
+
+// A fault of execDirectW, laid at the driver manager where the driver takes the same text
+// rightly when called directly.
+void execDirectWFault(CheckRun& run, const std::string& finding, const std::string& mapped) {
+  const auto direct = insertedWholeDirectly(run, 3);
+  if (run.decided()) return;
+  if (direct && *direct)
+    return run.faultOfDriverManager(finding + mapped +
+                                    "; the same text given to the driver directly arrives whole");
+  run.fault(finding + mapped +
+            (direct ? "; given to the driver directly it does not arrive whole either" : ""));
+}
+
 void execDirectW(CheckRun& run) {
   utf8Locale();
   ScratchTable table(run, tableName, columns(run));
@@ -300,15 +347,22 @@ void execDirectW(CheckRun& run) {
                  return SQLExecDirectW(statement.get(), reinterpret_cast<SQLWCHAR*>(buffer.data()),
                                        characters);
                });
-  if (!succeeded(rc)) {
-    // Mapped, the driver only saw the driver manager's conversion: its error names that text.
-    if (!mapped.empty())
-      return run.fault(
-          "the driver manager's conversion to SQLExecDirect delivered a broken text: " +
-          run.lastDescription() + mapped);
-    return run.fault("SQLExecDirectW with TextLength " + std::to_string(characters) +
-                     " characters: " + run.lastDescription());
-  }
+  if (!succeeded(rc))
+    return execDirectWFault(run,
+                            "SQLExecDirectW with TextLength " + std::to_string(characters) +
+                                " characters: " + run.lastDescription(),
+                            mapped);
+  // What arrived, read as SQL_C_CHAR: a text broken on the way is asked of the driver directly.
+  const auto rows = readRows(run, std::string("SELECT t FROM ") + tableName + " WHERE id = 1", 1);
+  if (run.decided()) return;
+  if (!rows || rows->size() != 1 || !(*rows)[0][0] || *(*rows)[0][0] != text)
+    return execDirectWFault(
+        run,
+        "inserted by SQLExecDirectW, read as SQL_C_CHAR: " +
+            (rows && rows->size() == 1 && (*rows)[0][0] ? "\"" + *(*rows)[0][0] + "\""
+                                                        : std::string("no row")) +
+            ", expected \"" + text + "\"",
+        mapped);
   bool refusedWide = false;
   if (!readWhole(run, 1, SQL_C_CHAR,
                  mapped.empty() ? "inserted by SQLExecDirectW"
@@ -319,21 +373,128 @@ void execDirectW(CheckRun& run) {
            " UTF-16 units, unterminated: the text arrived whole");
 }
 
+// What a W call answered, through either layer.
+struct WideReply {
+  SQLRETURN rc;
+  std::string description;
+  bool truncated;  // 01004 among the records
+};
+
+// One SQLDescribeColW of column 1 into BufferLength characters: through the driver manager or
+// on the driver directly.
+using DescribeAsk =
+    std::function<WideReply(SQLSMALLINT characters, GuardedBuffer& name, SQLSMALLINT& nameLength)>;
+
+// The name whole into 32 characters and cut into 4; nullopt when both are right.
+std::optional<std::string> judgeDescribeColW(const DescribeAsk& ask, const std::string& alias) {
+  const std::u16string aliasUnits = utf16(alias);
+  for (SQLSMALLINT characters : {SQLSMALLINT{32}, SQLSMALLINT{4}}) {
+    GuardedBuffer name(characters * sizeof(SQLWCHAR));
+    SQLSMALLINT nameLength = -1;
+    const WideReply reply = ask(characters, name, nameLength);
+    const std::string what = "SQLDescribeColW into " + std::to_string(characters) + " characters";
+    if (!succeeded(reply.rc)) return what + ": " + reply.description;
+    if (name.overrun() != 0) return what + ": " + name.overrunText();
+    const auto end = name.terminator(2);
+    if (!end) return what + ": the name is not terminated";
+    const std::u16string got = unitsAt(name.bytes(), *end);
+    if (nameLength != static_cast<SQLSMALLINT>(aliasUnits.size()))
+      return what + ": NameLength " + std::to_string(nameLength) + ", expected " +
+             std::to_string(aliasUnits.size()) + " characters" +
+             (nameLength == static_cast<SQLSMALLINT>(alias.size()) ? " (it counted UTF-8 bytes)"
+                                                                   : "") +
+             (nameLength == static_cast<SQLSMALLINT>(aliasUnits.size() * 2) ? " (it counted bytes)"
+                                                                            : "");
+    const bool whole = static_cast<std::size_t>(characters) > aliasUnits.size();
+    if (whole && got != aliasUnits)
+      return what + ": \"" + utf8(got) + "\", expected \"" + alias + "\"";
+    if (!whole) {
+      if (reply.rc != SQL_SUCCESS_WITH_INFO || !reply.truncated)
+        return what + ": " + reply.description + " for a name cut short, expected 01004";
+      if (got != aliasUnits.substr(0, characters - 1))
+        return what + ": \"" + utf8(got) + "\", expected the first " +
+               std::to_string(characters - 1) + " characters \"" +
+               utf8(aliasUnits.substr(0, characters - 1)) + "\"";
+    }
+  }
+  return std::nullopt;
+}
+
+// The query and the column's name on the driver directly: its own SQLExecDirectW and
+// SQLDescribeColW where it has them (nullopt: judge with judgeDescribeColW), or else its
+// SQLExecDirect of the UTF-8 text and SQLDescribeCol, whose name is in bytes: whether that is
+// right (true) or not (false).
+std::optional<bool> describeDirectly(DirectDriver& driver, const std::string& sql,
+                                     const std::string& alias,
+                                     std::optional<std::string>& finding) {
+  using ExecDirectWFunction = SQLRETURN(SQLHSTMT, SQLWCHAR*, SQLINTEGER);
+  using ExecDirectFunction = SQLRETURN(SQLHSTMT, SQLCHAR*, SQLINTEGER);
+  using DescribeColWFunction =
+      SQLRETURN(SQLHSTMT, SQLUSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLSMALLINT*,
+                SQLULEN*, SQLSMALLINT*, SQLSMALLINT*);
+  using DescribeColFunction = SQLRETURN(SQLHSTMT, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                                        SQLSMALLINT*, SQLULEN*, SQLSMALLINT*, SQLSMALLINT*);
+  const SQLHSTMT statement = driver.statement();
+  if (statement == SQL_NULL_HSTMT) return false;
+  auto* describeWide = driver.function<DescribeColWFunction>("SQLDescribeColW");
+  auto* execWide = driver.function<ExecDirectWFunction>("SQLExecDirectW");
+  if (describeWide && execWide) {
+    std::u16string wide = utf16(sql);
+    if (!succeeded(driver.call("SQLExecDirectW(SELECT …)", SQL_HANDLE_STMT, statement, [&] {
+          return execWide(statement, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS);
+        })))
+      return false;
+    const DescribeAsk directly = [&](SQLSMALLINT characters, GuardedBuffer& name,
+                                     SQLSMALLINT& nameLength) {
+      SQLSMALLINT type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      const SQLRETURN rc = driver.call(
+          "SQLDescribeColW(1, BufferLength " + std::to_string(characters) + " characters)",
+          SQL_HANDLE_STMT, statement, [&] {
+            return describeWide(statement, 1, static_cast<SQLWCHAR*>(name.data()), characters,
+                                &nameLength, &type, &size, &digits, &nullable);
+          });
+      return WideReply{rc, driver.lastDescription(), driver.lastHasState("01004")};
+    };
+    finding = judgeDescribeColW(directly, alias);
+    return std::nullopt;
+  }
+  auto* exec = driver.function<ExecDirectFunction>("SQLExecDirect");
+  auto* describe = driver.function<DescribeColFunction>("SQLDescribeCol");
+  if (!exec || !describe) return false;
+  std::string narrow = sql;
+  if (!succeeded(driver.call("SQLExecDirect(SELECT …)", SQL_HANDLE_STMT, statement, [&] {
+        return exec(statement, reinterpret_cast<SQLCHAR*>(narrow.data()), SQL_NTS);
+      })))
+    return false;
+  GuardedBuffer name(64);
+  SQLSMALLINT nameLength = -1, type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  const SQLRETURN rc =
+      driver.call("SQLDescribeCol(1, BufferLength 64 bytes)", SQL_HANDLE_STMT, statement, [&] {
+        return describe(statement, 1, static_cast<SQLCHAR*>(name.data()), 64, &nameLength, &type,
+                        &size, &digits, &nullable);
+      });
+  const auto end = name.terminator();
+  return succeeded(rc) && name.overrun() == 0 && end &&
+         nameLength == static_cast<SQLSMALLINT>(alias.size()) &&
+         std::string(reinterpret_cast<const char*>(name.bytes()), *end) == alias;
+}
+
 void describeColW(CheckRun& run) {
   utf8Locale();
   const std::string mapped = mappedBy(run, "SQLDescribeColW");
-  auto fail = [&](const std::string& evidence) { run.fault(evidence + mapped); };
   const auto quote = infoText(run, SQL_IDENTIFIER_QUOTE_CHAR, "SQL_IDENTIFIER_QUOTE_CHAR");
   if (run.decided()) return;
   const std::string q = quote && quote->size() == 1 ? *quote : "\"";
   const std::string alias = "žluťoučký";  // 9 characters, 13 bytes of UTF-8
-  const std::u16string aliasUnits = utf16(alias);
   ScratchTable table(run, tableName,
                      "id INTEGER NOT NULL, " + q + alias + q + " INTEGER, PRIMARY KEY (id)");
   if (!table.created()) return run.error("cannot create " + table.name() + ": " + table.failure());
   CheckStatement statement(run);
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
-  const std::u16string sql = utf16("SELECT " + q + alias + q + " FROM " + tableName);
+  const std::string select = "SELECT " + q + alias + q + " FROM " + tableName;
+  const std::u16string sql = utf16(select);
   if (!succeeded(run.call("SQLExecDirectW(SELECT " + alias + " FROM …)", SQL_HANDLE_STMT,
                           statement.get(), [&] {
                             std::u16string copy = sql;
@@ -341,9 +502,9 @@ void describeColW(CheckRun& run) {
                                 statement.get(), reinterpret_cast<SQLWCHAR*>(copy.data()), SQL_NTS);
                           })))
     return run.error("the query failed: " + run.lastDescription());
-  for (SQLSMALLINT characters : {SQLSMALLINT{32}, SQLSMALLINT{4}}) {
-    GuardedBuffer name(characters * sizeof(SQLWCHAR));
-    SQLSMALLINT nameLength = -1, type = 0, digits = 0, nullable = 0;
+  const DescribeAsk throughManager = [&](SQLSMALLINT characters, GuardedBuffer& name,
+                                         SQLSMALLINT& nameLength) {
+    SQLSMALLINT type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     const SQLRETURN rc = run.call(
         "SQLDescribeColW(1, BufferLength " + std::to_string(characters) + " characters)",
@@ -351,79 +512,148 @@ void describeColW(CheckRun& run) {
           return SQLDescribeColW(statement.get(), 1, static_cast<SQLWCHAR*>(name.data()),
                                  characters, &nameLength, &type, &size, &digits, &nullable);
         });
-    const std::string what = "SQLDescribeColW into " + std::to_string(characters) + " characters";
-    if (!succeeded(rc)) return fail(what + ": " + run.lastDescription());
-    if (name.overrun() != 0) return fail(what + ": " + name.overrunText());
-    const auto end = name.terminator(2);
-    if (!end) return fail(what + ": the name is not terminated");
-    const std::u16string got = unitsAt(name.bytes(), *end);
-    if (nameLength != static_cast<SQLSMALLINT>(aliasUnits.size()))
-      return fail(
-          what + ": NameLength " + std::to_string(nameLength) + ", expected " +
-          std::to_string(aliasUnits.size()) + " characters" +
-          (nameLength == static_cast<SQLSMALLINT>(alias.size()) ? " (it counted UTF-8 bytes)"
-                                                                : "") +
-          (nameLength == static_cast<SQLSMALLINT>(aliasUnits.size() * 2) ? " (it counted bytes)"
-                                                                         : ""));
-    const bool whole = static_cast<std::size_t>(characters) > aliasUnits.size();
-    if (whole && got != aliasUnits)
-      return fail(what + ": \"" + utf8(got) + "\", expected \"" + alias + "\"");
-    if (!whole) {
-      if (rc != SQL_SUCCESS_WITH_INFO || !hasState(run, "01004"))
-        return fail(what + ": " + run.lastDescription() + " for a name cut short, expected 01004");
-      if (got != aliasUnits.substr(0, characters - 1))
-        return fail(what + ": \"" + utf8(got) + "\", expected the first " +
-                    std::to_string(characters - 1) + " characters \"" +
-                    utf8(aliasUnits.substr(0, characters - 1)) + "\"");
+    return WideReply{rc, run.lastDescription(), hasState(run, "01004")};
+  };
+  const auto finding = judgeDescribeColW(throughManager, alias);
+  statement.closeCursor();
+  if (!finding)
+    return run.pass(
+        "the name whole into 32 characters, cut to 3 with 01004 into 4, NameLength 9 characters "
+        "each time");
+  // Asked of the driver directly: where the driver answers rightly, the driver manager's
+  // mapping is at fault.
+  DirectDriver driver(run);
+  if (!driver.connect()) {
+    run.note("not asked of the driver directly: " + driver.why());
+    return run.fault(*finding + mapped);
+  }
+  std::optional<std::string> direct;
+  const auto narrowRight = describeDirectly(driver, select, alias, direct);
+  if (!narrowRight) {
+    if (!direct)
+      return run.faultOfDriverManager(
+          *finding + "; the driver's own SQLDescribeColW, called directly, answers rightly");
+    return run.fault(*finding + "; the driver's own SQLDescribeColW, called directly: " + *direct);
+  }
+  if (*narrowRight)
+    return run.faultOfDriverManager(*finding + mapped +
+                                    "; the driver's SQLDescribeCol, called directly, gives the "
+                                    "name and its 13 bytes rightly");
+  run.fault(*finding + mapped + "; the driver's SQLDescribeCol, called directly, is wrong too");
+}
+
+// One SQLGetInfoW of SQL_DBMS_NAME into value, BufferLength bytes: through the driver manager
+// or on the driver directly.
+using InfoAsk =
+    std::function<WideReply(SQLSMALLINT bytes, GuardedBuffer& value, SQLSMALLINT& length)>;
+
+// SQL_DBMS_NAME whole into 128 bytes and cut into 6; nullopt when both are right, the finding
+// otherwise.
+std::optional<std::string> judgeGetInfoW(const InfoAsk& ask, const std::u16string& expected,
+                                         const std::string& narrow) {
+  for (SQLSMALLINT bytes : {SQLSMALLINT{128}, SQLSMALLINT{6}}) {
+    GuardedBuffer value(bytes);
+    SQLSMALLINT length = -1;
+    const WideReply reply = ask(bytes, value, length);
+    const std::string what = "SQLGetInfoW(SQL_DBMS_NAME) into " + std::to_string(bytes) + " bytes";
+    if (!succeeded(reply.rc)) return what + ": " + reply.description;
+    if (value.overrun() != 0) return what + ": " + value.overrunText();
+    const auto end = value.terminator(2);
+    if (!end) return what + ": not terminated (" + hexBytes(value.bytes(), bytes) + ")";
+    const std::u16string got = unitsAt(value.bytes(), *end);
+    if (length != static_cast<SQLSMALLINT>(expected.size() * 2))
+      return what + ": StringLength " + std::to_string(length) + ", expected " +
+             std::to_string(expected.size() * 2) + " bytes" +
+             (length == static_cast<SQLSMALLINT>(expected.size()) ? " (it counted characters)"
+                                                                  : "");
+    const std::size_t room = bytes / 2 - 1;
+    if (expected.size() <= room) {
+      if (got != expected)
+        return what + ": \"" + utf8(got) + "\", SQLGetInfo says \"" + narrow + "\"";
+    } else {
+      if (reply.rc != SQL_SUCCESS_WITH_INFO || !reply.truncated)
+        return what + ": " + reply.description + " for a value cut short, expected 01004";
+      if (got != expected.substr(0, room))
+        return what + ": \"" + utf8(got) + "\", expected \"" + utf8(expected.substr(0, room)) +
+               "\"";
     }
   }
-  statement.closeCursor();
-  run.pass(
-      "the name whole into 32 characters, cut to 3 with 01004 into 4, NameLength 9 characters each "
-      "time");
+  return std::nullopt;
+}
+
+// The driver's own SQLGetInfo of SQL_DBMS_NAME whole into 128 bytes and cut into 3 (the
+// characters of the W call's 6 bytes): whether it answers rightly.
+bool narrowInfoRight(DirectDriver& driver, const std::string& narrow) {
+  using GetInfoFunction = SQLRETURN(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*);
+  auto* getInfo = driver.function<GetInfoFunction>("SQLGetInfo");
+  if (!getInfo) return false;
+  for (SQLSMALLINT bytes : {SQLSMALLINT{128}, SQLSMALLINT{3}}) {
+    GuardedBuffer value(bytes);
+    SQLSMALLINT length = -1;
+    const SQLRETURN rc = driver.call(
+        "SQLGetInfo(SQL_DBMS_NAME, " + std::to_string(bytes) + " bytes)", SQL_HANDLE_DBC,
+        driver.connection(),
+        [&] { return getInfo(driver.connection(), SQL_DBMS_NAME, value.data(), bytes, &length); });
+    const auto end = value.terminator();
+    if (!succeeded(rc) || value.overrun() != 0 || !end ||
+        length != static_cast<SQLSMALLINT>(narrow.size()))
+      return false;
+    const std::size_t room = static_cast<std::size_t>(bytes) - 1;
+    const std::string got(reinterpret_cast<const char*>(value.bytes()), *end);
+    if (narrow.size() <= room ? got != narrow
+                              : (got != narrow.substr(0, room) || !driver.lastHasState("01004")))
+      return false;
+  }
+  return true;
 }
 
 void getInfoW(CheckRun& run) {
   utf8Locale();
   const std::string mapped = mappedBy(run, "SQLGetInfoW");
-  auto fail = [&](const std::string& evidence) { run.fault(evidence + mapped); };
   const auto narrow = infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
   if (run.decided()) return;
   if (!narrow) return run.error("SQLGetInfo(SQL_DBMS_NAME): " + run.lastDescription());
   const std::u16string expected = utf16(*narrow);
-  for (SQLSMALLINT bytes : {SQLSMALLINT{128}, SQLSMALLINT{6}}) {
-    GuardedBuffer value(bytes);
-    SQLSMALLINT length = -1;
+  const InfoAsk throughManager = [&](SQLSMALLINT bytes, GuardedBuffer& value, SQLSMALLINT& length) {
     const SQLRETURN rc = run.call(
         "SQLGetInfoW(SQL_DBMS_NAME, BufferLength " + std::to_string(bytes) + " bytes)",
         SQL_HANDLE_DBC, run.connection(),
         [&] { return SQLGetInfoW(run.connection(), SQL_DBMS_NAME, value.data(), bytes, &length); });
-    const std::string what = "SQLGetInfoW(SQL_DBMS_NAME) into " + std::to_string(bytes) + " bytes";
-    if (!succeeded(rc)) return fail(what + ": " + run.lastDescription());
-    if (value.overrun() != 0) return fail(what + ": " + value.overrunText());
-    const auto end = value.terminator(2);
-    if (!end) return fail(what + ": not terminated (" + hexBytes(value.bytes(), bytes) + ")");
-    const std::u16string got = unitsAt(value.bytes(), *end);
-    if (length != static_cast<SQLSMALLINT>(expected.size() * 2))
-      return fail(
-          what + ": StringLength " + std::to_string(length) + ", expected " +
-          std::to_string(expected.size() * 2) + " bytes" +
-          (length == static_cast<SQLSMALLINT>(expected.size()) ? " (it counted characters)" : ""));
-    const std::size_t room = bytes / 2 - 1;
-    if (expected.size() <= room) {
-      if (got != expected)
-        return fail(what + ": \"" + utf8(got) + "\", SQLGetInfo says \"" + *narrow + "\"");
-    } else {
-      if (rc != SQL_SUCCESS_WITH_INFO || !hasState(run, "01004"))
-        return fail(what + ": " + run.lastDescription() + " for a value cut short, expected 01004");
-      if (got != expected.substr(0, room))
-        return fail(what + ": \"" + utf8(got) + "\", expected \"" + utf8(expected.substr(0, room)) +
-                    "\"");
-    }
+    return WideReply{rc, run.lastDescription(), hasState(run, "01004")};
+  };
+  const auto finding = judgeGetInfoW(throughManager, expected, *narrow);
+  if (!finding)
+    return run.pass("\"" + *narrow +
+                    "\" whole into 128 bytes and cut to 2 characters with 01004 into 6, "
+                    "StringLength " +
+                    std::to_string(expected.size() * 2) + " bytes each time");
+  // Asked of the driver directly: its own SQLGetInfoW, or where it has none its SQLGetInfo, which
+  // the driver manager maps the W call to.
+  DirectDriver driver(run);
+  if (!driver.connect()) {
+    run.note("not asked of the driver directly: " + driver.why());
+    return run.fault(*finding + mapped);
   }
-  run.pass("\"" + *narrow +
-           "\" whole into 128 bytes and cut to 2 characters with 01004 into 6, StringLength " +
-           std::to_string(expected.size() * 2) + " bytes each time");
+  using GetInfoWFunction = SQLRETURN(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*);
+  if (auto* getInfoWide = driver.function<GetInfoWFunction>("SQLGetInfoW")) {
+    const InfoAsk directly = [&](SQLSMALLINT bytes, GuardedBuffer& value, SQLSMALLINT& length) {
+      const SQLRETURN rc = driver.call(
+          "SQLGetInfoW(SQL_DBMS_NAME, BufferLength " + std::to_string(bytes) + " bytes)",
+          SQL_HANDLE_DBC, driver.connection(), [&] {
+            return getInfoWide(driver.connection(), SQL_DBMS_NAME, value.data(), bytes, &length);
+          });
+      return WideReply{rc, driver.lastDescription(), driver.lastHasState("01004")};
+    };
+    if (!judgeGetInfoW(directly, expected, *narrow))
+      return run.faultOfDriverManager(*finding +
+                                      "; the driver's own SQLGetInfoW, called directly, answers "
+                                      "rightly");
+    return run.fault(*finding + "; the driver's own SQLGetInfoW, called directly, the same");
+  }
+  if (narrowInfoRight(driver, *narrow))
+    return run.faultOfDriverManager(*finding + mapped +
+                                    "; the driver's SQLGetInfo, called directly, answers rightly");
+  run.fault(*finding + mapped + "; the driver's SQLGetInfo, called directly, is wrong too");
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ bool TCommunicator::connect() {
     startMeasure();
     {
       const CallTraceScope recording(calls_.get());
-      // A connect that fails is not logged: no session was timed.
+      // A connect that fails has logged why, each attempt of it.
       if (!doConnect()) return false;
     }
     connected_ = true;
@@ -188,9 +188,28 @@ bool TCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
     // Refused before any call: an unknown type has no statements to run.
     if (testType > 1) throw ECommunicator(msgUnknownLockTestType);
     progress.clearLines();
-    return measured([&] { return doRecordLockTest(testType, progress); });
+    lockTestVerdict_.reset();
+    startMeasure();
+    bool completed = false;
+    {
+      const CallTraceScope recording(calls_.get());
+      completed = doRecordLockTest(testType, progress);
+    }
+    stopMeasure(conflictLogMark(lockTestVerdict_, completed));
+    return completed;
   });
 }
+
+bool TCommunicator::countRows(std::array<long long, noTable>& rows) {
+  return perform({opCountRows}, [&] {
+    operationName_ = opCountRows;
+    requireConnected();
+    rows.fill(-1);
+    return doCountRows(rows);
+  });
+}
+
+bool TCommunicator::doCountRows(std::array<long long, noTable>&) { return false; }
 
 void TCommunicator::reportErrors() {
   perform({opReportErrors}, [this] {
@@ -207,10 +226,29 @@ void TCommunicator::startMeasure() {
   startTime_ = clock_->monotonicNow();
 }
 
-void TCommunicator::stopMeasure(bool succeeded) {
+void TCommunicator::stopMeasure(bool succeeded) { stopMeasure(succeeded ? "" : logFailedMark); }
+
+void TCommunicator::stopMeasure(const char* mark) {
   lastDuration_ = durationInDays(clock_->monotonicNow() - startTime_);
-  std::string line = std::string(operationName_) + ": " + formatDuration(lastDuration_);
-  if (!succeeded) line += logFailedMark;
+  durationLog_.appendOperationLine(
+      std::string(operationName_) + ": " + formatDuration(lastDuration_) + mark, calls_);
+}
+
+void TCommunicator::logConnectFailure(const char* cause,
+                                      const std::optional<DiagnosticRecord>& record) {
+  std::string line = std::string(opConnect) + ": " +
+                     formatDuration(durationInDays(clock_->monotonicNow() - startTime_)) +
+                     logFailedMark + logCauseSeparator + cause;
+  if (record) {
+    std::string message = record->message;
+    // One line: psqlODBC's messages run over several.
+    for (char& c : message)
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    while (!message.empty() && message.back() == ' ') message.pop_back();
+    line += ": [" + record->state + "] " + message + " (native " +
+            std::to_string(record->nativeError) + ")";
+  }
+  // With the connect's calls, which go on growing as it tries again: what the driver was asked.
   durationLog_.appendOperationLine(line, calls_);
 }
 

@@ -1,6 +1,7 @@
 // The abstract communicator: the contract between the main window and a database layer.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conflictverdict.h"
 #include "core/dbconst.h"
 #include "core/duration.h"
 #include "core/exception.h"
@@ -71,6 +73,9 @@ enum class TRefusalCause {
   connectionRefused,  // no server took the connection where the string points
   loginRefused,       // the server refused the user or the password (SQLSTATE 28000)
   driverNotFound,     // no installed driver or data source has the name (IM002, or no such library)
+  unknownHost,        // the server's host name is known to no name service
+  networkUnreachable,  // no route leads to the server's address
+  databaseMissing,     // the server has no database of the name, or none the user may use
 };
 
 // A connect the driver refused, for the completion dialog that follows it.
@@ -117,6 +122,9 @@ class TOwnerWindow {
   // Whether connectWaiting can ever answer false: only then does a connect wait for the driver
   // on a thread of its own. Without a window it calls the driver on its own thread.
   virtual bool offersGivingUp() const { return false; }
+  // Whether completeConnectionString stands for a dialog: only then is its nullopt the user's
+  // cancel. Without a window it is the driver's answer standing.
+  virtual bool offersCompletion() const { return false; }
 };
 
 // Told how far a long fill has come; the window repaints a progress display from it.
@@ -143,6 +151,7 @@ class TCommunicator {
   // virtual below (doConnect for connect). Timed: connect (logged only when it succeeds),
   // disconnect, createTables, dropTables, generateData, clearData, prepareTableForBrowsing,
   // getInfo, recordLockTest; the questions, unprepareTableForBrowsing and reportErrors are not.
+  // A connect logs each way it failed (logConnectFailure).
   bool connect();
   void disconnect();
   bool canCreateTables();
@@ -161,6 +170,9 @@ class TCommunicator {
   std::string getCellData(int column, int row);
   bool unprepareTableForBrowsing(std::uint8_t table);
   bool getInfo(TMemo& memo);
+  // A question, not timed: the rows of each test table in schema order, -1 for one that could
+  // not be counted. False when any could not; reportErrors shows why.
+  bool countRows(std::array<long long, noTable>& rows);
   // testType 0 or 1; any other is refused before any call, and nothing is logged.
   bool recordLockTest(std::uint8_t testType, TMemo& progress);
   void reportErrors();
@@ -172,6 +184,12 @@ class TCommunicator {
   // canDropTables) was answered. False when the data source failed to answer: the question's
   // false then means "not known", and reportErrors shows why.
   bool lastAnswerKnown() const noexcept { return answerKnown_; }
+
+  // The verdict on the last recordLockTest where its run got as far as the positioned updates;
+  // nullopt otherwise. Its duration line is marked by it: a fault as a failure.
+  const std::optional<ConflictVerdict>& lastLockTestVerdict() const noexcept {
+    return lockTestVerdict_;
+  }
 
   bool isConnected() const noexcept { return connected_; }
   bool isTablePrepared() const noexcept { return preparedTable_ != noTable; }
@@ -206,6 +224,8 @@ class TCommunicator {
   // The table is no longer the prepared one.
   virtual bool doUnprepareTableForBrowsing(std::uint8_t table) = 0;
   virtual bool doGetInfo(TMemo& memo) = 0;
+  // Without a way to count, nothing is counted.
+  virtual bool doCountRows(std::array<long long, noTable>& rows);
   // The progress memo is empty already.
   virtual bool doRecordLockTest(std::uint8_t testType, TMemo& progress) = 0;
   virtual void doReportErrors() = 0;
@@ -255,6 +275,11 @@ class TCommunicator {
     std::chrono::steady_clock::time_point pausedAt_;
   };
 
+  // A connect's attempt, or the connect itself, ended without a session: its line in the duration
+  // log with the connect's time so far (the dialogs' left out), the failure mark, the cause (one
+  // of the log's causes, core/messages.h) and, where the driver gave one, its record.
+  void logConnectFailure(const char* cause, const std::optional<DiagnosticRecord>& record = {});
+
   // Raises ECommunicator with msgNotConnected when not connected. Inline: every grid cell asks.
   void requireConnected() const {
     if (!connected_) raiseNotConnected();
@@ -272,12 +297,16 @@ class TCommunicator {
   std::uint8_t preparedTable_ = noTable;
   std::int32_t preparedRowCount_ = 0;
   TProgressObserver* progressObserver_ = nullptr;
+  // Set by doRecordLockTest once the positioned updates can be judged.
+  std::optional<ConflictVerdict> lockTestVerdict_;
 
  private:
   // Around the driver's work of a timed operation. stopMeasure appends the operation's line to
   // the duration log, marked when the operation failed.
   void startMeasure();
   void stopMeasure(bool succeeded);
+  // mark: what follows the duration, empty for none.
+  void stopMeasure(const char* mark);
   bool measured(OperationBody work);
   // A question: named and checked, not timed.
   bool ask(const char* question, bool (TCommunicator::*answer)());

@@ -33,6 +33,16 @@ std::string desktopLanguage() {
 
 bool desktopIsEnglish() { return isEnglishName(desktopLanguage()); }
 
+bool isPlainLocaleName(std::string_view name) {
+  return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.") ||
+         name.starts_with("C@") || name.starts_with("POSIX.");
+}
+
+bool reportIsEnglish() {
+  const std::string language = desktopLanguage();
+  return isEnglishName(language) || isPlainLocaleName(language);
+}
+
 std::string_view englishText(std::string_view czech) {
   for (const auto& [source, english] : englishTexts)
     if (source == czech) return english;
@@ -40,7 +50,7 @@ std::string_view englishText(std::string_view czech) {
 }
 
 std::string_view desktopText(std::string_view czech) {
-  static const bool english = desktopIsEnglish();
+  static const bool english = reportIsEnglish();
   return english ? englishText(czech) : czech;
 }
 

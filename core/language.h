@@ -17,11 +17,20 @@ std::string desktopLanguage();
 // Whether desktopLanguage() is English.
 bool desktopIsEnglish();
 
+// Whether a locale name is the C or POSIX locale (C, C.UTF-8, C.utf8, POSIX), or empty: what a
+// CI machine or a service runs under, which names no desktop language.
+bool isPlainLocaleName(std::string_view name);
+
+// kalvar-report's language: English on an English desktop and under the C or POSIX locale
+// (or none set), Czech (the texts as written) on any other desktop. The window keeps Czech
+// under the C locale: it is a desktop program, and Czech is its default.
+bool reportIsEnglish();
+
 // A Czech text the window translates (core/messages.h, a driver fact's label) in English, from
 // the window's translation file; the text itself when the file has none for it.
 std::string_view englishText(std::string_view czech);
 
-// The text in the desktop's language.
+// The text in the report's language (reportIsEnglish()).
 std::string_view desktopText(std::string_view czech);
 
 }  // namespace kalvar

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/communicator.h"
+#include "core/conflictverdict.h"
 
 namespace kalvar {
 
@@ -45,11 +46,14 @@ struct LockTestStopped {
   LockTestStep step;
   std::optional<DiagnosticRecord> record;
   std::string returnCode;
+  // Judged where the run stopped at a positioned update.
+  std::optional<ConflictVerdict> verdict;
 };
 
 // The run took every step; the rows each positioned update changed, in order (-1: not said).
 struct LockTestCompleted {
   std::vector<long long> rowCounts;
+  std::optional<ConflictVerdict> verdict;
 };
 
 struct LockTestEvent {
@@ -60,6 +64,9 @@ struct LockTestEvent {
 using LockTestWords = std::string (*)(const char* text);
 // The text as it stands: the program's own language.
 std::string ownWords(const char* text);
+
+// The verdict's sentence that ends the outcome line.
+std::string conflictVerdictText(const ConflictVerdict& verdict, LockTestWords words = ownWords);
 
 // The event's line of the progress memo, its fixed parts in words; the names, numbers and the
 // driver's answers as they came.

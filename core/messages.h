@@ -41,18 +41,13 @@ inline constexpr const char* msgNotConnected =
 inline constexpr const char* msgUnprepareFailed =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Chyba funkce unprepareTableForBrowsing.");
 
-// The conflict test's progress line for a positioned update the driver says changed one row,
-// after the editor's "1: " or "2: ".
-inline constexpr const char* msgRowChanged = KALVAR_TRANSLATE_NOOP("Kalvar", "Řádek změněn");
-// The same for a positioned update that changed other than one row,
-// after the editor's "1: " or "2: ": "Ovladač změnil 10 řádků místo jednoho".
-inline constexpr const char* msgRowsChangedBefore =
-    KALVAR_TRANSLATE_NOOP("Kalvar", "Ovladač změnil ");
-inline constexpr const char* msgRowsChangedAfter =
-    KALVAR_TRANSLATE_NOOP("Kalvar", " místo jednoho");
-// The same when the driver gave no row count.
+// The conflict test's progress line for a positioned update, %1 the editor (1 or 2): one row
+// changed; another count, %2 the count with its noun ("10 řádků"); no count given.
+inline constexpr const char* msgRowChanged = KALVAR_TRANSLATE_NOOP("Kalvar", "%1: Řádek změněn");
+inline constexpr const char* msgRowsChanged =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "%1: Ovladač změnil %2 místo jednoho");
 inline constexpr const char* msgRowsChangedUnknown =
-    KALVAR_TRANSLATE_NOOP("Kalvar", "Ovladač neuvedl, kolik řádků změnil");
+    KALVAR_TRANSLATE_NOOP("Kalvar", "%1: Ovladač neuvedl, kolik řádků změnil");
 // "řádek" in the form a number before it asks for: 1 řádek, 2 až 4 řádky, 0 a 5 a více řádků.
 inline constexpr const char* rowNoun = KALVAR_TRANSLATE_NOOP("Kalvar", "řádek");
 inline constexpr const char* rowsNounFew = KALVAR_TRANSLATE_NOOP("Kalvar", "řádky");
@@ -61,39 +56,68 @@ inline constexpr const char* rowsNoun(long long count) {
   return count == 1 ? rowNoun : count >= 2 && count <= 4 ? rowsNounFew : rowsNounMany;
 }
 
-// The conflict test's lines, built around table and column names, numbers and the driver's
-// answers.
+// The conflict test's lines, whole messages with the table and column names, numbers and the
+// driver's answers put in: %1 the editor (1 or 2) where a line names one.
 inline constexpr const char* lockCreatingStatements =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Vytváření příkazů");
 inline constexpr const char* lockCursorNames =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Zjištění jmen kurzorů");
-inline constexpr const char* lockChangingRow = KALVAR_TRANSLATE_NOOP("Kalvar", "Měním řádek ...");
+inline constexpr const char* lockChangingRow =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "%1: Měním řádek ...");
 inline constexpr const char* lockClosing =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Zavření kurzorů a uvolnění příkazů");
+// %2 the table, %3 its key column.
 inline constexpr const char* lockSingleRowSelection =
-    KALVAR_TRANSLATE_NOOP("Kalvar", ": Vybrání řádku tabulky ");
+    KALVAR_TRANSLATE_NOOP("Kalvar", "%1: Vybrání řádku tabulky %2 kde %3=1");
 inline constexpr const char* lockAllRowsSelection =
-    KALVAR_TRANSLATE_NOOP("Kalvar", ": Vybrání všech řádků tabulky ");
-inline constexpr const char* lockWhere = KALVAR_TRANSLATE_NOOP("Kalvar", " kde ");
+    KALVAR_TRANSLATE_NOOP("Kalvar", "%1: Vybrání všech řádků tabulky %2");
 inline constexpr const char* lockPositioning =
-    KALVAR_TRANSLATE_NOOP("Kalvar", ": Přemístění kurzoru na řádek s ");
+    KALVAR_TRANSLATE_NOOP("Kalvar", "%1: Přemístění kurzoru na řádek s %2=1");
+// %2 the driver's message.
 inline constexpr const char* lockUpdateFailed =
-    KALVAR_TRANSLATE_NOOP("Kalvar", "Při změně řádku došlo k chybě - ");
+    KALVAR_TRANSLATE_NOOP("Kalvar", "%1: Při změně řádku došlo k chybě - %2");
 inline constexpr const char* lockResetting =
-    KALVAR_TRANSLATE_NOOP("Kalvar", "Vrácení hodnoty 'filler' do tabulky ");
-// The last line: where a run stopped and why, or that it ran whole and what the updates changed.
-inline constexpr const char* lockStoppedAt =
-    KALVAR_TRANSLATE_NOOP("Kalvar", "Výsledek: test se zastavil v kroku „");
-inline constexpr const char* lockStoppedAfter = KALVAR_TRANSLATE_NOOP("Kalvar", "“: ");
-inline constexpr const char* lockNoReason =
-    KALVAR_TRANSLATE_NOOP("Kalvar", ", ovladač neuvedl důvod");
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Vrácení hodnoty 'filler' do tabulky %1");
+// The last line: where a run stopped (%1 the step's line) and why, the driver's record (%2
+// SQLSTATE, %3 message, %4 native error) or, without one, the return code (%2); or that it ran
+// whole and what the updates changed (%1 the list of the updates that changed other than one
+// row, each "%1 (změna %2)" with the count and the update's number, joined by lockAnd).
+inline constexpr const char* lockStoppedWithRecord =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Výsledek: test se zastavil v kroku „%1“: [%2] %3 (native %4)");
+inline constexpr const char* lockStoppedWithoutRecord = KALVAR_TRANSLATE_NOOP(
+    "Kalvar", "Výsledek: test se zastavil v kroku „%1“: %2, ovladač neuvedl důvod");
 inline constexpr const char* lockCompleted = KALVAR_TRANSLATE_NOOP(
     "Kalvar", "Výsledek: test proběhl celý, každá změna změnila jeden řádek.");
 inline constexpr const char* lockCompletedDeviating = KALVAR_TRANSLATE_NOOP(
-    "Kalvar", "Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil ");
+    "Kalvar", "Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil %1.");
+inline constexpr const char* lockDeviation = KALVAR_TRANSLATE_NOOP("Kalvar", "%1 (změna %2)");
 inline constexpr const char* lockCountUnknown = KALVAR_TRANSLATE_NOOP("Kalvar", "neuvedl kolik");
-inline constexpr const char* lockUpdateNumber = KALVAR_TRANSLATE_NOOP("Kalvar", " (změna ");
-inline constexpr const char* lockAnd = KALVAR_TRANSLATE_NOOP("Kalvar", ") a ");
+inline constexpr const char* lockAnd = KALVAR_TRANSLATE_NOOP("Kalvar", " a ");
+
+// The verdict that ends the conflict test's outcome line, in the battery's words too (pass,
+// unsupported, fault); %1 is the key column, %2 the keys, %3 and %4 counts.
+inline constexpr const char* verdictPass = KALVAR_TRANSLATE_NOOP(
+    "Kalvar", "Verdikt: v pořádku (pass) – změnil se jen řádek pod kurzorem.");
+inline constexpr const char* verdictNotClaimed =
+    KALVAR_TRANSLATE_NOOP("Kalvar",
+                          "Verdikt: nepodporováno (unsupported) – ovladač neohlašuje poziční změnu "
+                          "(SQL_CA1_POSITIONED_UPDATE).");
+inline constexpr const char* verdictClaimedWithoutForUpdate =
+    KALVAR_TRANSLATE_NOOP("Kalvar",
+                          "Verdikt: nepodporováno (unsupported) – ovladač ohlašuje poziční změnu "
+                          "(SQL_CA1_POSITIONED_UPDATE), ale výběr testu nemá FOR UPDATE.");
+inline constexpr const char* verdictOthersChanged = KALVAR_TRANSLATE_NOOP(
+    "Kalvar",
+    "Verdikt: chyba ovladače (fault) – změnily se i řádky, na kterých kurzor nestál: %1 %2.");
+inline constexpr const char* verdictRefusedYetChanged = KALVAR_TRANSLATE_NOOP(
+    "Kalvar", "Verdikt: chyba ovladače (fault) – změny selhaly, a přesto se změnily řádky: %1 %2.");
+inline constexpr const char* verdictRowUnchanged = KALVAR_TRANSLATE_NOOP(
+    "Kalvar",
+    "Verdikt: chyba ovladače (fault) – ovladač hlásil úspěch, ale řádek pod kurzorem se "
+    "nezměnil.");
+inline constexpr const char* verdictTriggerCount = KALVAR_TRANSLATE_NOOP(
+    "Kalvar",
+    "Verdikt: chyba ovladače (fault) – úspěšných změn bylo %3, trigger viděl přepsaných řádků %4.");
 
 // Operation names: what each operation writes into the duration log.
 inline constexpr const char* opConnect =
@@ -119,6 +143,8 @@ inline constexpr const char* opDataExist =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Test na existenci dat v testovacích tabulkách");
 inline constexpr const char* opRecordLockTest =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Test konfliktu současné editace z více vláken");
+inline constexpr const char* opCountRows =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "Zjištění počtu řádků v testovacích tabulkách");
 inline constexpr const char* opReportErrors =
     KALVAR_TRANSLATE_NOOP("Kalvar", "Výpis chybových hlášení");
 inline constexpr const char* opPrepareTableForBrowsing =
@@ -153,6 +179,24 @@ inline constexpr const char* msgUnknownLockTestType =
 
 // After the duration of a failed operation's line in the duration log.
 inline constexpr const char* logFailedMark = KALVAR_TRANSLATE_NOOP("Kalvar", " (neúspěšně)");
+// Why a connect failed, after its line's failure mark and the separator; a driver's record may
+// follow after ": ".
+inline constexpr const char* logCauseSeparator = " – ";
+inline constexpr const char* logConnectRefused =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "ovladač odmítl připojení");
+inline constexpr const char* logConnectTimedOut =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "server neodpověděl včas");
+inline constexpr const char* logConnectGivenUp =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "uživatel přestal čekat na ovladač");
+inline constexpr const char* logConnectCancelled =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "uživatel zrušil doplnění přihlašovacího řetězce");
+inline constexpr const char* logConnectNoHandle =
+    KALVAR_TRANSLATE_NOOP("Kalvar", "správce ovladačů nepřidělil spojení");
+
+// After the duration of an operation the driver honestly declined (the conflict test on a
+// driver without positioned updates).
+inline constexpr const char* logUnsupportedMark =
+    KALVAR_TRANSLATE_NOOP("Kalvar", " (nepodporováno)");
 
 // Text of a grid cell whose data cannot be had.
 inline constexpr const char* cellErrorText = "Error";

@@ -52,11 +52,56 @@ long long changedRows(SQLHSTMT statement) {
   return rows;
 }
 
+// The keys of the rows of table whose column holds value, read back on a statement of its own:
+// what the positioned updates changed, whatever the driver counted. nullopt when the read failed.
+std::optional<std::vector<std::string>> keysHolding(SQLHDBC connection, const std::string& table,
+                                                    const std::string& key,
+                                                    const std::string& column,
+                                                    const std::string& value) {
+  OdbcHandle statement{SQL_HANDLE_STMT};
+  if (!succeeded(statement.allocate(connection)) ||
+      !succeeded(execDirect(statement.get(), "SELECT " + key + ", " + column + " FROM " + table)))
+    return std::nullopt;
+  std::vector<std::string> keys;
+  SQLRETURN rc;
+  while (succeeded(
+      rc = traced("SQLFetch", SQL_HANDLE_STMT, statement.get(), SQLFetch(statement.get())))) {
+    SQLCHAR keyText[32] = {};
+    SQLCHAR columnText[128] = {};
+    SQLLEN keyLength = 0;
+    SQLLEN columnLength = 0;
+    if (!succeeded(traced(
+            "SQLGetData", SQL_HANDLE_STMT, statement.get(),
+            SQLGetData(statement.get(), 1, SQL_C_CHAR, keyText, sizeof keyText, &keyLength))) ||
+        !succeeded(traced("SQLGetData", SQL_HANDLE_STMT, statement.get(),
+                          SQLGetData(statement.get(), 2, SQL_C_CHAR, columnText, sizeof columnText,
+                                     &columnLength))))
+      return std::nullopt;
+    if (columnLength != SQL_NULL_DATA &&
+        unpadded(textFromBuffer(columnText, sizeof columnText)) == value)
+      keys.push_back(textFromBuffer(keyText, sizeof keyText));
+  }
+  if (rc != SQL_NO_DATA) return std::nullopt;
+  return keys;
+}
+
+// Whether the driver claims positioned updates on the forward-only cursor the test's SELECTs
+// get (no cursor type is set).
+bool positionedUpdateClaimed(SQLHDBC connection) {
+  SQLUINTEGER claims = 0;
+  return succeeded(traced("SQLGetInfo", SQL_HANDLE_DBC, connection,
+                          SQLGetInfo(connection, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, &claims,
+                                     sizeof claims, nullptr),
+                          "SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1")) &&
+         (claims & SQL_CA1_POSITIONED_UPDATE) != 0;
+}
+
 // The memo's last line for a run that stopped at step: the driver's first record, or the return
 // code where the driver left none.
 LockTestEvent stopped(const LockTestStep& step, SQLRETURN rc,
-                      const std::optional<DiagnosticRecord>& record) {
-  return {LockTestStopped{step, record, record ? std::string() : returnCodeName(rc)}};
+                      const std::optional<DiagnosticRecord>& record,
+                      const std::optional<ConflictVerdict>& verdict = std::nullopt) {
+  return {LockTestStopped{step, record, record ? std::string() : returnCodeName(rc), verdict}};
 }
 
 }  // namespace
@@ -120,7 +165,7 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
   auto stop = [&](const OdbcHandle& statement, const LockTestStep& at, SQLRETURN rc) {
     const auto record = firstDiagnosticRecord(SQL_HANDLE_STMT, statement.get());
     reportStatementErrors(statement.get());
-    finish(stopped(at, rc, record));
+    finish(stopped(at, rc, record, lockTestVerdict_));
     return false;
   };
 
@@ -149,8 +194,20 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
   if (!succeeded(rc = readCursorName(hdbc_.get(), cursor2.get(), cursorName2)))
     return stop(cursor2, cursorNames, rc);
 
+  const std::string changedValue = "11111111";
   const std::string positionedUpdate =
-      "UPDATE " + table + " SET " + column + "=11111111 WHERE CURRENT OF ";
+      "UPDATE " + table + " SET " + column + "=" + changedValue + " WHERE CURRENT OF ";
+
+  // The updates judged as the battery judges them, from the rows that hold the changed value
+  // afterwards; no verdict when they cannot be read.
+  ConflictOutcome outcome;
+  outcome.keyColumn = key;
+  const auto judged = [&]() -> std::optional<ConflictVerdict> {
+    const auto changed = keysHolding(hdbc_.get(), table, key, column, changedValue);
+    if (!changed) return std::nullopt;
+    outcome.changedKeys = *changed;
+    return judgeConflict(outcome, [&] { return positionedUpdateClaimed(hdbc_.get()); });
+  };
 
   // The outcome of a positioned update is the test's finding: it goes to the memo only. The row
   // counts as the driver gives them: MariaDB Connector/ODBC 3.1.15 sends the update without its
@@ -167,12 +224,15 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
                           record ? record->message : std::string()};
     if (update.failed) {
       positionedUpdateRowCounts_.push_back(-1);
+      outcome.updates.push_back({false, -1});
       progress.appendLockTestLine({update});
-      finish(stopped(changing, updated, record));
+      lockTestVerdict_ = judged();
+      finish(stopped(changing, updated, record, lockTestVerdict_));
       return false;
     }
     update.rows = changedRows(statement.get());
     positionedUpdateRowCounts_.push_back(update.rows);
+    outcome.updates.push_back({true, update.rows});
     progress.appendLockTestLine({update});
     return true;
   };
@@ -186,6 +246,7 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
   };
   if (!succeeded(rc = close(cursor1))) return stop(cursor1, closing, rc);
   if (!succeeded(rc = close(cursor2))) return stop(cursor2, closing, rc);
+  lockTestVerdict_ = judged();
 
   // Every row back to the sample value, not only the conflict row: an update may have changed
   // others (see changeRow). Only a clean SQL_SUCCESS counts for the reset.
@@ -197,7 +258,7 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
   cursor2.reset();
   update1.reset();
   update2.reset();
-  finish({LockTestCompleted{positionedUpdateRowCounts_}});
+  finish({LockTestCompleted{positionedUpdateRowCounts_, lockTestVerdict_}});
   return true;
 }
 

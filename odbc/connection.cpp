@@ -11,6 +11,7 @@
 #include "odbc/connectattempt.h"
 #include "odbc/connectionkeywords.h"
 #include "odbc/diagnostics.h"
+#include "odbc/driverquirks.h"
 #include "odbc/odbccommunicator.h"
 #include "odbc/refusalcause.h"
 #include "odbc/traced.h"
@@ -49,12 +50,10 @@ constexpr InfoItem infoItems[] = {
 constexpr SQLSMALLINT connectionStringCapacity = 1023;
 constexpr SQLSMALLINT infoCapacity = 50;
 
-bool namesLibrary(const std::string& connectionString, const char* library) {
+// The table of the driver the string names; null for one not known here or no driver named.
+const DriverQuirks* quirksOfDriverIn(const std::string& connectionString) {
   const auto driver = connectionAttribute(connectionString, "DRIVER");
-  if (!driver) return false;
-  const std::string path = driverLibrary(*driver);
-  const auto slash = path.rfind('/');
-  return equalsIgnoringCase(slash == std::string::npos ? path : path.substr(slash + 1), library);
+  return driver ? quirksOfLibrary(driverLibrary(*driver)) : nullptr;
 }
 
 // The string's DRIVER is the name of a driver odbcinst.ini lists, not a library's path.
@@ -101,21 +100,21 @@ struct ConnectPlan {
 };
 
 // loginTimeoutSeconds: how long a connect may wait for a server that accepts and never answers.
-// psqlODBC 13.02 honours SQL_ATTR_LOGIN_TIMEOUT; MariaDB Connector/ODBC 3.1.15 ignores it (see
-// below); SQLite3 ODBC 0.9998 has no server to wait for.
+// psqlODBC 13.02 honours SQL_ATTR_LOGIN_TIMEOUT; SQLite3 ODBC 0.9998 has no server to wait for.
+// MariaDB Connector/ODBC 3.1.15 ignores it and SQL_ATTR_CONNECTION_TIMEOUT and waits for a
+// silent server without end; its CONN_TIMEOUT attribute ends the wait (08S01 "Lost connection
+// ... handshake"). Under SQL_DRIVER_COMPLETE it waits that long and then answers IM008 "Dialog
+// failed" whatever the cause: it is asked without a prompt at once.
 ConnectPlan connectPlan(const std::string& connectionString, SQLULEN loginTimeoutSeconds) {
-  if (!namesLibrary(connectionString, "libmaodbc.so"))
-    return {connectionString, SQL_DRIVER_COMPLETE, {}};
-  // MariaDB Connector/ODBC 3.1.15 ignores SQL_ATTR_LOGIN_TIMEOUT and SQL_ATTR_CONNECTION_TIMEOUT
-  // and waits for a silent server without end; its CONN_TIMEOUT attribute ends the wait (08S01
-  // "Lost connection ... handshake"). Under SQL_DRIVER_COMPLETE it waits that long and then
-  // answers IM008 "Dialog failed" whatever the cause: it is asked without a prompt at once.
+  const DriverQuirks* driver = quirksOfDriverIn(connectionString);
+  if (!driver || !driver->connectTimeoutKeyword) return {connectionString, SQL_DRIVER_COMPLETE, {}};
   ConnectPlan plan{connectionString, SQL_DRIVER_NOPROMPT, {}};
-  if (!connectionAttribute(connectionString, "CONN_TIMEOUT")) {
-    plan.addedKeyword = "CONN_TIMEOUT";
+  const std::string keyword = driver->connectTimeoutKeyword;
+  if (!connectionAttribute(connectionString, keyword)) {
+    plan.addedKeyword = keyword;
     if (!plan.connectionString.empty() && plan.connectionString.back() != ';')
       plan.connectionString += ';';
-    plan.connectionString += "CONN_TIMEOUT=" + std::to_string(loginTimeoutSeconds);
+    plan.connectionString += keyword + "=" + std::to_string(loginTimeoutSeconds);
   }
   return plan;
 }
@@ -191,7 +190,10 @@ bool TODBCCommunicator::doConnect() {
     const MeasurePause inDialog(*this);
     first = completedBeforeConnecting(ownerWindow_, connectionString_);
   }
-  if (!first) return false;
+  if (!first) {
+    if (ownerWindow_.offersCompletion()) logConnectFailure(logConnectCancelled);
+    return false;
+  }
 
   // The window handle stays null: unixODBC reads a non-null one as its own prompt structure.
   // Completion is the owner window's step instead, asked each time the driver refuses.
@@ -207,6 +209,7 @@ bool TODBCCommunicator::doConnect() {
         !succeeded(hdbc_.allocate(henv_.get()))) {
       hdbc_.reset();
       henv_.reset();
+      logConnectFailure(logConnectNoHandle);
       return false;
     }
     const auto loginTimeoutSeconds = static_cast<SQLULEN>(loginTimeout_.count());
@@ -216,7 +219,11 @@ bool TODBCCommunicator::doConnect() {
            "SQL_ATTR_LOGIN_TIMEOUT, " + std::to_string(loginTimeoutSeconds));
     const ConnectPlan plan = connectPlan(attempt, loginTimeoutSeconds);
     result = attemptWithWindow(plan.connectionString, plan.completion);
-    if (!result) return false;  // given up: the handles are the attempt's
+    // Given up: the handles are the attempt's.
+    if (!result) {
+      logConnectFailure(logConnectGivenUp);
+      return false;
+    }
     std::string state;
     std::string message;
     if (!succeeded(result->rc) && result->rc != SQL_NO_DATA) {
@@ -225,7 +232,10 @@ bool TODBCCommunicator::doConnect() {
         // MariaDB Connector/ODBC 3.1 answers any refusal under completion with IM008 "Dialog
         // failed", having no dialog here; asked without a prompt it gives its real reason.
         result = attemptWithWindow(plan.connectionString, SQL_DRIVER_NOPROMPT);
-        if (!result) return false;
+        if (!result) {
+          logConnectFailure(logConnectGivenUp);
+          return false;
+        }
         if (!succeeded(result->rc)) readConnectionDiagnostics(state, message);
       }
     }
@@ -241,20 +251,32 @@ bool TODBCCommunicator::doConnect() {
     // An installed driver whose library cannot be loaded is not helped by another string;
     // nor is a cancel of the driver's own prompt.
     driverLibraryMissing_ = libraryMissing;
-    if (result->rc == SQL_NO_DATA || libraryMissing) return false;
-    TRefusedConnect refusal{refusalCause(connectRefusal_, timedOut), message,
-                            keywordsOfDriverIn(attempt)};
+    // SQL_NO_DATA: the driver's own prompt was cancelled.
+    if (result->rc == SQL_NO_DATA) {
+      logConnectFailure(logConnectCancelled);
+      return false;
+    }
+    TRefusedConnect refusal{refusalCause(connectRefusal_, timedOut, quirksOfDriverIn(attempt)),
+                            message, keywordsOfDriverIn(attempt)};
+    logConnectFailure(
+        refusal.cause == TRefusalCause::noAnswer ? logConnectTimedOut : logConnectRefused,
+        connectRefusal_);
+    if (libraryMissing) return false;
     std::optional<std::string> next;
     {
       const MeasurePause inDialog(*this);
       next = ownerWindow_.completeConnectionString(attempt, refusal);
     }
-    if (!next) return false;
+    if (!next) {
+      if (ownerWindow_.offersCompletion()) logConnectFailure(logConnectCancelled);
+      return false;
+    }
     attempt = std::move(*next);
   }
 
   if (!succeeded(hstmt_.allocate(hdbc_.get()))) {
     // Connected, but with no statement to work on: the session is ended again.
+    logConnectFailure(logConnectNoHandle, firstDiagnosticRecord(SQL_HANDLE_DBC, hdbc_.get()));
     SQLDisconnect(hdbc_.get());
     hdbc_.reset();
     henv_.reset();

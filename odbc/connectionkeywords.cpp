@@ -13,6 +13,7 @@
 
 #include "core/connectionstring.h"
 #include "core/text.h"
+#include "odbc/driverquirks.h"
 #include "odbc/odbchandle.h"
 #include "platform/childprocess.h"
 #include "platform/filewrite.h"
@@ -20,37 +21,6 @@
 namespace kalvar {
 
 namespace {
-
-std::string fileName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// None of the drivers here answers SQLBrowseConnect (SQLite3 ODBC 0.9998: IM001 "not
-// supported"; psqlODBC 13.02: HYC00 "Function not implemented"; MariaDB Connector/ODBC 3.1.15:
-// IM001 "Driver does not support this function"), so what each needs is known by its library,
-// and they are not asked: a browse costs a process.
-struct KnownDriver {
-  const char* library;
-  std::vector<TConnectionKeyword> keywords;
-};
-
-const std::vector<KnownDriver>& knownDrivers() {
-  // psqlODBC and MariaDB Connector/ODBC connect to localhost on their default port without
-  // Server and Port, but a data source on any other host or port needs both.
-  static const std::vector<TConnectionKeyword> server{
-      {"Server"}, {"Port"}, {"Database"}, {"UID"}, {"PWD"}};
-  // SQLite3 ODBC opens the file named by Database and creates it when missing; without it the
-  // file is named after the connection string.
-  static const std::vector<KnownDriver> drivers{
-      {"libsqlite3odbc.so", {{"Database", true, true}}},
-      {"libsqliteodbc.so", {{"Database", true, true}}},
-      {"psqlodbca.so", server},
-      {"psqlodbcw.so", server},
-      {"libmaodbc.so", server},
-  };
-  return drivers;
-}
 
 // The library odbcinst.ini names for the driver; a path stands for itself.
 std::string driverLibrary(SQLHENV environment, const std::string& driver) {
@@ -201,11 +171,11 @@ std::vector<TConnectionKeyword> driverConnectionKeywords(const std::string& driv
   SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   const std::string path = driverLibrary(environment.get(), driver);
-  const std::string library = fileName(path);
-  const auto known = std::find_if(
-      knownDrivers().begin(), knownDrivers().end(),
-      [&](const KnownDriver& entry) { return equalsIgnoringCase(library, entry.library); });
-  if (known != knownDrivers().end()) return known->keywords;
+  // None of the drivers here answers SQLBrowseConnect (SQLite3 ODBC 0.9998: IM001 "not
+  // supported"; psqlODBC 13.02: HYC00 "Function not implemented"; MariaDB Connector/ODBC 3.1.15:
+  // IM001 "Driver does not support this function"), so what each needs is in its table, and they
+  // are not asked: a browse costs a process.
+  if (const DriverQuirks* known = quirksOfLibrary(path)) return known->keywords;
   if (!askDriver) return {};
   // Neither a driver that is not installed nor one whose library is missing can answer.
   if (path.empty() || (path.find('/') != std::string::npos && ::access(path.c_str(), R_OK) != 0))

@@ -111,6 +111,7 @@ class TODBCCommunicator : public TCommunicator {
   bool doPrepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) override;
   bool doUnprepareTableForBrowsing(std::uint8_t table) override;
   bool doGetInfo(TMemo& memo) override;
+  bool doCountRows(std::array<long long, noTable>& rows) override;
   bool doRecordLockTest(std::uint8_t testType, TMemo& progress) override;
   void doReportErrors() override;
 

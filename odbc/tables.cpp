@@ -272,6 +272,32 @@ bool TODBCCommunicator::doClearData() {
   return allCleared;
 }
 
+bool TODBCCommunicator::doCountRows(std::array<long long, noTable>& rows) {
+  keptDiagnostics_.clear();
+  const SQLHSTMT statement = hstmt_.get();
+  bool all = true;
+  for (std::size_t table = 0; table < rows.size(); ++table) {
+    if (!succeeded(
+            execDirect(statement, std::string("SELECT COUNT(*) FROM ") + testSchema[table].name))) {
+      keepQueryFailure(statement);
+      all = false;
+      continue;
+    }
+    SQLUINTEGER count = 0;
+    SQLLEN indicator = 0;
+    SQLBindCol(statement, 1, SQL_C_ULONG, &count, 0, &indicator);
+    if (succeeded(SQLFetch(statement)))
+      rows[table] = count;
+    else {
+      keepStatementDiagnostics(statement);
+      all = false;
+    }
+    SQLCloseCursor(statement);
+    SQLFreeStmt(statement, SQL_UNBIND);
+  }
+  return all;
+}
+
 bool TODBCCommunicator::doDataExist() {
   keptDiagnostics_.clear();
   const SQLHSTMT statement = hstmt_.get();

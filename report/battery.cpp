@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 
+#include "core/capture.h"
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
 #include "core/language.h"
@@ -18,28 +19,6 @@
 namespace kalvar::report {
 
 namespace {
-
-// Captures what the communicator would show in boxes; there is nobody to ask for a completed
-// connection string, so the base's nullopt (no prompt) stands.
-class CapturingOwner : public TOwnerWindow {
- public:
-  void showDiagnostic(const DiagnosticRecord& record) override { records.push_back(record); }
-  void showOdbcError(const std::string& text) override { texts.push_back(text); }
-  bool empty() const { return records.empty() && texts.empty(); }
-  void clear() {
-    records.clear();
-    texts.clear();
-  }
-  std::vector<DiagnosticRecord> records;
-  std::vector<std::string> texts;  // the program's own
-};
-
-class CollectingMemo : public TMemo {
- public:
-  void clearLines() override { lines.clear(); }
-  void appendLine(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
 
 // The sample data's accounts: Aid 0 to rows - 1, every Remark "filler".
 constexpr const char* sampleRemark = "filler";

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <csignal>
@@ -135,7 +137,7 @@ int environmentChild(const std::string& connectionString) {
 }
 
 int groupChild(const std::string& connectionString, const conformance::CheckGroup& group,
-               std::size_t first) {
+               std::size_t first, int callLimit) {
   Connection connection;
   if (!connection.connect(connectionString)) return 0;
   send({{"m", "connected"}});
@@ -148,6 +150,7 @@ int groupChild(const std::string& connectionString, const conformance::CheckGrou
     result.rule = check.rule;
     conformance::CheckRun run(result, connection.environment(), connection.connection(), announce);
     run.setConnectionString(connectionString);
+    run.setCallLimit(callLimit);
     // Each record goes to the parent as it is made: a crash later in the check leaves the calls
     // before it with their answers.
     run.setRecorded([](const conformance::CallRecord& record) {
@@ -219,16 +222,18 @@ int childMain(const std::vector<std::string>& arguments,
   int status = 64;
   if (arguments.size() == 1 && arguments[0] == "environment") {
     status = environmentChild(connectionString);
-  } else if (arguments.size() == 4 && arguments[0] == "group") {
+  } else if (arguments.size() == 5 && arguments[0] == "group") {
     const auto first = number(arguments[2]);
+    const auto limit = number(arguments[4]);
     for (const conformance::CheckGroup& group : groups) {
-      if (!first || arguments[1] != group.name) continue;
+      if (!first || !limit || *limit < 1 || arguments[1] != group.name) continue;
       conformance::CheckGroup picked = group;
       std::erase_if(picked.checks, [&](const conformance::Check& check) {
         return ("," + arguments[3] + ",").find("," + std::string(check.name) + ",") ==
                std::string::npos;
       });
-      status = groupChild(connectionString, picked, *first);
+      status = groupChild(connectionString, picked, *first,
+                          static_cast<int>(std::min<std::size_t>(*limit, 86400)));
     }
   } else if (arguments.size() == 2 && arguments[0] == "timing") {
     if (const auto rounds = number(arguments[1]); rounds && *rounds >= 1)

@@ -14,6 +14,7 @@
 #include <set>
 #include <tuple>
 
+#include "core/connectionstring.h"
 #include "platform/filewrite.h"
 #include "report/baseline.h"
 #include "report/child.h"
@@ -104,9 +105,13 @@ std::string ownProgram() {
   return path;
 }
 
-bool anyFault(const std::vector<SourceRun>& sources) {
+// What --strict fails on: a check that found a fault, and one the battery could not run (a
+// group whose connect failed, a link lost): a gate must not pass what it did not see.
+bool anyFaultOrError(const std::vector<SourceRun>& sources) {
   for (const SourceRun& source : sources)
-    if (source.count(conformance::Verdict::fault) > 0) return true;
+    if (source.count(conformance::Verdict::fault) > 0 ||
+        source.count(conformance::Verdict::error) > 0)
+      return true;
   return false;
 }
 
@@ -204,10 +209,21 @@ int reportMain(int argc, char** argv, const std::vector<conformance::CheckGroup>
   std::vector<Regression> regressions;
   std::set<std::string> unwritable;  // told once each
   bool lostStandardOutput = false;
+  SourceMatch match;
+  if (baseline) {
+    std::vector<std::string> masked;
+    for (const std::string& connectionString : connectionStrings)
+      masked.push_back(maskPasswords(connectionString));
+    match = matchSources(*baseline, masked);
+    for (const std::size_t index : match.unmatchedEarlier)
+      settings.baselineUnmatched.push_back(earlierConnectionString(*baseline, index));
+    settings.sourcesUnmatched = match.unmatchedNow;
+    settings.baselineMatchedNone = !match.any();
+  }
   // Files are rewritten as each source ends; streams and standard output get the final text.
   const auto writeOutputs = [&](bool final) {
     if (baseline) {
-      regressions = findRegressions(*baseline, sources);
+      regressions = findRegressions(*baseline, sources, match);
       settings.timesUncompared = selection.timing && !timesComparable(*baseline, arguments.rounds);
     }
     settings.interruptedBy = interruptedBy();
@@ -241,10 +257,16 @@ int reportMain(int argc, char** argv, const std::vector<conformance::CheckGroup>
 
   if (const int signal = interruptedBy()) return 128 + signal;
   bool everyoneConnected = true;
-  for (const SourceRun& source : sources) everyoneConnected = everyoneConnected && source.connected;
+  for (const SourceRun& source : sources)
+    everyoneConnected = everyoneConnected && source.connected && !source.groupConnectRefused;
   if (!everyoneConnected || !unwritable.empty() || lostStandardOutput) return 1;
+  if (baseline && settings.baselineMatchedNone) {
+    std::fprintf(stderr, "kalvar-report: the baseline %s matches none of the data sources\n",
+                 baseline->file.c_str());
+    return 3;
+  }
   if (!regressions.empty()) return 3;
-  if (arguments.strict && anyFault(sources)) return 4;
+  if (arguments.strict && anyFaultOrError(sources)) return 4;
   return 0;
 }
 

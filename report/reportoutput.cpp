@@ -328,7 +328,11 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
             ? "Times not compared: a run has fewer than 3 rounds of a step, too few to read its "
               "noise (give both runs --rounds 3 or more)."
             : "";
-    if (regressions.empty()) {
+    if (settings.baselineMatchedNone) {
+      out +=
+          "Nothing compared: the baseline matches none of the data sources (by connection "
+          "string, or by place in a list as long).\n\n";
+    } else if (regressions.empty()) {
       out += "None." + (uncompared.empty() ? "" : " " + uncompared) + "\n\n";
     } else {
       out += "| Source | Check or step | Was | Now |\n|---|---|---|---|\n";
@@ -339,6 +343,17 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
       out += '\n';
       if (!uncompared.empty()) out += uncompared + "\n\n";
     }
+    std::string unmatched;
+    for (const std::size_t index : settings.sourcesUnmatched)
+      if (index < headings.size())
+        unmatched += (unmatched.empty() ? "" : "; ") + headings[index] + " (" +
+                     sources[index].connectionString + ")";
+    if (!unmatched.empty()) out += "Not in the baseline: " + unmatched + ".\n\n";
+    unmatched.clear();
+    for (const std::string& source : settings.baselineUnmatched)
+      unmatched += (unmatched.empty() ? "" : "; ") + source;
+    if (!unmatched.empty())
+      out += "In the baseline, with no counterpart now: " + unmatched + ".\n\n";
   }
 
   out += "## Checks\n\n";
@@ -358,7 +373,7 @@ std::string markdownReport(const std::vector<SourceRun>& sources, const ReportSe
       out += "| " + cellEscaped(group) + " | " + cellEscaped(name) + " |";
       for (const SourceRun& source : sources) {
         const auto found = std::find_if(source.checks.begin(), source.checks.end(),
-                                        [&](const CheckResult& c) { return c.id == id; });
+                                        [&id = id](const CheckResult& c) { return c.id == id; });
         out += ' ';
         out += found != source.checks.end() ? matrixCell(*found) : std::string("–");
         out += " |";
@@ -442,9 +457,15 @@ std::string jsonReport(const std::vector<SourceRun>& sources, const ReportSettin
                       {"was", r.was},
                       {"now", r.now},
                       {"reason", r.reason.empty() ? Json(nullptr) : Json(r.reason)}});
+    Json unmatchedSources = Json::array();
+    for (const std::size_t index : settings.sourcesUnmatched)
+      if (index < sources.size()) unmatchedSources.push_back(index);
     report["baseline"] = {{"file", *settings.baselineFile},
                           {"timesCompared", !settings.timesUncompared},
-                          {"regressions", std::move(list)}};
+                          {"regressions", std::move(list)},
+                          {"matchedNone", settings.baselineMatchedNone},
+                          {"unmatchedSources", unmatchedSources},
+                          {"unmatchedBaselineSources", settings.baselineUnmatched}};
   } else {
     report["baseline"] = nullptr;
   }

@@ -21,8 +21,14 @@ struct ReportSettings {
   bool timing = true;               // whether the timed steps were run
   std::optional<std::string> baselineFile;
   bool timesUncompared = false;  // a step had too few rounds in a run to be held to the baseline
-  int interruptedBy = 0;         // the signal that cut the run short; 0 when it ran to its end
-  bool complete = false;         // every source has run: the last write of the outputs
+  // With a baseline: its sources (masked connection strings) that none of this run's matched,
+  // and this run's sources (indexes) that matched none of its; nothing was compared when no
+  // source matched.
+  std::vector<std::string> baselineUnmatched;
+  std::vector<std::size_t> sourcesUnmatched;
+  bool baselineMatchedNone = false;
+  int interruptedBy = 0;  // the signal that cut the run short; 0 when it ran to its end
+  bool complete = false;  // every source has run: the last write of the outputs
 };
 
 // The slowest checks the Markdown lists.

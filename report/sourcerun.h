@@ -22,6 +22,9 @@ struct SourceRun {
   bool timingRan = false;
   SourceReport timing;    // the timed steps, when they ran
   bool complete = false;  // false when the run was cut short on this source
+  // A group's connect failed after the first connect succeeded: its checks are errors, and
+  // the source counts as not connected in the exit status.
+  bool groupConnectRefused = false;
 
   // Driver name and version, or the masked connection string when it never connected.
   std::string heading() const;

@@ -230,7 +230,10 @@ class SourceRunner {
       std::string picked;
       for (const conformance::Check& check : group.checks)
         picked += (picked.empty() ? "" : ",") + std::string(check.name);
-      Child child(program_, {"group", group.name, std::to_string(next), picked}, connectionString_);
+      Child child(
+          program_,
+          {"group", group.name, std::to_string(next), picked, std::to_string(limits_.checkTimeout)},
+          connectionString_);
       auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
       std::optional<std::size_t> current;  // the check in progress
       CheckResult progress;                // its records as they came
@@ -263,6 +266,7 @@ class SourceRunner {
             run_.checks.push_back(std::move(progress));
             next = *current + 1;
           } else if (!connected) {
+            run_.groupConnectRefused = true;
             failRest(group, next, "the group's connect: " + what);
             next = group.checks.size();
           } else {
@@ -275,6 +279,8 @@ class SourceRunner {
         if (kind == "call") {
           call = text(message, "text");
           answered = false;
+          // The limit is for one call that gives no answer: a check making many is going on.
+          deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
         } else if (kind == "record") {
           if (current) progress.calls.push_back(callFromJson(message.value("record", Json())));
           answered = true;
@@ -286,10 +292,14 @@ class SourceRunner {
           if (diagnostic)
             why = (diagnostic->state.empty() ? "" : "[" + diagnostic->state + "] ") +
                   diagnostic->message;
+          run_.groupConnectRefused = true;
           failRest(group, next, "the group's connect failed: " + why);
           next = group.checks.size();
         } else if (kind == "begin") {
-          const std::size_t index = message.value("index", group.checks.size());
+          const auto given = message.find("index");
+          const std::size_t index = given != message.end() && given->is_number_unsigned()
+                                        ? given->get<std::size_t>()
+                                        : group.checks.size();
           if (index >= group.checks.size()) continue;
           current = index;
           progress = placeholder(group, index);

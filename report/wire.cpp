@@ -16,9 +16,39 @@ StepKind kindFromWord(const std::string& word) {
   return StepKind::timed;
 }
 
+// The readers below take what is of the type asked and the default otherwise: a message or a
+// file of the wrong shape must not throw.
 std::string text(const Json& json, const char* key) {
+  if (!json.is_object()) return {};
   const auto found = json.find(key);
   return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+long long integer(const Json& json, const char* key, long long otherwise = 0) {
+  if (!json.is_object()) return otherwise;
+  const auto found = json.find(key);
+  return found != json.end() && found->is_number_integer() ? found->get<long long>() : otherwise;
+}
+
+bool flag(const Json& json, const char* key, bool otherwise = false) {
+  if (!json.is_object()) return otherwise;
+  const auto found = json.find(key);
+  return found != json.end() && found->is_boolean() ? found->get<bool>() : otherwise;
+}
+
+// The elements of an array of one type, each of another type left out.
+const Json& list(const Json& json, const char* key) {
+  static const Json none = Json::array();
+  if (!json.is_object()) return none;
+  const auto found = json.find(key);
+  return found != json.end() && found->is_array() ? *found : none;
+}
+
+std::vector<std::string> texts(const Json& json, const char* key) {
+  std::vector<std::string> values;
+  for (const Json& value : list(json, key))
+    if (value.is_string()) values.push_back(value.get<std::string>());
+  return values;
 }
 
 }  // namespace
@@ -35,11 +65,7 @@ Json toJson(const std::optional<Diagnostic>& diagnostic) {
 
 std::optional<Diagnostic> diagnosticFromJson(const Json& json) {
   if (!json.is_object()) return std::nullopt;
-  const auto native = json.find("nativeError");
-  return Diagnostic{
-      text(json, "state"),
-      native != json.end() && native->is_number_integer() ? native->get<long long>() : 0LL,
-      text(json, "message")};
+  return Diagnostic{text(json, "state"), integer(json, "nativeError"), text(json, "message")};
 }
 
 Json toJson(const Environment& e) {
@@ -67,7 +93,7 @@ Environment environmentFromJson(const Json& json) {
   if (!json.is_object()) return e;
   e.driverLibrary = text(json, "driverLibrary");
   e.driverLibraryPath = text(json, "driverLibraryPath");
-  if (json.contains("driverLibrarySize") && json["driverLibrarySize"].is_number())
+  if (json.contains("driverLibrarySize") && json["driverLibrarySize"].is_number_integer())
     e.driverLibrarySize = json["driverLibrarySize"].get<long long>();
   e.driverLibrarySha256 = text(json, "driverLibrarySha256");
   e.driverLibraryNote = text(json, "driverLibraryNote");
@@ -77,7 +103,7 @@ Environment environmentFromJson(const Json& json) {
   e.driverManagerVersion = text(json, "driverManagerVersion");
   e.dbmsName = text(json, "dbmsName");
   e.dbmsVersion = text(json, "dbmsVersion");
-  e.cores = json.value("cores", 0u);
+  e.cores = static_cast<unsigned>(integer(json, "cores"));
   e.cpu = text(json, "cpu");
   e.kernel = text(json, "kernel");
   e.date = text(json, "date");
@@ -140,8 +166,7 @@ conformance::CheckResult checkFromJson(const Json& json) {
   result.evidence = text(json, "evidence");
   if (const auto seconds = json.find("seconds"); seconds != json.end() && seconds->is_number())
     result.seconds = seconds->get<double>();
-  if (json.contains("calls") && json["calls"].is_array())
-    for (const Json& call : json["calls"]) result.calls.push_back(callFromJson(call));
+  for (const Json& call : list(json, "calls")) result.calls.push_back(callFromJson(call));
   return result;
 }
 
@@ -165,12 +190,12 @@ Step stepFromJson(const Json& json) {
   step.qualifier = text(json, "qualifier");
   step.kind = kindFromWord(text(json, "kind"));
   step.outcome = outcomeFromWord(text(json, "outcome"));
-  if (json.contains("roundSeconds") && json["roundSeconds"].is_array())
-    for (const Json& value : json["roundSeconds"])
-      if (value.is_number()) step.seconds.push_back(value.get<double>());
-  step.answer = json.value("answer", false);
+  for (const Json& value : list(json, "roundSeconds"))
+    if (value.is_number()) step.seconds.push_back(value.get<double>());
+  step.answer = flag(json, "answer");
   step.text = text(json, "text");
-  step.diagnostic = diagnosticFromJson(json.value("diagnostic", Json(nullptr)));
+  if (json.is_object() && json.contains("diagnostic"))
+    step.diagnostic = diagnosticFromJson(json["diagnostic"]);
   step.note = text(json, "note");
   return step;
 }
@@ -200,23 +225,22 @@ SourceReport sourceReportFromJson(const Json& json) {
   SourceReport report;
   report.connectionString = text(json, "connectionString");
   report.completedConnectionString = text(json, "completedConnectionString");
-  report.connected = json.value("connected", false);
+  report.connected = flag(json, "connected");
   report.driverName = text(json, "driverName");
   report.driverVersion = text(json, "driverVersion");
-  if (json.contains("steps"))
-    for (const Json& step : json["steps"]) report.steps.push_back(stepFromJson(step));
-  report.parameterArraysAccepted = json.value("parameterArraysAccepted", false);
+  for (const Json& step : list(json, "steps")) report.steps.push_back(stepFromJson(step));
+  report.parameterArraysAccepted = flag(json, "parameterArraysAccepted");
   report.parameterArraysRefusal = text(json, "parameterArraysRefusal");
-  if (json.contains("conflictTests"))
-    for (const Json& conflict : json["conflictTests"]) {
-      ConflictRun run;
-      run.testType = conflict.value("testType", 0);
-      run.completed = conflict.value("completed", false);
-      run.progress = conflict.value("progress", std::vector<std::string>());
-      run.changedRows = conflict.value("changedRows", std::vector<long long>());
-      report.conflictRuns.push_back(std::move(run));
-    }
-  report.durationLog = json.value("durationLog", std::vector<std::string>());
+  for (const Json& conflict : list(json, "conflictTests")) {
+    ConflictRun run;
+    run.testType = static_cast<int>(integer(conflict, "testType"));
+    run.completed = flag(conflict, "completed");
+    run.progress = texts(conflict, "progress");
+    for (const Json& rows : list(conflict, "changedRows"))
+      run.changedRows.push_back(rows.is_number_integer() ? rows.get<long long>() : -1);
+    report.conflictRuns.push_back(std::move(run));
+  }
+  report.durationLog = texts(json, "durationLog");
   return report;
 }
 

@@ -21,7 +21,20 @@ test_packages=(libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools 
 # scripts/screenshot.sh: the virtual display, its window manager, and the picture's conversion.
 screenshot_packages=(xvfb x11-utils xdotool openbox netpbm fonts-dejavu-core)
 
-# Installs the packages that are missing, with sudo when not root.
+# Runs a command as root: as it is when this is root, through sudo otherwise (which asks for
+# the password once). Status 77, said on stderr, when there is no sudo to ask.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo -- "$@"
+  else
+    echo "needs root, and there is no sudo: $*" >&2
+    return 77
+  fi
+}
+
+# Installs the packages that are missing, apt-get as root.
 install_packages() {
   local missing=() package
   for package in "$@"; do
@@ -29,10 +42,27 @@ install_packages() {
       missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     "${missing[@]}"
+}
+
+# The package test (tests/package.sh) as root: by itself when this is root (CTest runs it),
+# through sudo otherwise, the build in it made as the user who asked. Says so when it is
+# skipped for want of root.
+package_test() {
+  local status=0
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "test: package.SQLite3 skipped: it installs the package, which needs root, and there" \
+      "is no sudo; run the test command as root for it" >&2
+    return 0
+  fi
+  echo "test: package.SQLite3 through sudo (dpkg -i needs root)" >&2
+  as_root env "PATH=$PATH" bash tests/package.sh "$@" || status=$?
+  if [ "$status" -eq 77 ]; then
+    echo "test: package.SQLite3 skipped: it did not get root" >&2
+    return 0
+  fi
+  return "$status"
 }

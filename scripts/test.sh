@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds the suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer, starts the PostgreSQL and MariaDB test servers, runs every test
-# and stops the servers. Exits non-zero on any failure.
+# and stops the servers. Exits non-zero on any failure. Run as a user, it asks sudo only for
+# what needs root: apt-get, the test servers (they run as the users postgres and mysql) and the
+# package test (dpkg -i); as root it runs all of it itself.
 #
 #   KALVAR_TEST_DRIVERS="SQLite3"  runs only the driver-free tests and those of the named drivers
 #                                  (SQLite3 PostgreSQLANSI PostgreSQLUnicode MariaDB); servers
@@ -19,8 +21,17 @@ cmake --build "$build" --parallel
 echo "test: checking the format of the sources" >&2
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+# sudo's password asked once, at the start, and kept fresh while the tests stop and start the
+# servers.
+keeper=""
+if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then
+  sudo -v
+  (while sleep 60; do sudo -n -v 2>/dev/null || exit; done) &
+  keeper=$!
+fi
 servers=""
 stop_servers() {
+  [ -z "$keeper" ] || kill "$keeper" 2>/dev/null || true
   if [ -n "$servers" ]; then
     bash tests/servers.sh stop "$servers" || true
     rm -rf "$servers"
@@ -50,7 +61,21 @@ export QT_QPA_PLATFORM=offscreen
 bash tests/fuzz/run.sh build-fuzz "${KALVAR_FUZZ_SECONDS:-30}"
 
 selected="core|$(echo "$drivers" | tr ' ' '|')"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "\.(${selected})\$"
+if [ "$(id -u)" -eq 0 ]; then
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "\.(${selected})\$"
+else
+  # The package test needs root: it runs on its own below, through sudo.
+  status=0
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "\.(${selected})\$" \
+    -E '^package\.' || status=$?
+  case " $drivers " in
+    *" SQLite3 "*)
+      version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+      package_test "$PWD" "$PWD/$build/package-release" "$version" || status=1
+      ;;
+  esac
+  [ "$status" -eq 0 ] || exit "$status"
+fi
 
 echo "test: the communicator suite under valgrind's memcheck" >&2
 bash tests/valgrind.sh build-valgrind "$drivers"

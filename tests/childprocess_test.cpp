@@ -76,9 +76,14 @@ TEST(ChildProcess, ADeadlineOrAWakeEndsTheWaitAndADroppedChildIsKilled) {
   }
   EXPECT_NE(kill(pid, 0), 0) << "the dropped child " << pid << " is still there";
 
+  // A program that cannot be run is refused by posix_spawn, or (as POSIX allows, and as under
+  // valgrind, which runs it as fork and exec) started and ended at once with status 127.
   ChildProcess missing("/nonexistent/program", shell(""));
-  EXPECT_FALSE(missing.started());
   EXPECT_EQ(heardToTheEnd(missing), "");
+  if (missing.started()) {
+    const int status = missing.reap();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 127) << status;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/locktest.h"
 #include "core/messages.h"
 #include "core/text.h"
 #include "tests/support/drivertest.h"
@@ -21,6 +22,7 @@ using ::testing::AllOf;
 using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::Matcher;
@@ -129,12 +131,19 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
     std::vector<std::string> remarksAfter(10, "filler");
     std::vector<long long> rowCounts{-1};  // what SQLRowCount gave for each update; -1: failed
     bool completed = false;
+    // Neither SQLite3 ODBC nor psqlODBC claims SQL_CA1_POSITIONED_UPDATE: their refusal is an
+    // honest decline, the battery's verdict too.
+    const std::string declined =
+        " Verdikt: nepodporováno (unsupported) – ovladač neohlašuje poziční změnu "
+        "(SQL_CA1_POSITIONED_UPDATE).";
+    ConflictVerdict::Kind verdict = ConflictVerdict::unsupported;
+    std::string mark = " \\(nepodporováno\\)";
     switch (backend()) {
       case Backend::SQLite:
         // SQLite3 ODBC 0.9998 passes WHERE CURRENT OF to SQLite, which has no positioned update.
         expected.push_back(AllOf(StartsWith(failed), HasSubstr("near \"OF\": syntax error")));
         expected.push_back(AllOf(StartsWith(stoppedAtUpdate1 + "[HY000] "),
-                                 HasSubstr("near \"OF\": syntax error")));
+                                 HasSubstr("near \"OF\": syntax error"), EndsWith(declined)));
         break;
       case Backend::PostgreSQL:
         // psqlODBC 13.02 keeps the result client-side, so the server knows no cursor of that
@@ -144,7 +153,8 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
         expected.push_back(AllOf(
             StartsWith(failed),
             ContainsRegex("cursor \"sql_cur0x([0-9a-f]{1,9}|[0-9a-f]{11,})\" does not exist")));
-        expected.push_back(AllOf(StartsWith(stoppedAtUpdate1 + "["), HasSubstr("does not exist")));
+        expected.push_back(AllOf(StartsWith(stoppedAtUpdate1 + "["), HasSubstr("does not exist"),
+                                 EndsWith(declined)));
         break;
       case Backend::MariaDB:
         // MariaDB Connector/ODBC 3.1.15, given a selection without the key column, sends the
@@ -157,9 +167,13 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
             {"1: Ovladač změnil 10 řádků místo jednoho", "2: Měním řádek ...",
              "2: Ovladač změnil 0 řádků místo jednoho", "Zavření kurzorů a uvolnění příkazů",
              "Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil 10 řádků "
-             "(změna 1) a 0 řádků (změna 2)."});
+             "(změna 1) a 0 řádků (změna 2). Verdikt: chyba ovladače (fault) – změnily se i "
+             "řádky, na kterých kurzor nestál: Tid 0, 2, 3, 4, 5, 6, 7, 8, 9."});
         rowCounts = {10, 0};
         completed = true;
+        // A fault is marked in the log as a failure is.
+        verdict = ConflictVerdict::fault;
+        mark = " \\(neúspěšně\\)";
         break;
     }
     EXPECT_THAT(progress.lines, ElementsAreArray(expected));
@@ -167,9 +181,12 @@ TEST_P(ConflictTest, ShowsWhatTheDriverAnswersToBothPositionedUpdates) {
     EXPECT_EQ(communicator->positionedUpdateRowCounts(), rowCounts);
     EXPECT_EQ(remarks(), remarksAfter);
     EXPECT_TRUE(owner.odbcErrors.empty());  // positioned update failures go to the memo only
-    // Logged however it ended, a run that stopped marked as failed.
+    ASSERT_TRUE(communicator->lastLockTestVerdict());
+    EXPECT_EQ(communicator->lastLockTestVerdict()->kind, verdict);
+    // Logged however it ended, marked by the verdict.
     ASSERT_EQ(durationLines(), 1u);
-    EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, completed)));
+    EXPECT_THAT(log.lines.back(),
+                MatchesRegex(std::string(opRecordLockTest) + durationPattern + mark));
   }
 }
 
@@ -200,6 +217,7 @@ TEST_P(ConflictTest, EndsAfterPositioningWhenACursorFindsNoRow) {
                           "neuvedl důvod"));
     EXPECT_THAT(progress.lines, ElementsAreArray(expected));
     EXPECT_TRUE(communicator->positionedUpdateRowCounts().empty());  // no update was tried
+    EXPECT_FALSE(communicator->lastLockTestVerdict());               // nothing to judge
     EXPECT_TRUE(owner.odbcErrors.empty());  // SQL_NO_DATA leaves no diagnostic record
     EXPECT_EQ(durationLines(), 1u);
     EXPECT_THAT(log.lines.back(), MatchesRegex(logLinePattern(opRecordLockTest, false)));

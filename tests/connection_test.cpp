@@ -25,6 +25,7 @@ namespace {
 
 using ::testing::_;
 using ::testing::AllOf;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
@@ -119,7 +120,8 @@ TEST(DriverList, FailedEnvironmentAllocationFailsTheList) {
   EXPECT_TRUE(failures.empty());
 }
 
-TEST(Connect, RefusedStringFailsWithoutTrace) {
+// A refusal is logged with the driver's record, then the cancel of the completion it offered.
+TEST(Connect, RefusedStringFailsLoggingTheRefusalAndTheCancel) {
   struct Case {
     const char* connection;
     const char* driverMessage;  // what the completion request offered says
@@ -137,7 +139,9 @@ TEST(Connect, RefusedStringFailsWithoutTrace) {
     EXPECT_FALSE(communicator.isConnected());
     EXPECT_EQ(communicator.connectionString(), c.connection);
     EXPECT_FALSE(communicator.connectionStringChanged());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_THAT(log.lines, ElementsAre(MatchesRegex(failedConnectPattern(logConnectRefused, true)),
+                                       MatchesRegex(failedConnectPattern(logConnectCancelled))));
+    EXPECT_THAT(log.lines[0], HasSubstr(c.driverMessage));
     EXPECT_TRUE(owner.odbcErrors.empty());
     ASSERT_EQ(owner.completionRequests.size(), 1u);  // the refusal offered completion, cancelled
     EXPECT_THAT(owner.completionRequests[0].driverMessage, HasSubstr(c.driverMessage));
@@ -306,7 +310,9 @@ TEST_P(Connection, FailedHandleAllocationFailsTheConnect) {
     EXPECT_FALSE(communicator->isConnected());
     EXPECT_FALSE(communicator->connectionStringChanged());
     EXPECT_EQ(communicator->connectionString(), connectionString);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_THAT(log.lines,
+                ElementsAre(MatchesRegex(failedConnectPattern(logConnectNoHandle) + "(: .*)?")));
+    log.lines.clear();
     EXPECT_TRUE(owner.completionRequests.empty());
     EXPECT_THROW(communicator->tablesExist(), ECommunicator);
     if (before) {
@@ -448,9 +454,13 @@ TEST_P(Connection, LoggedConnectTimeLeavesTheDialogOut) {
     communicator.setClock(clock);
     ASSERT_TRUE(communicator.connect());
     ASSERT_EQ(user.completionRequests.size(), 1u);
-    ASSERT_EQ(connectLog.lines.size(), 1u);
-    // Under ten seconds: neither the dialog's 90 nor any of them.
-    EXPECT_THAT(connectLog.lines[0],
+    // The server's refusal before the dialog, then the connect; under ten seconds: neither the
+    // dialog's 90 nor any of them.
+    ASSERT_EQ(connectLog.lines.size(), backend() == Backend::SQLite ? 1u : 2u);
+    if (backend() != Backend::SQLite) {
+      EXPECT_THAT(connectLog.lines[0], MatchesRegex(failedConnectPattern(logConnectRefused, true)));
+    }
+    EXPECT_THAT(connectLog.lines.back(),
                 MatchesRegex(std::string(opConnect) + ": 0:00:0[0-9]:[0-9]{3}"));
   }
 }
@@ -517,7 +527,9 @@ TEST_P(Connection, CompletionStepSuppliesWhatTheStringLacks) {
   owner.completionAnswers = {std::nullopt};
   auto cancelled = makeCommunicator(bare);
   EXPECT_FALSE(cancelled->connect());
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_THAT(log.lines, ElementsAre(MatchesRegex(failedConnectPattern(logConnectRefused, true)),
+                                     MatchesRegex(failedConnectPattern(logConnectCancelled))));
+  log.lines.clear();
   ASSERT_EQ(owner.completionRequests.size(), 1u);
   EXPECT_EQ(owner.completionRequests[0].connectionString, bare);
   EXPECT_FALSE(owner.completionRequests[0].driverMessage.empty());
@@ -534,7 +546,10 @@ TEST_P(Connection, CompletionStepSuppliesWhatTheStringLacks) {
   EXPECT_EQ(owner.completionRequests[1].cause, TRefusalCause::loginRefused);
   EXPECT_TRUE(completed->connectionStringChanged());
   EXPECT_NE(completed->connectionString(), bare);
-  EXPECT_EQ(log.lines.size(), 1u);
+  // Each refusal logged, then the connect.
+  ASSERT_EQ(log.lines.size(), 3u);
+  EXPECT_THAT(log.lines[1], MatchesRegex(failedConnectPattern(logConnectRefused, true)));
+  EXPECT_THAT(log.lines[2], MatchesRegex(std::string(opConnect) + durationPattern));
 }
 
 // A completed string longer than the 1023-byte buffer arrives cut; a cut string stored in the
@@ -567,7 +582,8 @@ TEST_P(Connection, UnreachableServerFails) {
   auto communicator = makeCommunicator(withAttribute(connectionString, "Port", "1"));
   EXPECT_FALSE(communicator->connect());
   EXPECT_FALSE(communicator->isConnected());
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_THAT(log.lines, ElementsAre(MatchesRegex(failedConnectPattern(logConnectRefused, true)),
+                                     MatchesRegex(failedConnectPattern(logConnectCancelled))));
 }
 
 KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Connection);

@@ -16,6 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 
 const std::vector<TConnectionKeyword> serverKeywords{
     {"Server"}, {"Port"}, {"Database"}, {"UID"}, {"PWD"}};
@@ -190,7 +191,8 @@ TEST_P(CompletionFirst, CancelTriesNothingAndOkConnectsAtTheFirstAttempt) {
   EXPECT_THAT(owner.completionRequests[0].driverMessage, IsEmpty());
   EXPECT_THAT(owner.completionRequests[0].keywords, ElementsAreArray(expected));
   EXPECT_FALSE(cancelled->connectionStringChanged());
-  EXPECT_THAT(log.lines, IsEmpty());
+  EXPECT_THAT(log.lines, ElementsAre(MatchesRegex(failedConnectPattern(logConnectCancelled))));
+  log.lines.clear();
   EXPECT_THAT(filesInFolder(), IsEmpty());
   if (raw) {
     EXPECT_EQ(raw->serverSessions(backend()), before);
@@ -205,7 +207,7 @@ TEST_P(CompletionFirst, CancelTriesNothingAndOkConnectsAtTheFirstAttempt) {
   EXPECT_TRUE(completed->connectionStringChanged());
   EXPECT_EQ(connectionAttribute(completed->connectionString(), "Database"),
             connectionAttribute(connectionString, "Database"));
-  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_THAT(log.lines, ElementsAre(MatchesRegex(std::string(opConnect) + durationPattern)));
   EXPECT_THAT(filesInFolder(), IsEmpty());  // the SQLite3 database is the named file elsewhere
 }
 

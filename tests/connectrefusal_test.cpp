@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "odbc/odbccommunicator.h"
+#include "odbc/refusalcause.h"
 #include "tests/support/testsupport.h"
 
 namespace kalvar::test {
@@ -55,6 +56,11 @@ TEST(ConnectRefusal, CauseComesFromTheDriversRecord) {
        TRefusalCause::connectionRefused},
       // SQLite3 ODBC 0.9998: HY000 "connect failed".
       {"Driver={SQLite3};Database=/nonexistent/k.db", TRefusalCause::other},
+      // psqlODBC 13.02 and MariaDB Connector/ODBC 3.1.15 on a host name nobody knows.
+      {"Driver={PostgreSQL Unicode};Server=no-such-host.invalid;Port=5432;Database=x;Uid=x;Pwd=x",
+       TRefusalCause::unknownHost},
+      {"Driver={MariaDB Unicode};Server=no-such-host.invalid;Port=3306;Database=x;Uid=x;Pwd=x",
+       TRefusalCause::unknownHost},
       // MDB Tools 1.0.0 prints its reason to stderr and leaves no record.
       {"Driver={MDBTools};DBQ=" + notMdb, TRefusalCause::noRecord},
   };
@@ -68,6 +74,67 @@ TEST(ConnectRefusal, CauseComesFromTheDriversRecord) {
     EXPECT_EQ(owner.completionRequests[0].cause, c.cause);
     EXPECT_FALSE(communicator.driverLibraryMissing());
   }
+}
+
+// The records the drivers gave (measured on the test servers), each told apart by its table:
+// psqlODBC by its message alone, MariaDB Connector/ODBC by its native errors.
+TEST(ConnectRefusal, EachDriversRecordsAreToldApartByItsTable) {
+  const DriverQuirks* postgres = quirksOfLibrary("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so");
+  const DriverQuirks* mariadb = quirksOfLibrary("libmaodbc.so");
+  ASSERT_NE(postgres, nullptr);
+  ASSERT_NE(mariadb, nullptr);
+  EXPECT_EQ(quirksOfLibrary("libnosuchodbc.so"), nullptr);
+  struct Case {
+    const DriverQuirks* driver;
+    DiagnosticRecord record;
+    TRefusalCause cause;
+  };
+  const std::string at = "connection to server at \"127.0.0.1\", port 5432 failed: ";
+  for (const Case& c : {
+           Case{postgres,
+                {"08001", 101, at + "FATAL:  password authentication failed for user \"k\""},
+                TRefusalCause::loginRefused},
+           Case{postgres,
+                {"08001", 101,
+                 "could not translate host name \"x.invalid\" to address: Name or "
+                 "service not known"},
+                TRefusalCause::unknownHost},
+           Case{postgres,
+                {"08001", 101, at + "No route to host\n\tIs the server running"},
+                TRefusalCause::networkUnreachable},
+           Case{postgres,
+                {"08001", 101, at + "FATAL:  database \"nothing\" does not exist"},
+                TRefusalCause::databaseMissing},
+           Case{postgres,
+                {"08001", 101, at + "Connection refused\n\tIs the server running"},
+                TRefusalCause::connectionRefused},
+           Case{postgres, {"08001", 101, "timeout expired\n"}, TRefusalCause::noAnswer},
+           // Another driver's text is not psqlODBC's.
+           Case{mariadb, {"08001", 101, "could not translate host name"}, TRefusalCause::other},
+           Case{mariadb,
+                {"28000", 1045, "Access denied for user 'k'@'localhost'"},
+                TRefusalCause::loginRefused},
+           Case{mariadb,
+                {"42000", 1044, "Access denied for user 'k'@'localhost' to database 'n'"},
+                TRefusalCause::databaseMissing},
+           Case{mariadb,
+                {"HY000", 2005, "[ma-3.1.15]Unknown server host 'x.invalid' (-2)"},
+                TRefusalCause::unknownHost},
+           Case{mariadb,
+                {"HY000", 2002, "[ma-3.1.15]Can't connect to server on 'h' (113)"},
+                TRefusalCause::networkUnreachable},
+           Case{mariadb,
+                {"HY000", 2002, "[ma-3.1.15]Can't connect to server on 'h' (111)"},
+                TRefusalCause::connectionRefused},
+           // The driver manager's own record, whichever driver was named.
+           Case{nullptr,
+                {"01000", 0, "[unixODBC][Driver Manager]Can't open lib 'x' : file not found"},
+                TRefusalCause::driverNotFound},
+       }) {
+    SCOPED_TRACE(c.record.message);
+    EXPECT_EQ(refusalCause(c.record, false, c.driver), c.cause);
+  }
+  EXPECT_EQ(refusalCause(std::nullopt, false, postgres), TRefusalCause::noRecord);
 }
 
 // An installed driver whose library is missing (Debian 12 registers "SQLite", version 2, without

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/communicator.h"
+#include "core/conflictverdict.h"
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
 #include "core/duration.h"
@@ -577,6 +578,135 @@ TEST_F(BaseCommunicator, MeasurePauseLeavesTheDialogsTimeOut) {
 
 // The conflict test's "Ovladač změnil N řádků místo jednoho": the noun in the form its number
 // asks for.
+// The conflict test's verdict from what its updates did: the window's run and the battery's check
+// are judged by this alone. The claim is asked only where a refusal is judged.
+TEST(ConflictVerdict, JudgesTheUpdatesByTheRowsTheyChanged) {
+  using V = ConflictVerdict;
+  using Keys = std::vector<std::string>;
+  const ConflictOutcome::Update ok{true, 1};
+  const ConflictOutcome::Update refused{false, -1};
+  struct Case {
+    const char* what;
+    std::vector<ConflictOutcome::Update> updates;
+    Keys changed;
+    std::optional<Keys> rewritten;
+    bool claimed;
+    V::Kind kind;
+    V::Reason reason;
+    Keys keys;
+    bool claimAsked;
+    const char* mark;
+  };
+  const std::vector<Case> cases{
+      {"editor 1 refused, nothing claimed",
+       {refused},
+       {},
+       {},
+       false,
+       V::unsupported,
+       V::notClaimed,
+       {},
+       true,
+       logUnsupportedMark},
+      {"both refused, claimed",
+       {refused, refused},
+       {},
+       {},
+       true,
+       V::unsupported,
+       V::claimedWithoutForUpdate,
+       {},
+       true,
+       logUnsupportedMark},
+      {"refused, yet a row changed",
+       {refused, refused},
+       {"3"},
+       {},
+       false,
+       V::fault,
+       V::refusedYetChanged,
+       {"3"},
+       false,
+       logFailedMark},
+      {"editor 2 told of the conflict",
+       {ok, refused},
+       {"1"},
+       {},
+       false,
+       V::pass,
+       V::onlyRowUnderCursor,
+       {},
+       false,
+       ""},
+      {"every row changed",
+       {{true, 10}, {true, 0}},
+       {"0", "1", "2"},
+       {},
+       false,
+       V::fault,
+       V::othersChanged,
+       {"0", "2"},
+       false,
+       logFailedMark},
+      {"the trigger saw another row rewritten",
+       {ok, ok},
+       {"1"},
+       Keys{"1", "4", "1"},
+       false,
+       V::fault,
+       V::othersChanged,
+       {"4"},
+       false,
+       logFailedMark},
+      {"success, nothing changed",
+       {ok},
+       {},
+       {},
+       false,
+       V::fault,
+       V::rowUnderCursorUnchanged,
+       {},
+       false,
+       logFailedMark},
+      {"two successes, one rewrite",
+       {ok, ok},
+       {"1"},
+       Keys{"1"},
+       false,
+       V::fault,
+       V::triggerCountDiffers,
+       {},
+       false,
+       logFailedMark},
+      {"two successes, two rewrites",
+       {ok, ok},
+       {"1"},
+       Keys{"1", "1"},
+       false,
+       V::pass,
+       V::onlyRowUnderCursor,
+       {},
+       false,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool asked = false;
+    const V verdict = judgeConflict({c.updates, c.changed, c.rewritten}, [&] {
+      asked = true;
+      return c.claimed;
+    });
+    EXPECT_EQ(verdict.kind, c.kind);
+    EXPECT_EQ(verdict.reason, c.reason);
+    EXPECT_EQ(verdict.keys, c.keys);
+    EXPECT_EQ(asked, c.claimAsked);
+    EXPECT_STREQ(conflictLogMark(verdict, true), c.mark);
+  }
+  // Without a verdict the run's own end marks it.
+  EXPECT_STREQ(conflictLogMark(std::nullopt, true), "");
+  EXPECT_STREQ(conflictLogMark(std::nullopt, false), logFailedMark);
+}
+
 TEST(Messages, RowsNounAgreesWithItsNumber) {
   struct Case {
     long long count;

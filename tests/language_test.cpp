@@ -69,6 +69,31 @@ TEST(Language, TheFirstLanguageTheEnvironmentNames) {
   }
 }
 
+// The report speaks English where a CI machine runs it, under the C or POSIX locale, and Czech
+// on a Czech desktop only.
+TEST(Language, TheReportIsEnglishUnderTheCLocale) {
+  using V = std::optional<std::string>;
+  struct Case {
+    V language, all, lang;
+    bool english;
+  };
+  const std::vector<Case> cases{
+      {{}, {}, {}, true},
+      {{}, {}, "C", true},
+      {{}, {}, "C.UTF-8", true},
+      {{}, "POSIX", "cs_CZ.UTF-8", true},
+      {{}, {}, "en_US.UTF-8", true},
+      {{}, {}, "cs_CZ.UTF-8", false},
+      {"cs", {}, "C.UTF-8", false},
+      {{}, {}, "de_DE.UTF-8", false},
+      {{}, {}, "Czech", false},
+  };
+  for (const Case& c : cases) {
+    Environment environment({c.language, c.all, {}, c.lang});
+    EXPECT_EQ(reportIsEnglish(), c.english) << desktopLanguage();
+  }
+}
+
 // The English names come from the window's translation file: every operation has one.
 TEST(Language, EveryOperationHasItsEnglishName) {
   EXPECT_EQ(englishText(opConnect), "Connecting to the data source");

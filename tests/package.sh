@@ -43,15 +43,24 @@ fail() {
   exit 1
 }
 
+# The build and the package are made as the user who asked through sudo, so that the build
+# folder stays theirs; only what installs runs as root.
+as_user() {
+  if [ -n "${SUDO_UID:-}" ] && [ "${SUDO_UID}" -ne 0 ]; then
+    setpriv --reuid="$SUDO_UID" --regid="$SUDO_GID" --clear-groups -- "$@"
+  else
+    "$@"
+  fi
+}
 # The package's build, without sanitizers or tests: Debian's hardening flags are those of the
 # Release build.
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$source_dir" --preset release -B "$build" >/dev/null
+  as_user cmake -S "$source_dir" --preset release -B "$build" >/dev/null
 fi
-cmake --build "$build" --parallel 4 >/dev/null
+as_user cmake --build "$build" --parallel 4 >/dev/null
 rm -f "$build"/kalvar_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+as_user bash -c 'cd "$1" && cpack -G DEB >/dev/null' cpack "$build"
 deb=$build/kalvar_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$build"/*.deb 2>&1)"
 

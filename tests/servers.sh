@@ -353,6 +353,11 @@ cmd_start() {
 
 main() {
     [[ $# -eq 2 ]] || usage
+    # The servers run as the users postgres and mysql: a user's call goes through sudo (the test
+    # command asks its password once and keeps it fresh).
+    if [[ $(id -u) -ne 0 ]] && command -v sudo >/dev/null 2>&1; then
+        exec sudo -- bash "$0" "$@"
+    fi
     local cmd=$1 dir=$2
     case $cmd in
         start) mkdir -p -- "$dir" ;;

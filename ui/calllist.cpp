@@ -17,14 +17,20 @@ namespace kalvar {
 
 namespace {
 
-class CallsOfLine : public QTextBlockUserData {
- public:
-  explicit CallsOfLine(std::shared_ptr<const CallTrace> calls) : calls_(std::move(calls)) {}
-  const std::shared_ptr<const CallTrace>& calls() const { return calls_; }
-
- private:
-  std::shared_ptr<const CallTrace> calls_;
+// What a line keeps beside its text: when it was written, and an operation's calls. The
+// document owns it and frees it with the line.
+struct KeptWithLine : public QTextBlockUserData {
+  std::shared_ptr<const CallTrace> calls;
+  QDateTime writtenAt;
 };
+
+KeptWithLine& keptWithLastLine(QPlainTextEdit& edit) {
+  QTextBlock line = edit.document()->lastBlock();
+  if (auto* kept = dynamic_cast<KeptWithLine*>(line.userData())) return *kept;
+  auto* kept = new KeptWithLine;
+  line.setUserData(kept);
+  return *kept;
+}
 
 QString codeName(short rc) { return QString::fromStdString(returnCodeName(rc)); }
 
@@ -43,13 +49,19 @@ QString outcomeText(const CallRecord& call) {
 
 void attachCalls(QPlainTextEdit& edit, std::shared_ptr<const CallTrace> calls) {
   if (!calls) return;
-  // The document owns the data and frees it with the line.
-  edit.document()->lastBlock().setUserData(new CallsOfLine(std::move(calls)));
+  keptWithLastLine(edit).calls = std::move(calls);
 }
 
 std::shared_ptr<const CallTrace> callsOf(const QTextBlock& line) {
-  const auto* data = dynamic_cast<const CallsOfLine*>(line.userData());
-  return data ? data->calls() : nullptr;
+  const auto* kept = dynamic_cast<const KeptWithLine*>(line.userData());
+  return kept ? kept->calls : nullptr;
+}
+
+void stampLine(QPlainTextEdit& edit, const QDateTime& at) { keptWithLastLine(edit).writtenAt = at; }
+
+QDateTime writtenAt(const QTextBlock& line) {
+  const auto* kept = dynamic_cast<const KeptWithLine*>(line.userData());
+  return kept ? kept->writtenAt : QDateTime();
 }
 
 QString callListText(const std::vector<CallRecord>& calls, std::uint64_t droppedCalls) {
@@ -101,23 +113,30 @@ void showCalls(QWidget& parent, const QString& line, const CallTrace& calls) {
   list->setFocus();
 }
 
-void offerCallsInContextMenu(QPlainTextEdit& log) {
+void offerCallsInContextMenu(QPlainTextEdit& log, const QList<QAction*>& logActions) {
   log.setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(&log, &QWidget::customContextMenuRequested, &log, [edit = &log](QPoint at) {
-    std::unique_ptr<QMenu> menu(edit->createStandardContextMenu(at));
-    const QTextBlock line = edit->cursorForPosition(at).block();
-    const std::shared_ptr<const CallTrace> calls = callsOf(line);
-    if (calls) {
-      auto* show = new QAction(QCoreApplication::translate("Kalvar", "&Volání ODBC…"), menu.get());
-      QObject::connect(show, &QAction::triggered, edit, [edit, text = line.text(), calls] {
-        showCalls(*edit->window(), text, *calls);
+  QObject::connect(
+      &log, &QWidget::customContextMenuRequested, &log, [edit = &log, logActions](QPoint at) {
+        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu(at));
+        const QTextBlock line = edit->cursorForPosition(at).block();
+        const std::shared_ptr<const CallTrace> calls = callsOf(line);
+        if (calls) {
+          auto* show =
+              new QAction(QCoreApplication::translate("Kalvar", "&Volání ODBC…"), menu.get());
+          QObject::connect(show, &QAction::triggered, edit, [edit, text = line.text(), calls] {
+            showCalls(*edit->window(), text, *calls);
+          });
+          const auto first = menu->actions().value(0);
+          menu->insertAction(first, show);
+          menu->insertSeparator(first);
+        }
+        if (!logActions.isEmpty()) {
+          menu->addSeparator();
+          menu->addActions(logActions);
+        }
+        menu->setObjectName(QStringLiteral("MnLog"));
+        menu->exec(edit->viewport()->mapToGlobal(at));
       });
-      const auto first = menu->actions().value(0);
-      menu->insertAction(first, show);
-      menu->insertSeparator(first);
-    }
-    menu->exec(edit->viewport()->mapToGlobal(at));
-  });
 }
 
 }  // namespace kalvar

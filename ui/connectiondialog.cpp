@@ -49,6 +49,20 @@ QString TConnectionDialog::heading(TCompletionOccasion occasion) {
           "Kalvar",
           "Ovladač ani datový zdroj tohoto jména není nainstalován. Opravte prosím přihlašovací "
           "řetězec:");
+    case TRefusalCause::unknownHost:
+      return QCoreApplication::translate(
+          "Kalvar",
+          "Jméno serveru se nepodařilo přeložit na adresu. Zkontrolujte prosím jméno serveru:");
+    case TRefusalCause::networkUnreachable:
+      return QCoreApplication::translate(
+          "Kalvar",
+          "K adrese serveru nevede žádná cesta v síti. Zkontrolujte prosím adresu serveru a "
+          "připojení k síti:");
+    case TRefusalCause::databaseMissing:
+      return QCoreApplication::translate(
+          "Kalvar",
+          "Databáze tohoto jména na serveru není, nebo k ní uživatel nemá přístup. Zkontrolujte "
+          "prosím jméno databáze:");
     case TRefusalCause::noRecord:
       return QCoreApplication::translate(
           "Kalvar",
@@ -104,11 +118,13 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
     });
     return found == offered.end() ? nullptr : &*found;
   };
-  // The values just refused come back as they were, but a password is typed anew.
+  // The values just refused come back as they were; a password refused with the login is typed
+  // anew, one refused for another cause is kept.
   const bool refused = occasion.kind == TCompletionOccasion::refusal;
+  const bool loginRefused = refused && occasion.cause == TRefusalCause::loginRefused;
   for (const auto& attribute : parseConnectionString(connectionString)) {
     const QString name = QString::fromStdString(attribute.keyword);
-    const bool password = refused && isPasswordKeyword(attribute.keyword);
+    const bool password = loginRefused && isPasswordKeyword(attribute.keyword);
     appendRow(name, password ? QString() : QString::fromStdString(attribute.value), password,
               infoOf(name));
   }
@@ -141,7 +157,8 @@ TConnectionDialog::TConnectionDialog(QWidget* parent, const std::string& connect
   // no connection may do so on the next try.
   opened_ = this->connectionString();
   okNeedsChange_ = refused && occasion.cause != TRefusalCause::noAnswer &&
-                   occasion.cause != TRefusalCause::connectionRefused;
+                   occasion.cause != TRefusalCause::connectionRefused &&
+                   occasion.cause != TRefusalCause::networkUnreachable;
   updateOk();
 
   firstFocus()->setFocus();
@@ -168,6 +185,13 @@ QLineEdit* TConnectionDialog::firstFocus() const {
       case TRefusalCause::connectionRefused:
         pointed = valueOf("Server");
         if (!pointed) pointed = valueOf("Port");
+        break;
+      case TRefusalCause::unknownHost:
+      case TRefusalCause::networkUnreachable:
+        pointed = valueOf("Server");
+        break;
+      case TRefusalCause::databaseMissing:
+        pointed = valueOf("Database");
         break;
       case TRefusalCause::driverNotFound:
         pointed = valueOf("Driver");

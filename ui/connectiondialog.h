@@ -33,7 +33,8 @@ class TConnectionDialog : public QDialog {
  public:
   // driverMessage: the refusal's, empty when there is none. offered: what the driver needs; the
   // keywords the string lacks get rows of their own, empty, and a file keyword gets the file
-  // chooser also where the string has it. After a refusal, password values are offered empty.
+  // chooser also where the string has it. After a refused login, password values are offered
+  // empty.
   TConnectionDialog(QWidget* parent, const std::string& connectionString,
                     const std::string& driverMessage,
                     const std::vector<TConnectionKeyword>& offered = {},

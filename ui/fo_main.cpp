@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/connectionstring.h"
+#include "core/locktest.h"
 #include "core/messages.h"
 #include "core/version.h"
 #include "odbc/connectionkeywords.h"
@@ -218,6 +219,7 @@ void TFoMain::BtnStartCRClick() {
     bool data = false;
     bool known = true;
     bool completed = false;
+    std::optional<ConflictVerdict> verdict;
   };
   // One operation: the test runs only on data; a question the data source could not answer is
   // its failure, not "no data".
@@ -230,13 +232,23 @@ void TFoMain::BtnStartCRClick() {
       return ran;
     }
     ran.completed = c.recordLockTest(type, *progressMemo_);
+    ran.verdict = c.lastLockTestVerdict();
     return ran;
   });
   if (!outcome.data) {
     if (outcome.known) showInformation(this, translated(msgNoTestData));
     return;
   }
-  if (outcome.completed) showInformation(this, translated(msgTestFinished));
+  // The closing box carries the verdict where the updates could be judged, a fault with the
+  // warning icon; a run that stopped before them has shown its reasons already.
+  QStringList text;
+  if (outcome.completed) text.append(translated(msgTestFinished));
+  if (outcome.verdict)
+    text.append(QString::fromStdString(conflictVerdictText(*outcome.verdict, windowWords)));
+  if (text.isEmpty()) return;
+  const bool fault = outcome.verdict && outcome.verdict->kind == ConflictVerdict::fault;
+  showBox({this, QStringLiteral("Information"), text.join(QStringLiteral("\n\n")),
+           fault ? QMessageBox::Warning : QMessageBox::Information});
 }
 
 }  // namespace kalvar

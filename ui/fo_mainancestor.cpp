@@ -58,7 +58,6 @@ TFoMainAncestor::TFoMainAncestor(QWidget* parent) : QWidget(parent) {
   setFont(font);
   createControls();
   durationLog_ = std::make_unique<TPlainTextMemo>(*MeOpDuration);
-  offerCallsInContextMenu(*MeOpDuration);
   progressMemo_ = std::make_unique<TPlainTextMemo>(*MeCRProgress);
   infoMemo_ = std::make_unique<TPlainTextMemo>(*MeInfo);
   operations_.setStartHook([this] {
@@ -139,6 +138,7 @@ void TFoMainAncestor::createControls() {
   Splitter1->setStretchFactor(0, 1);
   Splitter1->setStretchFactor(1, 0);
   Splitter1->setSizes({440, 157});
+  createLogActions();
 
   createMainPage();
   createDataPage();
@@ -331,10 +331,12 @@ void TFoMainAncestor::InBMainItemClick(int, int item) {
 void TFoMainAncestor::focusFirstControl() {
   QWidget* page = PCMain->currentWidget();
   // A page without controls (About) leaves the focus on the bar, where the next Tab goes on
-  // from.
+  // from. Emptying and dropping the tables are passed over: a Space right after choosing the
+  // page would destroy them; Tab still reaches them.
   QWidget* first = InBMain;
   for (QWidget* widget = InBMain->nextInFocusChain(); widget != InBMain;
        widget = widget->nextInFocusChain()) {
+    if (widget == BtnClearData || widget == BtnDropTables) continue;
     if (page->isAncestorOf(widget) && widget->isVisibleTo(page) && widget->isEnabled() &&
         (widget->focusPolicy() & Qt::TabFocus)) {
       first = widget;

@@ -17,6 +17,7 @@
 #include "ui/plaintextmemo.h"
 #include "ui/qtownerwindow.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -94,6 +95,9 @@ class TFoMainAncestor : public QWidget {
   QStackedWidget* PCMain;
   QSplitter* Splitter1;
   QPlainTextEdit* MeOpDuration;
+  // The log's: saved as a text file (Ctrl+S in it) and copied whole, with each line's clock time.
+  QAction* ActSaveLog;
+  QAction* ActCopyLog;
 
   TDesignPage* TSMain;
   QLabel* Label5;
@@ -116,6 +120,8 @@ class TFoMainAncestor : public QWidget {
   // The tab control: the tabs, LblCount in their row and the one grid below them.
   QTabBar* TCTables;
   QLabel* LblCount;
+  // Beside the tabs: the rows of every table, so that a half-filled schema shows as such.
+  QLabel* LblRows;
   TTableGrid* SGData;
   TTableGridModel* SGDataModel;
 
@@ -159,6 +165,9 @@ class TFoMainAncestor : public QWidget {
 
  private:
   void createControls();
+  void createLogActions();
+  // Asks for a file through the file chooser and writes the log into it.
+  void saveLog();
   void createMainPage();
   void createDataPage();
   // The pattern of the four table buttons; progressBar, when given, shows the rows written while
@@ -177,6 +186,8 @@ class TFoMainAncestor : public QWidget {
     bool tables = false;
     // The data source answered that there are none: no table to prepare.
     bool noTables = false;
+    // With tables: the rows of each, -1 for one that could not be counted.
+    std::optional<std::array<long long, 4>> rows;
   };
   // The table of the selected tab as prepared.
   struct TableShape {
@@ -192,8 +203,12 @@ class TFoMainAncestor : public QWidget {
   // buttons are asked anew. Nothing is prepared where buttons say there are no tables.
   static TableShape prepareTable(TCommunicator& c, std::uint8_t table, bool tablesShown,
                                  const std::optional<DataButtons>& buttons = std::nullopt);
-  // On the GUI thread: enables the table buttons and shows the tables as answered.
+  // On the GUI thread: enables the table buttons and shows the tables as answered; a focus that
+  // this moves goes to harmlessControl.
   void showDataButtons(const DataButtons& buttons);
+  // The data page's first control that destroys nothing and can take the focus, of "Vytvoření
+  // tabulek", "Generování zkušebních dat", the grid and the tabs; the bar when none can.
+  QWidget* harmlessControl() const;
   // On the GUI thread: sizes the grid to the table, or shows none.
   void showTable(const TableShape& shape);
   // Before and after each operation: the table buttons drawn disabled while it runs, as they

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/dbconst.h"
 #include "core/messages.h"
 #include "ui/application.h"
 #include "ui/designpage.h"
@@ -19,6 +20,7 @@
 #include "ui/hourglass.h"
 #include "ui/messagedialogs.h"
 #include "ui/named.h"
+#include "ui/navigationbar.h"
 #include "ui/tablegrid.h"
 #include "ui/translation.h"
 
@@ -39,7 +41,8 @@ void TFoMainAncestor::createDataPage() {
                  "Label4");
   Label4->setWordWrap(true);
   Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  TSData->place(Label4, {8, 8, 593, 49});
+  // Three lines of this font in either language: the line below it holds the tables' rows.
+  TSData->place(Label4, {8, 8, 593, 41});
 
   const auto button = [this](const char* name, const char* caption, const QRect& design) {
     auto* created = named(new QPushButton(translated(caption), TSData), name);
@@ -77,6 +80,13 @@ void TFoMainAncestor::createDataPage() {
   LblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   const int countLeft = tabs.width() + 8;
   TSData->place(LblCount, {countLeft, 112, 608 - countLeft, tabs.height()}, Qt::RightEdge);
+  // Under the page's text, over the buttons, where one line fits: the tab row has no room for
+  // four tables' counts beside the tabs and the count.
+  LblRows = named(new QLabel(TSData), "LblRows");
+  LblRows->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LblRows->setToolTip(
+      QCoreApplication::translate("Kalvar", "Počet řádků v každé testovací tabulce"));
+  TSData->place(LblRows, {8, 50, 593, 13});
 
   SGData = named(new TTableGrid(TSData), "SGData");
   SGDataModel = new TTableGridModel(
@@ -108,6 +118,7 @@ void TFoMainAncestor::createDataPage() {
 void TFoMainAncestor::setTablesVisible(bool visible) {
   TCTables->setVisible(visible);
   LblCount->setVisible(visible);
+  LblRows->setVisible(visible);
   SGData->setVisible(visible);
 }
 
@@ -152,22 +163,50 @@ TFoMainAncestor::DataButtons TFoMainAncestor::askDataButtons(TCommunicator& c) {
   buttons.drop = writable && tables && c.canDropTables();
   buttons.tables = tables;
   buttons.noTables = noTables;
+  // Every table's rows: a fill ended half way leaves some full, some empty. A table that cannot
+  // be counted shows as such; its records wait for the next failure that is reported.
+  if (tables) {
+    std::array<long long, 4> rows{};
+    c.countRows(rows);
+    buttons.rows = rows;
+  }
   return buttons;
 }
 
 void TFoMainAncestor::showDataButtons(const DataButtons& buttons) {
   // A control that is disabled or hidden while it has the focus hands it on along the tab
-  // order, out of the page when the ones after it are still disabled: the focus stays in the
-  // page, and that is no new entry.
-  const bool focusInPage = TSData->isAncestorOf(focusWidget());
+  // order, to whatever is enabled after it: after a fill that was "Smazání tabulek", where the
+  // next Space would drop the tables. The focus moved so goes to a control of the page that
+  // destroys nothing; that is no new entry.
+  QWidget* focused = focusWidget();
+  const bool focusInPage = TSData->isAncestorOf(focused);
   const QScopedValueRollback keepFocus(choosingItem_, true);
   BtnCreateTables->setEnabled(buttons.create);
   BtnGenData->setEnabled(buttons.generate);
   BtnClearData->setEnabled(buttons.clear);
   BtnDropTables->setEnabled(buttons.drop);
   setTablesVisible(buttons.tables);
-  if (focusInPage && PCMain->currentWidget() == TSData && !TSData->isAncestorOf(focusWidget()))
-    focusFirstControl();
+  if (buttons.rows) {
+    QStringList counted;
+    for (std::size_t table = 0; table < buttons.rows->size(); ++table)
+      counted.append(QStringLiteral("%1 %2").arg(QString::fromLatin1(testSchema[table].name),
+                                                 (*buttons.rows)[table] < 0
+                                                     ? QStringLiteral("?")
+                                                     : QString::number((*buttons.rows)[table])));
+    LblRows->setText(QCoreApplication::translate("Kalvar", "Řádků v tabulkách: %1")
+                         .arg(counted.join(QStringLiteral(" · "))));
+  } else {
+    LblRows->clear();
+  }
+  if (focusInPage && PCMain->currentWidget() == TSData && focusWidget() != focused)
+    harmlessControl()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* TFoMainAncestor::harmlessControl() const {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{BtnCreateTables, BtnGenData, SGData, TCTables})
+    if (control->isVisibleTo(TSData) && control->isEnabled()) return control;
+  return InBMain;
 }
 
 std::array<QPushButton*, 4> TFoMainAncestor::tableButtons() const {

@@ -34,6 +34,7 @@ class TGuiThreadOwnerWindow : public TOwnerWindow {
   bool connectWaiting(double secondsWaited) override;
   void connectWaitEnded() override;
   bool offersGivingUp() const override { return window_.offersGivingUp(); }
+  bool offersCompletion() const override { return window_.offersCompletion(); }
 
  private:
   TOwnerWindow& window_;

@@ -1,9 +1,13 @@
 #include "ui/messagedialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSpacerItem>
 #include <QTimer>
 
@@ -100,11 +104,40 @@ bool TMessageDialogs::confirm(QWidget* parent, const QString& caption, const QSt
   return box.exec() == QMessageBox::Yes;
 }
 
+std::optional<QString> TMessageDialogs::chooseFileToSave(QWidget* parent, const QString& caption,
+                                                         const QString& suggested) {
+  if (TApplication::ending()) return std::nullopt;
+  const TOverrideCursor arrow(Qt::ArrowCursor);
+  QFileDialog chooser(ownerOf(parent), caption);
+  chooser.setObjectName(QStringLiteral("FoSaveFile"));
+  chooser.setAcceptMode(QFileDialog::AcceptSave);
+  chooser.setFileMode(QFileDialog::AnyFile);
+  chooser.setNameFilters({QCoreApplication::translate("Kalvar", "Textové soubory (*.txt)"),
+                          QCoreApplication::translate("Kalvar", "Všechny soubory (*)")});
+  chooser.setDefaultSuffix(QStringLiteral("txt"));
+  chooser.setLabelText(QFileDialog::LookIn, QCoreApplication::translate("Kalvar", "Složka:"));
+  chooser.setLabelText(QFileDialog::FileName,
+                       QCoreApplication::translate("Kalvar", "&Jméno souboru:"));
+  chooser.setLabelText(QFileDialog::FileType,
+                       QCoreApplication::translate("Kalvar", "Typ souboru:"));
+  chooser.setLabelText(QFileDialog::Accept, QCoreApplication::translate("Kalvar", "&Uložit"));
+  chooser.setLabelText(QFileDialog::Reject, QCoreApplication::translate("Kalvar", "Storno"));
+  const QFileInfo file(suggested);
+  chooser.setDirectory(file.absolutePath());
+  chooser.selectFile(file.fileName());
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+  return chooser.selectedFiles().constFirst();
+}
+
 void TQtMessageDialogs::show(const TMessageBox& box) {
   if (TApplication::ending()) return;
   const TOverrideCursor arrow(Qt::ArrowCursor);
   QMessageBox dialog(box.icon, box.caption, box.text, QMessageBox::Ok, ownerOf(box.parent));
   fitCaption(dialog);
+  // At a fractional scale the text's height is rounded down past the underscores of its last
+  // line ("SQL_CA1_POSITIONED_UPDATE" showed as blanks at 1.5): a little room below keeps them.
+  if (auto* text = dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    text->setContentsMargins(0, 0, 0, 2);
   dialog.exec();
 }
 

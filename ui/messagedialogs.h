@@ -37,6 +37,10 @@ class TMessageDialogs {
   // A question with the buttons Yes and No, No the default; true for Yes. Without an answer
   // (the program ending), No.
   virtual bool confirm(QWidget* parent, const QString& caption, const QString& text);
+  // The file chooser for a file to write, its name field focused and holding suggested: the
+  // path chosen, or nullopt when the user cancelled (and without an answer: the program ending).
+  virtual std::optional<QString> chooseFileToSave(QWidget* parent, const QString& caption,
+                                                  const QString& suggested);
 };
 
 // The real dialogs: QMessageBox and TConnectionDialog.

@@ -1,6 +1,8 @@
 #include "ui/plaintextmemo.h"
 
+#include <QDateTime>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 #include "core/locktest.h"
 #include "ui/calllist.h"
@@ -8,6 +10,17 @@
 #include "ui/translation.h"
 
 namespace kalvar {
+
+namespace {
+
+constexpr const char* clockFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+
+void appendAt(QPlainTextEdit& edit, const QString& line, const QDateTime& at) {
+  edit.appendPlainText(line);
+  stampLine(edit, at);
+}
+
+}  // namespace
 
 // Communicators write from the thread of their operation; the edit belongs to the GUI thread.
 // A line is posted, not waited for: the operation goes on at once, and the lines arrive in the
@@ -22,17 +35,19 @@ void TPlainTextMemo::clearLines() {
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
+  // The time it was written, not the time it arrives.
+  const QDateTime at = QDateTime::currentDateTime();
   if (isGuiThread()) {
-    edit_.appendPlainText(translatedLine(line));
+    appendAt(edit_, translatedLine(line), at);
     return;
   }
-  postToGuiThread(edit_, [edit = &edit_, line] { edit->appendPlainText(translatedLine(line)); });
+  postToGuiThread(edit_, [edit = &edit_, line, at] { appendAt(*edit, translatedLine(line), at); });
 }
 
 void TPlainTextMemo::appendOperationLine(const std::string& line,
                                          const std::shared_ptr<const CallTrace>& calls) {
-  const auto append = [edit = &edit_, line, calls] {
-    edit->appendPlainText(translatedLine(line));
+  const auto append = [edit = &edit_, line, calls, at = QDateTime::currentDateTime()] {
+    appendAt(*edit, translatedLine(line), at);
     attachCalls(*edit, calls);
   };
   if (isGuiThread()) {
@@ -44,7 +59,21 @@ void TPlainTextMemo::appendOperationLine(const std::string& line,
 
 void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {
   const std::string line = lockTestLine(event, windowWords);
-  onGuiThread([&] { edit_.appendPlainText(QString::fromStdString(line)); });
+  const QDateTime at = QDateTime::currentDateTime();
+  onGuiThread([&] { appendAt(edit_, QString::fromStdString(line), at); });
+}
+
+QString timedLines(const QPlainTextEdit& edit) {
+  QString text;
+  for (QTextBlock block = edit.document()->firstBlock(); block.isValid(); block = block.next()) {
+    // The empty document's one block is no line.
+    if (block.text().isEmpty() && !block.next().isValid() && block == edit.document()->firstBlock())
+      break;
+    const QDateTime at = writtenAt(block);
+    text += (at.isValid() ? at.toString(QLatin1String(clockFormat)) : QString()) +
+            QLatin1Char('\t') + block.text() + QLatin1Char('\n');
+  }
+  return text;
 }
 
 }  // namespace kalvar

@@ -2,6 +2,7 @@
 // info memos. Callable from any thread.
 #pragma once
 
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@ class QPlainTextEdit;
 
 namespace kalvar {
 
+// Each line appended keeps the local clock time it was written at (its block's user data).
 class TPlainTextMemo : public TMemo {
  public:
   explicit TPlainTextMemo(QPlainTextEdit& edit) noexcept : edit_(edit) {}
@@ -25,5 +27,9 @@ class TPlainTextMemo : public TMemo {
  private:
   QPlainTextEdit& edit_;
 };
+
+// The edit's lines, each after the clock time it was written at ("2027-01-02 09:35:01.123",
+// blank for a line without one) and a tab, one a line: the log as it is saved and copied.
+QString timedLines(const QPlainTextEdit& edit);
 
 }  // namespace kalvar

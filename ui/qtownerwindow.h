@@ -31,7 +31,8 @@ class TQtOwnerWindow : public TOwnerWindow {
   // failed, it waits as every box does: showBox).
   void showDiagnostic(const DiagnosticRecord& record) override;
   void showOdbcError(const std::string& text) override;
-  // A completion after a refusal shows the values just used, the password empty.
+  // A completion after a refusal shows the values just used, the password empty where the login
+  // was refused.
   std::optional<std::string> completeConnectionString(const std::string& connectionString,
                                                       const TRefusedConnect& refusal) override;
   // A completion before the first attempt offers the values last used with the driver in this
@@ -42,6 +43,7 @@ class TQtOwnerWindow : public TOwnerWindow {
   bool connectWaiting(double secondsWaited) override;
   void connectWaitEnded() override;
   bool offersGivingUp() const override { return true; }
+  bool offersCompletion() const override { return true; }
 
   // How the user ended the connect since the last connectStarting(), for the box that tells
   // of its failure: empty when the user cancelled no completion and did not give up waiting.

@@ -45,13 +45,26 @@ QString translatedLine(const std::string& line) {
   std::string tail = line.substr(colon + 2);
   QString tailTranslation;
   if (known(tail, tailTranslation)) return translation + QStringLiteral(": ") + tailTranslation;
-  // A duration, marked when the operation failed.
-  QString mark;
-  if (tail.ends_with(logFailedMark)) {
-    tail.resize(tail.size() - std::strlen(logFailedMark));
-    mark = translated(logFailedMark);
+  // A failed connect's cause after its mark: one of the log's causes, the driver's record after
+  // it as it came.
+  QString cause;
+  if (const std::size_t separator = tail.find(logCauseSeparator); separator != std::string::npos) {
+    std::string rest = tail.substr(separator + std::strlen(logCauseSeparator));
+    tail.resize(separator);
+    const std::size_t recordStart = rest.find(": ");
+    const std::string causeText = rest.substr(0, recordStart);
+    cause = QString::fromUtf8(logCauseSeparator) + translated(causeText.c_str());
+    if (recordStart != std::string::npos) cause += QString::fromStdString(rest.substr(recordStart));
   }
-  return translation + QStringLiteral(": ") + QString::fromStdString(tail) + mark;
+  // A duration, marked when the operation failed or was declined.
+  QString mark;
+  for (const char* each : {logFailedMark, logUnsupportedMark})
+    if (tail.ends_with(each)) {
+      tail.resize(tail.size() - std::strlen(each));
+      mark = translated(each);
+      break;
+    }
+  return translation + QStringLiteral(": ") + QString::fromStdString(tail) + mark + cause;
 }
 
 }  // namespace kalvar

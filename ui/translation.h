@@ -31,7 +31,8 @@ std::string windowWords(const char* text);
 // A line a communicator writes into a memo, as the window shows it: the whole line when it is a
 // known text; else, of "head: tail", the head when it is one (an operation's name before its
 // duration, a driver fact's before its value) with the tail's known text, or the tail as it is
-// with a failed operation's mark after it translated.
+// with the mark of a failed or declined operation after it translated, and a failed connect's
+// cause after that.
 QString translatedLine(const std::string& line);
 
 }  // namespace kalvar

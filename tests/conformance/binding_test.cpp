@@ -2,7 +2,7 @@
 // the conversion tables it names and against SQLFetch's rule for a rowset (an error or a warning
 // in one row: that row's status, SQL_SUCCESS_WITH_INFO for the fetch). "unsupported" is a type the
 // driver describes otherwise (SQLite3's DECIMAL, REAL and CHAR as other types, psqlODBC's BOOLEAN
-// as VARCHAR, MariaDB's UUID as CHAR) or does not have.
+// as VARCHAR, MariaDB's UUID as CHAR, every driver's INTERVAL as VARCHAR) or does not have.
 #include "tests/conformance/grouprun.h"
 
 namespace kalvar::test {
@@ -132,10 +132,97 @@ TEST_P(BindingGroup, Verdicts) {
           {"embeddedNul", unsupported, unsupported, unsupported, pass},
           // SQLite3 keeps 3 digits of the fraction 123456000 sent, silently.
           {"datetimeRoundTrip", fault, pass, pass, pass},
+          // Wide characters. psqlODBC ANSI refuses SQL_C_WCHAR with 07006 at the fetch for every
+          // column: an ANSI driver taking no wide characters, a decline (as in the long-data
+          // group), since the reference leaves open whether it must convert for the application.
+          {"charToWchar", unsupported, unsupported, pass, pass},
+          // psqlODBC Unicode: 01004 but every row SQL_ROW_SUCCESS; MariaDB: the row's status.
+          {"varcharToWcharTruncated", pass, unsupported, fault, fault},
+          {"varcharToWcharNonAscii", pass, unsupported, pass, pass},
+          // psqlODBC Unicode: every row SQL_ROW_SUCCESS; MariaDB reads past a heap buffer inside
+          // SQLFetch (AddressSanitizer ends the check).
+          {"varcharToWcharNonAsciiTruncated", pass, unsupported, fault, fault},
+          {"varcharToCharNonAscii", pass, pass, pass, pass},
+          {"integerToWchar", pass, unsupported, pass, pass},
+          {"dateToWchar", pass, unsupported, pass, pass},
+          {"timestampToWchar", pass, unsupported, pass, pass},
+          // SQLite3: the literal X'0102A5FF'; MariaDB: the raw bytes, no terminator; the tables:
+          // hexadecimal characters.
+          {"binaryToWchar", fault, unsupported, pass, fault},
+          // Interval columns: SQLite3 takes INTERVAL DAY as a name and describes the column as
+          // VARCHAR, and refuses DAY TO SECOND; psqlODBC describes INTERVAL columns as VARCHAR;
+          // MariaDB has no INTERVAL type.
+          {"intervalDayToIntervalDay", unsupported, unsupported, unsupported, unsupported},
+          {"intervalDayLeadingOverflow", unsupported, unsupported, unsupported, unsupported},
+          {"intervalDayToSlong", unsupported, unsupported, unsupported, unsupported},
+          {"intervalDayToDateRefused", unsupported, unsupported, unsupported, unsupported},
+          {"intervalDaySecondToIntervalDaySecond", unsupported, unsupported, unsupported,
+           unsupported},
+          {"intervalDaySecondToDayHourTruncated", unsupported, unsupported, unsupported,
+           unsupported},
+          {"intervalDaySecondToSlongRefused", unsupported, unsupported, unsupported, unsupported},
+          {"intervalDaySecondToChar", unsupported, unsupported, unsupported, unsupported},
+          {"intervalDaySecondToWchar", unsupported, unsupported, unsupported, unsupported},
+          {"intervalYearMonthToIntervalYearMonth", unsupported, unsupported, unsupported,
+           unsupported},
+          {"intervalYearMonthToYearTruncated", unsupported, unsupported, unsupported, unsupported},
+          {"intervalYearMonthToMonthOverflow", unsupported, unsupported, unsupported, unsupported},
+          // Character data into the C interval types, which every driver must convert: SQLite3
+          // refuses the C type at SQLBindCol (HY003, for a valid C type); psqlODBC gives the
+          // structure right with the indicator 0, not its size; MariaDB: 07006.
+          {"varcharToIntervalDaySecond", fault, fault, fault, fault},
+          // SQLite3: HY003; psqlODBC: SQL_SUCCESS for 150 days, no 22015; MariaDB: 07006.
+          {"varcharToIntervalDayOverflow", fault, fault, fault, fault},
+          // SQLite3: HY003; psqlODBC: SQL_SUCCESS for 'abc', no 22018; MariaDB: 07006.
+          {"varcharToIntervalDayInvalid", fault, fault, fault, fault},
+          // SQLite3: 07009 "unsupported parameter type" at the execution; psqlODBC stores the
+          // DBMS's "3 days 04:05:06"; MariaDB the structure's 28 bytes. The interval literals'
+          // page: the characters of an interval in a character field are an interval literal's.
+          {"intervalParameter", fault, fault, fault, fault},
       });
 }
 
 KALVAR_INSTANTIATE_GROUP_TEST(BindingGroup);
+
+// An invalid character value answered with another state than 22018 is a fault, from a driver
+// of ODBC 2.x too unless the state is that version's 22005. unixODBC maps a driver's 22005 to
+// 22018 for an ODBC 3 application (seen with the tests' own driver), so 22005 passes either way
+// here; the tests' own driver answers with the state and version asked for.
+TEST(BindingOnTheTestDriver, InvalidCharacterValueState) {
+  const struct {
+    const char* settings;
+    Verdict verdict;
+  } cases[] = {
+      {"CastState=22005;OdbcVersion=02.50", pass},
+      {"CastState=22005", pass},
+      {"CastState=22007;OdbcVersion=02.50", fault},
+      {"CastState=22007", fault},
+  };
+  for (const auto& c : cases) {
+    for (const char* check : {"varcharToSlongInvalid", "varcharToIntervalDayInvalid"}) {
+      const GroupRun run = runGroup(
+          "binding", std::string("Driver={Kalvar Test};Database=odbc2;") + c.settings, check);
+      ASSERT_TRUE(run.connected) << run.connectFailure;
+      ASSERT_EQ(run.results.size(), 1u);
+      EXPECT_EQ(run.results[0].verdict, c.verdict)
+          << c.settings << ", " << check << ": " << resultText(run.results[0]);
+    }
+  }
+}
+
+// A driver that drops the interval's sign: the negative day comes back positive, one row and in a
+// rowset, and the check says so.
+TEST(BindingOnTheTestDriver, IntervalSignDroppedIsCaught) {
+  const GroupRun run =
+      runGroup("binding", "Driver={Kalvar Test};Database=intervalsign;IntervalSign=dropped",
+               "intervalDayToIntervalDay");
+  ASSERT_TRUE(run.connected) << run.connectFailure;
+  ASSERT_EQ(run.results.size(), 1u);
+  EXPECT_EQ(run.results[0].verdict, Verdict::fault) << resultText(run.results[0]);
+  EXPECT_NE(run.results[0].evidence.find("the edge row: day 12, expected day -12"),
+            std::string::npos)
+      << run.results[0].evidence;
+}
 
 }  // namespace
 }  // namespace kalvar::test

@@ -29,9 +29,10 @@ TEST_P(CatalogGroup, Verdicts) {
           // SQLite3: DECIMAL_DIGITS SQL_INTEGER; MariaDB: SCOPE SQL_VARCHAR, DATA_TYPE,
           // PSEUDO_COLUMN SQL_INTEGER, COLUMN_SIZE SQL_DECIMAL (Smallint, Integer)
           {"specialColumnsResultColumns", fault, pass, pass, fault},
-          // psqlODBC: every column named in lower case ("procedure_cat"); MariaDB: REMARKS
-          // SQL_LONGVARCHAR, PROCEDURE_TYPE SQL_INTEGER
-          {"proceduresResultColumns", pass, fault, fault, fault},
+          // psqlODBC names every column in lower case ("procedure_cat"): the same identifiers, a
+          // case the reference does not make significant. MariaDB: REMARKS SQL_LONGVARCHAR
+          // (Varchar), PROCEDURE_TYPE SQL_INTEGER (Smallint)
+          {"proceduresResultColumns", pass, pass, pass, fault},
           // SQLite3: CHAR_OCTET_LENGTH, ORDINAL_POSITION SQL_SMALLINT; psqlODBC: column 2 named
           // "PROCEDUR_SCHEM"; MariaDB: COLUMN_TYPE, DATA_TYPE and more SQL_INTEGER or SQL_BIGINT
           {"procedureColumnsResultColumns", fault, fault, fault, fault},
@@ -48,7 +49,8 @@ TEST_P(CatalogGroup, Verdicts) {
           {"columnsNamesUnquoted", pass, pass, pass, pass},
           {"patternEscape", pass, pass, pass, pass},
           // SQLite3: SQL_ATTR_METADATA_ID kept 0 (01S02); MariaDB: SQLTables fails with 42S22
-          // "Unknown column 'kalvar_c_cat_a_b'"
+          // "Unknown column 'kalvar_c_cat_a_b'" (an identifier argument is to be looked up, not
+          // used as a column reference)
           {"metadataIdentifiers", unsupported, pass, pass, fault},
           // SQLite3: INTEGER's COLUMN_SIZE 9 and DECIMAL_DIGITS 10 (SQLDescribeCol: 10, 0),
           // DECIMAL(9,2) as size 2, CHAR_OCTET_LENGTH 16384 for numbers; psqlODBC: IS_NULLABLE
@@ -73,9 +75,10 @@ TEST_P(CatalogGroup, Verdicts) {
           // psqlODBC: bool (-7) after int8 (-5); MariaDB: CHAR as SQL_WCHAR (-8) after 93: not
           // ordered by DATA_TYPE
           {"typeInfoRows", pass, fault, fault, fault},
-          // SQLite3: a column made as char(10), listed as SQL_CHAR, reports SQL_VARCHAR; MariaDB:
-          // one made as NUMERIC(10, 2), listed as SQL_NUMERIC, reports SQL_DECIMAL
-          {"typeInfoCreatesColumns", fault, pass, pass, fault},
+          // SQLite3 reports a column made as char(10) (listed as SQL_CHAR) as SQL_VARCHAR, MariaDB
+          // one made as NUMERIC(10, 2) as SQL_DECIMAL: SQLGetTypeInfo's types are those of DDL,
+          // and result data may use others
+          {"typeInfoCreatesColumns", pass, pass, pass, pass},
           // psqlODBC ANSI refuses SQL_C_WCHAR (07006): its names are read as SQL_C_CHAR
           {"tablesWide", pass, pass, pass, pass},
           {"columnsWide", pass, pass, pass, pass},
@@ -86,16 +89,18 @@ TEST_P(CatalogGroup, Verdicts) {
           {"specialColumnsNullTable", pass, pass, pass, pass},
           {"columnPrivilegesNullTable", pass, pass, pass, pass},
           {"foreignKeysBothNull", pass, pass, pass, pass},
-          // unixODBC passes a null TableName with SQL_ATTR_METADATA_ID on to the driver (the HY009
-          // is the driver manager's), and psqlODBC and MariaDB answer SQL_SUCCESS; SQLite3 keeps
-          // SQL_ATTR_METADATA_ID 0 (01S02)
+          // The driver manager's fault: unixODBC passes a null TableName with SQL_ATTR_METADATA_ID
+          // on to the driver (the HY009 is marked (DM)), and psqlODBC and MariaDB answer
+          // SQL_SUCCESS; SQLite3 keeps SQL_ATTR_METADATA_ID 0 (01S02)
           {"columnsNullIdentifier", unsupported, fault, fault, fault},
           {"tablesNegativeLength", pass, pass, pass, pass},
           {"columnsNegativeLength", pass, pass, pass, pass},
           {"specialColumnsBadIdentifierType", pass, pass, pass, pass},
-          // SQLite3, psqlODBC: SQL_SUCCESS for DataType 9999; MariaDB: 42000
+          // SQLite3, psqlODBC: SQL_SUCCESS for DataType 9999 (an empty result is only for a valid
+          // ODBC type the driver lacks); MariaDB: 42000
           {"typeInfoUnknownType", fault, fault, fault, fault},
-          // SQLite3, MariaDB: SQL_SUCCESS (the open cursor silently replaced); psqlODBC: HY010
+          // SQLite3, MariaDB: SQL_SUCCESS (the open cursor silently replaced); psqlODBC: HY010. In
+          // state S5 the 24000 is the driver's (unmarked), and unixODBC rightly passes the call on
           {"tablesOnOpenCursor", fault, fault, fault, fault},
       });
 }

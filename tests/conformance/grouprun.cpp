@@ -122,7 +122,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
       calls += conformance::callLine(call) + callEnd;
     writeAll(fd, std::string("R") + fieldEnd + std::to_string(i) + fieldEnd +
                      conformance::verdictWord(result.verdict) + fieldEnd + result.evidence +
-                     fieldEnd + calls + recordEnd);
+                     fieldEnd + calls + fieldEnd +
+                     (result.layer == conformance::Layer::driverManager ? "m" : "d") + recordEnd);
     SQLULEN autocommit = 0;
     SQLGetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr);
     if (autocommit != SQL_AUTOCOMMIT_ON)
@@ -206,6 +207,8 @@ GroupRun runGroup(const conformance::CheckGroup& group, const std::string& conne
         result.evidence = fields[3];
         for (std::string& line : split(fields[4], callEnd))
           result.calls.push_back({std::move(line), true, std::nullopt, {}});
+        if (fields.size() >= 6 && fields[5] == "m")
+          result.layer = conformance::Layer::driverManager;
         run.results.push_back(std::move(result));
         done = index + 1;
         lastCall.clear();

@@ -65,13 +65,16 @@ const std::map<std::string, std::vector<Expected>>& expectations() {
       {"PostgreSQLANSI", postgresql},
       {"PostgreSQLUnicode", postgresql},
       // MariaDB Connector/ODBC sends the positioned update without its WHERE CURRENT OF: every
-      // tellers row changes, and the trigger sees all ten rewritten by each update although
+      // tellers row changes, and the trigger sees all twenty of the sample rewritten by each
+      // update although
       // SQLRowCount says 0 for the second; an ODBC 03.51 driver answering SQL_SUCCESS for a
       // DELETE that removed nothing breaks SQLExecDirect's SQL_NO_DATA rule.
       {"MariaDB", with({
                       {"completedConnectionString", pass, "completes it to itself"},
-                      {"conflictTestType0", fault, "rows changed: Tid 0,1,2,3,4,5,6,7,8,9;"},
-                      {"conflictTestType1", fault, "rows changed: Tid 0,1,2,3,4,5,6,7,8,9;"},
+                      {"conflictTestType0", fault,
+                       "rows changed: Tid 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19;"},
+                      {"conflictTestType1", fault,
+                       "rows changed: Tid 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19;"},
                       {"deleteOnEmptyTable", fault, "SQL_SUCCESS from an ODBC 03.51 driver"},
                   })},
   };

@@ -39,7 +39,10 @@ TEST(TestDriverWellBehaved, EveryGroupGivesNoFaultAndNoError) {
                                                          "SQLSpecialColumns, SQLStatistics"));
         continue;
       }
-      EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);
+      // A fault of the driver manager's own answers is no fault of the driver's.
+      if (result.layer != Layer::driverManager) {
+        EXPECT_NE(result.verdict, Verdict::fault) << resultText(result);
+      }
       EXPECT_NE(result.verdict, Verdict::error) << resultText(result);
     }
   }
@@ -83,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverrunCase{"SQLDriverConnect", "completedConnectionString",
                     "SQLDriverConnect (the given string) wrote 5 bytes past the buffer of 4096"},
         OverrunCase{"SQLGetData", "createTables",
-                    "SQLGetData wrote 5 bytes past the buffer of 256"},
+                    "SQLGetData(1, SQL_C_CHAR) wrote 5 bytes past the buffer of 256"},
         OverrunCase{"SQLGetCursorName", "conflictTestType0",
                     "SQLGetCursorName wrote 5 bytes past the buffer of 256"}),
     [](const auto& each) { return std::string(each.param.function); });

@@ -1,6 +1,9 @@
 // The unicode group on every real driver: the verdicts below were each checked by hand against
-// the SQLGetData, SQLDescribeColW, SQLGetInfoW and Unicode pages of the reference.
+// the SQLGetData, SQLDescribeColW, SQLGetInfoW and Unicode pages of the reference, and the layer
+// each W fault is laid at against the driver called directly.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "tests/conformance/grouprun.h"
 #include "tests/support/drivertest.h"
@@ -56,6 +59,33 @@ class Unicode : public DriverTest {};
 
 TEST_P(Unicode, VerdictsAsPinned) {
   expectVerdicts(runGroup("unicode", connectionString), expected().at(GetParam().name));
+}
+
+// Each W fault is repeated on the driver directly: where the driver answers rightly there (its
+// own W function, or the ANSI one the driver manager maps a missing W call to), the fault is the
+// driver manager's. SQLite3's SQLGetInfoW ends the process before it can be asked.
+TEST_P(Unicode, EachWFaultLaidAtTheLayerThatAnswered) {
+  using conformance::Layer;
+  static const std::map<std::string, std::map<std::string, Layer>> layers{
+      {"SQLite3",
+       {{"execDirectW", Layer::driverManager},
+        {"describeColW", Layer::driverManager},
+        {"getInfoW", Layer::driver}}},
+      {"PostgreSQLANSI",
+       {{"execDirectW", Layer::driverManager},
+        {"describeColW", Layer::driverManager},
+        {"getInfoW", Layer::driverManager}}},
+      {"PostgreSQLUnicode", {{"describeColW", Layer::driver}, {"getInfoW", Layer::driver}}},
+      {"MariaDB", {{"getInfoW", Layer::driver}}},
+  };
+  const GroupRun run = runGroup("unicode", connectionString);
+  for (const auto& [check, layer] : layers.at(GetParam().name)) {
+    const auto result = std::find_if(run.results.begin(), run.results.end(),
+                                     [&](const auto& r) { return r.id == "unicode." + check; });
+    ASSERT_NE(result, run.results.end()) << check;
+    EXPECT_EQ(result->verdict, Verdict::fault) << resultText(*result);
+    EXPECT_EQ(result->layer, layer) << resultText(*result);
+  }
 }
 
 KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Unicode);

@@ -22,7 +22,12 @@ TEST_P(WellBehavedDriver, NoFaultAndNoError) {
   ASSERT_TRUE(run.connected) << run.connectFailure;
   ASSERT_FALSE(run.results.empty());
   for (const conformance::CheckResult& result : run.results) {
-    EXPECT_TRUE(result.verdict == Verdict::pass || result.verdict == Verdict::unsupported)
+    // A fault of the driver manager's own answers (its lists, its version strings) is no fault
+    // of the driver's.
+    const bool driverManagers =
+        result.verdict == Verdict::fault && result.layer == conformance::Layer::driverManager;
+    EXPECT_TRUE(result.verdict == Verdict::pass || result.verdict == Verdict::unsupported ||
+                driverManagers)
         << resultText(result);
     std::cout << "[ verdict  ] test driver " << result.id << ": "
               << conformance::verdictWord(result.verdict) << " — " << result.evidence << "\n";
@@ -74,6 +79,16 @@ TEST(OwnDriver, AFaultyCallIsTheCheckInProgressFault) {
        "SQLNativeSql wrote 16 bytes past the buffer of 10"},
       {"catalog", "primaryKeyInKeySeq", "KeyOrder=columns",
        "for PRIMARY KEY (b, a): (NULL, NULL, 'kalvar_c_cat_parent', 'a', '1', NULL)"},
+      {"info", "textTypes", "Fault=overrun;FaultIn=SQLGetInfo",
+       "SQL_ACCESSIBLE_PROCEDURES: wrote 16 bytes past the buffer of 1024; called directly the "
+       "same"},
+      {"attributes", "connectionAttributes", "Fault=overrun;FaultIn=SQLGetConnectAttr",
+       "SQLGetConnectAttr(SQL_ATTR_ACCESS_MODE) (4 bytes) wrote 16 bytes past the buffer of 4"},
+      {"connecting", "currentCatalog", "Fault=overrun;FaultIn=SQLGetConnectAttr",
+       "SQL_ATTR_CURRENT_CATALOG wrote 16 bytes past the buffer of 1024"},
+      // In the check's own child, the second step of the browse.
+      {"connecting", "browseConnect", "Fault=crash;FaultIn=SQLBrowseConnect",
+       "crashed (SIGSEGV) in SQLBrowseConnect(the whole connection string)"},
   };
   for (const auto& c : cases) {
     const GroupRun run =
@@ -316,7 +331,8 @@ TEST(WellBehavedDriverInfo, AnswersEveryDefinedInfoType) {
 INSTANTIATE_TEST_SUITE_P(Groups, WellBehavedDriver,
                          ::testing::Values("arrays", "diagnostics", "conversions", "transactions",
                                            "positioned", "descriptors", "binding", "longdata",
-                                           "statements", "escapes", "catalog"));
+                                           "statements", "escapes", "catalog", "info", "attributes",
+                                           "connecting"));
 
 }  // namespace
 }  // namespace kalvar::test

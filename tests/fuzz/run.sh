@@ -6,13 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=$1
 seconds=${2:-30}
-targets=(connectionstring_fuzz settingsfile_fuzz)
+targets=(connectionstring_fuzz settingsfile_fuzz baseline_fuzz)
 cmake --preset fuzz -B "$out" >/dev/null
 cmake --build "$out" --parallel --target "${targets[@]}" >/dev/null
 
 run() {
   local name=$1
   mkdir -p "$out/$name-corpus"
+  # A target whose inputs have a shape of their own starts from a file of that shape.
+  if [ -d "tests/fuzz/seeds/$name" ]; then cp tests/fuzz/seeds/"$name"/* "$out/$name-corpus/"; fi
   echo "fuzz: $name for ${seconds}s" >&2
   if ! (cd "$out" && "tests/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
     "$name-corpus" >"$name.log" 2>&1); then

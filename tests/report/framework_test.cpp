@@ -191,6 +191,18 @@ TEST(ReportFramework, ACheckThatHangsIsKilledAndTheNextRunsInANewChild) {
   EXPECT_EQ(checkOf(calm, "hang.next")->at("verdict"), "pass");
 }
 
+// The limit is for one call that gives no answer: four calls of 0.8 s, each answered, pass
+// under a limit of 2 s.
+TEST(ReportFramework, TheLimitJudgesOneCallNotTheCheckThatMakesMany) {
+  const ProgramRun run = runReport(
+      {"--check-timeout", "2", "--checks", "hang.slowCalls", sqliteSource("slow")}, selftest);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json* check = checkOf(run.json.at("sources").at(0), "hang.slowCalls");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->at("verdict"), "pass") << check->dump(1);
+}
+
 // A port that accepts connections and never answers: FreeTDS blocks inside the driver.
 TEST(ReportFramework, AConnectThatNeverAnswersEndsItsSourceAndTheOthersRun) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -384,6 +396,86 @@ TEST(ReportFramework, ABaselineTellsRegressionsFirstAndExitsThree) {
   EXPECT_THAT(bad.err, HasSubstr("is not a JSON file of kalvar-report"));
 }
 
+// A gate passes only what ran: --strict fails on a check the battery could not run as on a
+// fault.
+TEST(ReportFramework, StrictFailsOnAnErrorAsOnAFault) {
+  const std::string source = sqliteSource("strict");
+  struct Case {
+    const char* checks;
+    int strict;  // the exit status with --strict; 0 without it, whatever the verdicts
+  };
+  for (const Case& c : {Case{"selftest.passes", 0}, Case{"selftest.passes,selftest.throws", 4},
+                        Case{"selftest.undecided", 4}, Case{"selftest.faults", 4}}) {
+    SCOPED_TRACE(c.checks);
+    EXPECT_EQ(runReport({"--strict", "--checks", c.checks, source}, selftest).status, c.strict);
+    EXPECT_EQ(runReport({"--checks", c.checks, source}, selftest).status, 0);
+  }
+}
+
+// A baseline with a key of the wrong type is refused before the run, naming the file and the
+// key, rather than ending the program on an exception.
+TEST(ReportFramework, ABaselineOfTheWrongShapeIsABadArgumentNamingTheKey) {
+  const std::string source = sqliteSource("shape");
+  const ProgramRun first = runReport({"--checks", "selftest.passes", source}, selftest);
+  ASSERT_EQ(first.status, 0) << first.err;
+  struct Case {
+    const char* at;
+    Json value;
+    const char* named;
+  };
+  for (const Case& c :
+       {Case{"/schemaVersion", "2", "schemaVersion is a string"},
+        Case{"/sources/0/checks/0/id", 7, "sources[0].checks[0].id is a whole"},
+        Case{"/sources/0/connectionString", nullptr, "sources[0].connectionString is null"},
+        Case{"/sources/0/steps", "none", "sources[0].steps is a string"}}) {
+    SCOPED_TRACE(c.at);
+    Json bad = first.json;
+    bad[Json::json_pointer(c.at)] = c.value;
+    const std::string file = scratchFolder() + "/baseline-shape.json";
+    writeFile(file, bad.dump(), 0644);
+    const ProgramRun run = runReport({"--baseline", file, source}, selftest);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("the baseline " + file + " "));
+    EXPECT_THAT(run.err, HasSubstr(c.named));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// Sources on either side with no counterpart are told; a baseline that matches none of the
+// sources compared nothing, which is no pass.
+TEST(ReportFramework, ABaselineThatMatchesNoSourceIsNoPass) {
+  const std::string a = sqliteSource("match-a");
+  const std::string b = sqliteSource("match-b");
+  const std::string c = sqliteSource("match-c");
+  const ProgramRun first = runReport({"--checks", "selftest.passes", a}, selftest);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string file = scratchFolder() + "/baseline-match.json";
+  writeFile(file, first.json.dump(), 0644);
+
+  const ProgramRun none =
+      runReport({"--checks", "selftest.passes", "--baseline", file, b, c}, selftest);
+  EXPECT_EQ(none.status, 3) << none.err;
+  EXPECT_THAT(none.err, HasSubstr("the baseline " + file + " matches none of the data sources"));
+  EXPECT_THAT(none.out, HasSubstr("Nothing compared: the baseline matches none"));
+  EXPECT_THAT(none.out, Not(HasSubstr("None.")));
+  EXPECT_THAT(none.out, HasSubstr("In the baseline, with no counterpart now: " + a + "."));
+  ASSERT_TRUE(none.json.is_object()) << none.jsonText;
+  const Json& told = none.json.at("baseline");
+  EXPECT_TRUE(told.at("matchedNone").get<bool>());
+  EXPECT_EQ(told.at("unmatchedSources"), Json::array({0, 1}));
+  EXPECT_EQ(told.at("unmatchedBaselineSources"), Json::array({a}));
+
+  // One matched, one new: compared where it can be, the new one told.
+  const ProgramRun some =
+      runReport({"--checks", "selftest.passes", "--baseline", file, b, a}, selftest);
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_THAT(some.out, HasSubstr("None."));
+  EXPECT_THAT(some.out, ContainsRegex("Not in the baseline: [^\n]*match-b"));
+  EXPECT_THAT(some.out, Not(HasSubstr("with no counterpart now")));
+  EXPECT_FALSE(some.json.at("baseline").at("matchedNone").get<bool>());
+  EXPECT_EQ(some.json.at("baseline").at("unmatchedSources"), Json::array({0}));
+}
+
 TEST(ReportFramework, HelpAndVersion) {
   const ProgramRun help = runReport({"--help"}, quietSelftest);
   EXPECT_EQ(help.status, 0);
@@ -393,7 +485,8 @@ TEST(ReportFramework, HelpAndVersion) {
        {"\nOptions:\n", "\n      --sources FILE ", "\n      --checks GROUPS ",
         "\n      --check-timeout S ", "\n      --baseline FILE ", "\n      --strict ",
         "\nCheck groups:\n  selftest: The framework's own cases\n  hang: ", "\nExit status:\n",
-        "\n  3   regressions", "\nEnvironment:\n", "\nExamples:\n"})
+        "\n  3   regressions", "\n  4   with --strict, a check is a fault or an error\n",
+        "\nEnvironment:\n", "\nExamples:\n"})
     EXPECT_THAT(help.out, HasSubstr(part));
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
@@ -428,9 +521,11 @@ TEST(ReportTestDriver, TheWellBehavedSettingGetsNoFaultButItsCoreClaimAndNoError
   ASSERT_TRUE(run.json.is_object()) << run.jsonText;
   const Json& source = run.json.at("sources").at(0);
   EXPECT_GT(source.at("checks").size(), 0u);
-  EXPECT_EQ(source.at("counts").at("fault"), 1) << run.out;
+  // unixODBC's own answers (its version strings, its list of drivers) are the driver manager's
+  // faults whatever the driver, laid there, not at the test driver.
+  EXPECT_EQ(source.at("counts").at("driverFault"), 1) << run.out;
   for (const Json& check : source.at("checks")) {
-    if (check.at("verdict") == "fault") {
+    if (check.at("verdict") == "fault" && check.at("layer") == "driver") {
       EXPECT_EQ(check.at("id"), "claims.interfaceConformance");
     }
   }
@@ -517,6 +612,86 @@ TEST(ReportTestDriver, ACrashInATimedStepFailsThatStepAndKeepsTheOnesBefore) {
 
 namespace kalvar::test {
 namespace {
+
+// A link that goes mid-run is the environment's doing: every check that saw it is an error with
+// the reason, none a fault, and --strict fails on them.
+TEST(ReportTestDriver, ALostLinkIsAnErrorWithItsReasonNeverAFault) {
+  const std::string groups =
+      "operations,arrays,diagnostics,conversions,transactions,cursors,claims,unicode";
+  for (const char* at : {"1", "3", "6"}) {
+    SCOPED_TRACE(at);
+    const std::string source = testDriver(
+        std::string("lose") + at, std::string("Fault=lose;FaultIn=SQLExecDirect;FaultAt=") + at);
+    const ProgramRun run = runReport({"--checks", groups, source});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+    const Json& checks = run.json.at("sources").at(0).at("checks");
+    std::size_t judgedLost = 0;
+    for (const Json& check : checks) {
+      EXPECT_NE(check.at("verdict"), "fault") << check.dump();
+      EXPECT_NE(check.at("verdict"), "unsupported") << check.dump();
+      const std::string evidence = check.at("evidence");
+      if (evidence.starts_with("could not judge the driver, the connection was lost: ")) {
+        EXPECT_EQ(check.at("verdict"), "error");
+        EXPECT_THAT(evidence, HasSubstr("[08S01] [Kalvar][Test driver]Communication link failure"));
+        ++judgedLost;
+      }
+    }
+    // Checks that would have laid the failures at the driver.
+    EXPECT_GT(judgedLost, 0u) << checks.dump(1);
+    EXPECT_EQ(runReport({"--strict", "--checks", "operations.createTables", source}).status, 4);
+  }
+}
+
+// A data source that refuses connects after the first few: a group that cannot connect, or a
+// check whose second connect is refused, is an error; a source whose group could not connect is
+// never a pass.
+TEST(ReportTestDriver, ConnectsRefusedAfterTheFirstAreErrorsAndNoPass) {
+  struct Case {
+    const char* allowed;
+    const char* checks;
+    const char* evidence;  // the start of the one check's evidence
+    int status;
+  };
+  for (const Case& c : {
+           Case{"1", "operations.createTables", "the group's connect failed: [08001] ", 1},
+           Case{"3", "operations.completedConnectionString",
+                "the data source no longer accepts connections: the completed string got "
+                "SQL_ERROR [08001] ",
+                0},
+       }) {
+    SCOPED_TRACE(c.allowed);
+    for (const bool strict : {false, true}) {
+      const std::string count = scratchFolder() + "/connects-" + c.allowed + (strict ? "s" : "");
+      std::vector<std::string> arguments{
+          "--checks", c.checks,
+          testDriver("refusing", "Connects=" + count + ";ConnectsAllowed=" + c.allowed)};
+      if (strict) arguments.insert(arguments.begin(), "--strict");
+      const ProgramRun run = runReport(arguments);
+      EXPECT_EQ(run.status, strict && c.status == 0 ? 4 : c.status) << run.err;
+      ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+      const Json& checks = run.json.at("sources").at(0).at("checks");
+      ASSERT_EQ(checks.size(), 1u);
+      EXPECT_EQ(checks.at(0).at("verdict"), "error");
+      EXPECT_THAT(checks.at(0).at("evidence").get<std::string>(), StartsWith(c.evidence));
+    }
+  }
+}
+
+// The operations group works on a small sample, written and read back whole, the fill's
+// progress told as it goes; the 100000 rows are the timed steps'.
+TEST(ReportTestDriver, TheOperationsGroupFillsASmallSample) {
+  const ProgramRun run = runReport({"--checks", "operations.generateData", testDriver("sample")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json* check = checkOf(run.json.at("sources").at(0), "operations.generateData");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->at("verdict"), "pass") << check->dump(1);
+  const Json& calls = check->at("calls");
+  for (const char* note : {"branches: 2 rows", "tellers: 20 rows", "accounts: 3000 rows"})
+    EXPECT_NE(std::find(calls.begin(), calls.end(), Json{{"note", note}}), calls.end())
+        << note << calls.dump(1);
+}
 
 // The battery's own connect gives the driver room past the buffer: the overrun is the finding
 // of the check that looks for it, not the end of the data source.

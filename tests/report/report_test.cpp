@@ -367,6 +367,33 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
   EXPECT_FALSE(raw->queryValue("SELECT COUNT(*) FROM branches")) << "branches is still there";
 }
 
+// A row lock another session holds: the window's DELETE waits for it until the DBMS gives up,
+// which the operations group makes happen within the check's limit; the check is an error with
+// that reason, not a driver that never answered.
+TEST_P(ReportTest, ALockAnotherSessionHoldsIsAnErrorNotAFault) {
+  if (GetParam().backend == Backend::SQLite)
+    GTEST_SKIP() << "the SQLite3 driver's DELETE on a database another connection holds waits "
+                    "past the limit even with PRAGMA busy_timeout: not handled yet";
+  const ProgramRun filled =
+      runReport({"--checks", "operations.generateDataInArrays", connectionString});
+  ASSERT_EQ(filled.status, 0) << filled.err;
+  const char* begin = GetParam().backend == Backend::SQLite    ? "BEGIN IMMEDIATE"
+                      : GetParam().backend == Backend::MariaDB ? "START TRANSACTION"
+                                                               : "BEGIN";
+  ASSERT_TRUE(raw->execute(begin)) << raw->lastError;
+  ASSERT_TRUE(raw->execute("UPDATE tellers SET Remark='held' WHERE Tid=1")) << raw->lastError;
+  const ProgramRun run =
+      runReport({"--check-timeout", "8", "--checks", "operations.clearData", connectionString});
+  EXPECT_TRUE(raw->execute("ROLLBACK")) << raw->lastError;
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.json.is_object()) << run.jsonText;
+  const Json* check = checkOf(run.json.at("sources").at(0), "operations.clearData");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->at("verdict"), "error") << check->dump(1);
+  EXPECT_THAT(check->at("evidence").get<std::string>(),
+              StartsWith("could not judge the driver, a lock held by another session: "));
+}
+
 KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(ReportTest);
 
 std::string sqliteSource(const std::string& name) {
@@ -565,9 +592,10 @@ TEST(ReportProgram, RoundsRepeatTheTimedStepsAndReportTheirMedians) {
                               : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
     EXPECT_DOUBLE_EQ(step->at("seconds").get<double>(), median);
     EXPECT_EQ(step->at("variation").is_number(), times.size() >= 2) << step->dump();
-    if (apart) {
-      EXPECT_THAT(step->at("cell").get<std::string>(),
-                  ContainsRegex(" ±[0-9]+ % \\(first round [0-9.]+ s\\)"));
+    // A step that did not succeed (the conflict test on SQLite3) shows why in its cell instead.
+    const std::string cell = step->at("cell").get<std::string>();
+    if (apart && !cell.starts_with("failed: ")) {
+      EXPECT_THAT(cell, ContainsRegex(" ±[0-9]+ % \\(first round [0-9.]+ s\\)"));
     }
   }
   // Round 2 and 3 start where round 1 left the data source: nothing fails for it.

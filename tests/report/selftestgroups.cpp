@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -109,6 +110,16 @@ const std::vector<CheckGroup>& testGroups() {
             [](CheckRun& run) {
               databaseName(run);
               run.pass(std::to_string(getpid()));
+            }},
+           {"slowCalls", "SQLFetch: many calls, each answered, longer than the limit together",
+            [](CheckRun& run) {
+              const bool slow = databaseName(run).find("slow") != std::string::npos;
+              for (int i = 0; i < 4; ++i)
+                run.call("SQLFetch", SQL_HANDLE_DBC, SQL_NULL_HANDLE, [slow]() -> SQLRETURN {
+                  if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                  return SQL_SUCCESS;
+                });
+              run.pass("four calls answered");
             }},
        }},
   };

@@ -87,7 +87,7 @@ TEST(Baseline, ACheckThatPassedAndAStepSlowerThanTheNoiseAreRegressions) {
                  "roundSeconds": [0.001, 0.001, 0.001]},
                 {"id": "same", "kind": "timed", "outcome": "ok", "roundSeconds": [1, 1, 1]},
                 {"id": "oneRound", "kind": "timed", "outcome": "ok", "roundSeconds": [1.0]}]}]})")};
-  const auto found = findRegressions(baseline, {now});
+  const auto found = findRegressions(baseline, {now}, matchSources(baseline, {"DSN=a"}));
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].id, "g.broke");
   EXPECT_EQ(found[0].now, "error: why");
@@ -96,6 +96,124 @@ TEST(Baseline, ACheckThatPassedAndAStepSlowerThanTheNoiseAreRegressions) {
   // The noise of the noisier run sets the bar: a CV of 40 % allows 120 %.
   EXPECT_DOUBLE_EQ(slowdownThreshold(0.4, 0.05), 1.2000000000000002);
   EXPECT_DOUBLE_EQ(slowdownThreshold(std::nullopt, std::nullopt), 0.1);
+}
+
+// Sources are held to the baseline's by their connection strings, by place only when both runs
+// have as many; what is left on either side is told.
+TEST(Baseline, SourcesMatchByStringThenByPlaceAndTheRestIsTold) {
+  struct Case {
+    std::vector<std::string> earlier;
+    std::vector<std::string> now;
+    std::vector<std::optional<std::size_t>> matched;
+    std::vector<std::size_t> unmatchedEarlier;
+  };
+  using N = std::optional<std::size_t>;
+  for (const Case& c : {
+           Case{{"DSN=a", "DSN=b"}, {"DSN=b", "DSN=a"}, {1, 0}, {}},
+           Case{{"DSN=a", "DSN=b"}, {"DSN=x", "DSN=b"}, {0, 1}, {}},  // same length: by place
+           Case{{"DSN=a", "DSN=b"}, {"DSN=b"}, {1}, {0}},
+           Case{{"DSN=a"}, {"DSN=x", "DSN=a"}, {N(), 0}, {}},
+           Case{{"DSN=a", "DSN=a"}, {"DSN=a"}, {0}, {1}},  // each of the baseline's once
+           Case{{"DSN=a"}, {"DSN=x", "DSN=y"}, {N(), N()}, {0}},
+           Case{{}, {"DSN=x"}, {N()}, {}},
+       }) {
+    Json sources = Json::array();
+    for (const std::string& text : c.earlier)
+      sources.push_back(
+          {{"connectionString", text}, {"checks", Json::array()}, {"steps", Json::array()}});
+    const Baseline baseline{
+        "b.json",
+        {{"program", "kalvar-report"}, {"schemaVersion", 2}, {"rounds", 1}, {"sources", sources}}};
+    const SourceMatch match = matchSources(baseline, c.now);
+    EXPECT_EQ(match.earlier, c.matched);
+    EXPECT_EQ(match.unmatchedEarlier, c.unmatchedEarlier);
+    std::vector<std::size_t> unmatchedNow;
+    for (std::size_t i = 0; i < c.matched.size(); ++i)
+      if (!c.matched[i]) unmatchedNow.push_back(i);
+    EXPECT_EQ(match.unmatchedNow, unmatchedNow);
+    EXPECT_EQ(match.any(), unmatchedNow.size() < c.now.size());
+  }
+}
+
+// Each key of the file, given a value of the wrong type, is refused by its name, and never
+// thrown on.
+TEST(Baseline, AKeyOfTheWrongTypeIsRefusedByItsName) {
+  const Json good = Json::parse(R"({"program": "kalvar-report", "schemaVersion": 2,
+    "version": "1.0", "rounds": 3, "paramsetSize": 1000, "checkTimeout": 60, "stepTimeout": 600,
+    "groups": ["operations"], "timing": true, "complete": true, "interruptedBy": null,
+    "baseline": null,
+    "sources": [{"connectionString": "DSN=a", "heading": "a", "connected": true, "connect": null,
+      "complete": true, "driver": {"name": "a", "version": "1"},
+      "environment": {"driverLibrarySize": 10, "cores": 4, "cpu": "x"},
+      "counts": {"pass": 1, "fault": 0, "unsupported": 0, "error": 0},
+      "checks": [{"id": "g.c", "group": "g", "rule": "r", "verdict": "pass", "evidence": "",
+                  "calls": ["SQLFetch -> SQL_SUCCESS"]}],
+      "timing": true, "completedConnectionString": "DSN=a",
+      "steps": [{"id": "s", "operation": "o", "qualifier": "", "label": "o", "kind": "timed",
+                 "outcome": "failed", "seconds": 1.0, "variation": null, "firstRoundApart": false,
+                 "roundSeconds": [1.0], "diagnostic": {"state": "HY000", "nativeError": 1,
+                 "message": "m"}, "note": null, "cell": "1 s"}],
+      "arrayFill": null, "conflictTests": [{"testType": 0, "completed": true,
+                 "progress": ["p"], "changedRows": [1]}],
+      "durationLog": ["l"]}]})");
+  std::string why;
+  ASSERT_TRUE(baselineOfText("b.json", good.dump(), why)) << why;
+  struct Case {
+    Json::json_pointer at;
+    Json value;
+    const char* named;  // what the reason names
+  };
+  for (const Case& c : {
+           Case{Json::json_pointer("/schemaVersion"), "2", "schemaVersion is a string"},
+           Case{Json::json_pointer("/rounds"), 1.5, "rounds is a number"},
+           Case{Json::json_pointer("/rounds"), nullptr, "rounds is null"},
+           Case{Json::json_pointer("/groups/0"), 7, "groups[0] is a whole number"},
+           Case{Json::json_pointer("/interruptedBy"), false, "interruptedBy is a boolean"},
+           Case{Json::json_pointer("/sources"), Json::object(), "sources is an object"},
+           Case{Json::json_pointer("/sources/0"), "DSN=a", "sources[0] is a string"},
+           Case{Json::json_pointer("/sources/0/connectionString"), nullptr,
+                "sources[0].connectionString is null"},
+           Case{Json::json_pointer("/sources/0/connected"), "yes", "sources[0].connected is"},
+           Case{Json::json_pointer("/sources/0/environment/cores"), "4",
+                "sources[0].environment.cores is a string"},
+           Case{Json::json_pointer("/sources/0/counts/pass"), true, "sources[0].counts.pass"},
+           Case{Json::json_pointer("/sources/0/checks/0/id"), 12, "sources[0].checks[0].id is"},
+           Case{Json::json_pointer("/sources/0/checks/0/verdict"), "passed",
+                "sources[0].checks[0].verdict is \"passed\", not one of"},
+           Case{Json::json_pointer("/sources/0/checks/0/calls/0"), 7,
+                "sources[0].checks[0].calls[0] is a whole number"},
+           Case{Json::json_pointer("/sources/0/checks/0/calls/0"),
+                {{"call", 5}},
+                "sources[0].checks[0].calls[0].call is a whole number"},
+           Case{Json::json_pointer("/sources/0/checks/0/seconds"), "0.1",
+                "sources[0].checks[0].seconds is a string"},
+           Case{Json::json_pointer("/sources/0/steps/0/roundSeconds/0"), "1",
+                "sources[0].steps[0].roundSeconds[0] is a string"},
+           Case{Json::json_pointer("/sources/0/steps/0/diagnostic/nativeError"), "1",
+                "sources[0].steps[0].diagnostic.nativeError"},
+           Case{Json::json_pointer("/sources/0/steps/0/answer"), 1, "sources[0].steps[0].answer"},
+           Case{Json::json_pointer("/sources/0/conflictTests/0/changedRows/0"), "1",
+                "sources[0].conflictTests[0].changedRows[0]"},
+           Case{Json::json_pointer("/sources/0/durationLog"), "l", "sources[0].durationLog is"},
+       }) {
+    SCOPED_TRACE(c.at.to_string());
+    Json bad = good;
+    bad[c.at] = c.value;
+    why.clear();
+    EXPECT_FALSE(baselineOfText("b.json", bad.dump(), why));
+    EXPECT_THAT(why, ::testing::StartsWith("the baseline b.json "));
+    EXPECT_THAT(why, ::testing::HasSubstr(c.named));
+  }
+  // A key the comparison reads may not be missing; another may.
+  for (const char* key : {"/sources/0/checks/0/id", "/sources/0/steps", "/rounds"}) {
+    Json bad = good;
+    bad.at(Json::json_pointer(key).parent_pointer()).erase(Json::json_pointer(key).back());
+    EXPECT_FALSE(baselineOfText("b.json", bad.dump(), why)) << key;
+    EXPECT_THAT(why, ::testing::HasSubstr("is missing")) << key;
+  }
+  Json fewer = good;
+  fewer.at("sources").at(0).erase("heading");
+  EXPECT_TRUE(baselineOfText("b.json", fewer.dump(), why)) << why;
 }
 
 TEST(ReportOutput, AFailedStepWithoutASqlstateShowsNoEmptyBrackets) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/messages.h"
 #include "odbc/odbccommunicator.h"
 #include "tests/support/testsupport.h"
 
@@ -58,6 +59,13 @@ inline const std::string durationPattern = ": [0-9]+:[0-5][0-9]:[0-5][0-9]:[0-9]
 inline const std::string failedDurationPattern = durationPattern + " \\(neúspěšně\\)";
 inline std::string logLinePattern(const char* operationName, bool succeeded) {
   return std::string(operationName) + (succeeded ? durationPattern : failedDurationPattern);
+}
+
+// A failed connect's line: the connect's time with the failure mark, then the cause and, with
+// record, the driver's record.
+inline std::string failedConnectPattern(const char* cause, bool record = false) {
+  return std::string(opConnect) + failedDurationPattern + " – " + cause +
+         (record ? ": \\[[0-9A-Z]{5}\\] .*" : "");
 }
 
 inline void PrintTo(const DriverCase& driverCase, std::ostream* out) { *out << driverCase.name; }

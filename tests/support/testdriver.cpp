@@ -22,17 +22,33 @@
 //                     a Fault other than none.
 //   FaultAt=N         the Nth call of that function on the connection (1 when absent); an
 //                     overrun happens from the Nth call on.
+//   Fault=lose        the link to the "server" goes at the FaultAt-th call of FaultIn: that
+//                     call and every later SQLPrepare, SQLExecute, SQLExecDirect, SQLFetch,
+//                     SQLFetchScroll, SQLGetData, SQLEndTran and SQLGetInfo on the connection
+//                     answer SQL_ERROR [08S01] Communication link failure.
+//   Connects=PATH     counts the connects of every process in the file PATH (a byte each);
+//   ConnectsAllowed=N those past the Nth are refused, SQL_ERROR [08001]: a server that went
+//                     away after the first connects.
 //   OverrunBytes=N    how many bytes an overrun writes past the buffer (16 when absent, at most
 //                     64); they hold 0x4B ('K'). Calls that overrun: SQLDriverConnect (the
 //                     completed string), SQLGetInfo/W, SQLGetData, SQLFetch/SQLFetchScroll (every
 //                     bound character or binary column), SQLDescribeCol/W (the name),
 //                     SQLColAttribute, SQLGetCursorName, SQLGetDiagRec (the message),
-//                     SQLGetDescField (past the field's own width), SQLNativeSql.
+//                     SQLGetConnectAttr (an integer answer, SQL_ATTR_CURRENT_CATALOG),
+//                     SQLBrowseConnect (the completed string), SQLGetDescField (past
+//                     the field's own width), SQLNativeSql.
 //   Fault=miscount    with FaultIn=SQLNumParams: every question mark of the text counts as a
 //                     marker, those inside literals, quoted identifiers and comments too.
 //   Positioned=KIND   exact (the default: a positioned UPDATE or DELETE works on the row under
 //                     the cursor) or everyRow (it works on every row of the table, the WHERE
 //                     CURRENT OF dropped, as a driver that rewrites the statement badly does).
+//   OdbcVersion=V     what SQL_DRIVER_ODBC_VER answers (03.51 when absent), e.g. 02.50 for a
+//                     driver of ODBC 2.x.
+//   CastState=STATE   the SQLSTATE of a character value that does not convert into the C type
+//                     asked for (22018 when absent; 22005 is ODBC 2.x's, which unixODBC maps to
+//                     22018 for an ODBC 3 application).
+//   IntervalSign=KIND kept (the default) or dropped (an interval into a C interval structure
+//                     leaves interval_sign SQL_FALSE, a negative value coming back positive).
 //   NoDataCount=KIND  zero (the default: SQL_NO_DATA from a fetch sets the rows fetched buffer to
 //                     0) or kept (it leaves the buffer as it was).
 //   KeyOrder=KIND     key (the default: SQLPrimaryKeys lists a key's columns in the key's order)
@@ -40,6 +56,9 @@
 // The fault keywords are read at SQLDriverConnect: a fault in a call made before it (the
 // environment's) cannot be asked for.
 //
+// SQLBrowseConnect asks for Database (Fault is optional) and connects once it is given; the
+// current catalog is the database's name; with SQL_ATTR_ASYNC_ENABLE on (SQL_AM_STATEMENT),
+// SQLExecDirect answers SQL_STILL_EXECUTING once before it runs the statement.
 // What it implements: the functions SQLGetFunctions lists (nothing else is exported; of the W
 // entry points SQLExecDirectW, SQLDescribeColW and SQLGetInfoW, their lengths in the units their
 // reference pages name), a static or forward-only cursor with block fetches, row-wise and
@@ -49,12 +68,16 @@
 // SQL_REFRESH), positioned UPDATE and DELETE, transactions (autocommit off, SQLEndTran),
 // SQLTables, SQLColumns and SQLPrimaryKeys over its tables (no catalogs, schemas or views), the
 // date and time escapes ({d}, {t}, {ts}, unless SQL_ATTR_NOSCAN is on), and SQL: CREATE TABLE (a
-// DECIMAL held as a double), DROP TABLE, INSERT ... VALUES, SELECT */columns (each maybe with
+// DECIMAL held as a double; INTERVAL DAY, DAY TO SECOND and YEAR TO MONTH held as the interval
+// literal's characters, which SQLGetTypeInfo does not list), DROP TABLE, INSERT ... VALUES, SELECT
+// */columns (each maybe with
 // "+ n" and "AS alias")/COUNT(*) FROM t [WHERE c op v AND ...] [ORDER BY ...], UPDATE ... SET
 // ... [WHERE ... | WHERE CURRENT OF name], DELETE FROM t [WHERE ...], comments. What it refuses
 // it says with a diagnostic record (HYC00, HY092, HY096, 42000, ...).
+#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,7 +133,7 @@ struct Handle {
   }
 };
 
-enum class FaultKind { none, crash, hang, overrun, miscount };
+enum class FaultKind { none, crash, hang, overrun, miscount, lose };
 
 struct FaultPlan {
   FaultKind kind = FaultKind::none;
@@ -118,6 +141,7 @@ struct FaultPlan {
   long at = 1;
   std::size_t bytes = 16;
   std::map<std::string, long> calls;
+  bool lost = false;  // Fault=lose: the link is gone
 };
 
 struct Stmt;
@@ -138,9 +162,13 @@ struct Dbc : Handle {
   SQLUINTEGER loginTimeout = 0;
   SQLUINTEGER connectionTimeout = 0;
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
+  SQLUINTEGER metadataId = SQL_FALSE;
   FaultPlan fault;
-  bool positionedEveryRow = false;  // Positioned=everyRow
-  bool noDataCountKept = false;     // NoDataCount=kept
+  bool positionedEveryRow = false;    // Positioned=everyRow
+  bool noDataCountKept = false;       // NoDataCount=kept
+  std::string odbcVersion = "03.51";  // OdbcVersion=
+  std::string castState = "22018";    // CastState=
+  bool intervalSignDropped = false;   // IntervalSign=dropped
   std::vector<Stmt*> statements;
   unsigned long nextCursor = 0;
   bool keysInColumnOrder = false;  // KeyOrder=columns
@@ -189,6 +217,8 @@ struct Stmt : Handle {
   std::map<SQLUSMALLINT, ColumnBinding> columns;
 
   // Attributes.
+  SQLULEN asyncEnable = SQL_ASYNC_ENABLE_OFF;
+  bool stillExecuting = false;  // an asynchronous SQLExecDirect answered SQL_STILL_EXECUTING once
   SQLULEN rowArraySize = 1;
   SQLULEN rowBindType = SQL_BIND_BY_COLUMN;
   SQLUSMALLINT* rowStatus = nullptr;
@@ -335,11 +365,18 @@ bool faultIn(Dbc* connection, const char* function) {
     case FaultKind::overrun:
     case FaultKind::miscount:
       return true;
+    case FaultKind::lose:
+      plan.lost = true;
+      return false;
     case FaultKind::none:
       return false;
   }
   return false;
 }
+
+// Whether the link of the connection is gone (Fault=lose): the caller answers 08S01.
+bool linkLost(const Dbc* connection) { return connection && connection->fault.lost; }
+constexpr const char* linkFailure = "Communication link failure";
 
 // Writes the planned bytes past a buffer of capacity bytes. Deliberately out of bounds: not
 // instrumented, so that the caller's guard sees the bytes rather than a sanitizer stopping here.
@@ -549,6 +586,13 @@ std::size_t fixedSize(SQLSMALLINT cType) {
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME:
       return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+      return sizeof(SQL_INTERVAL_STRUCT);
   }
   return 0;
 }
@@ -613,6 +657,139 @@ Converted putInteger(const Value& value, void* target) {
   std::memcpy(target, &v, sizeof v);
   if (whole != *number) result = {SQL_SUCCESS_WITH_INFO, "01S07", "Fractional truncation"};
   return result;
+}
+
+// ---- Intervals ----
+// Interval columns hold their value as the interval literal's characters ("-12", "3 04:05:06.5",
+// "10-11"); character data converts by the target's qualifier, an interval column by its own. The
+// target gets the leading precision 2 and the seconds precision 6 that SQLBindCol gives the ARD.
+struct IntervalFields {
+  bool negative = false;
+  unsigned long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+  std::size_t leadingDigits = 0;
+};
+
+bool yearMonthType(SQLSMALLINT type) {
+  return type == SQL_C_INTERVAL_YEAR || type == SQL_C_INTERVAL_MONTH ||
+         type == SQL_C_INTERVAL_YEAR_TO_MONTH || type == SQL_INTERVAL_YEAR ||
+         type == SQL_INTERVAL_MONTH || type == SQL_INTERVAL_YEAR_TO_MONTH;
+}
+
+bool intervalSqlType(SQLSMALLINT type) {
+  return type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND;
+}
+
+// The fields of text under the qualifier of type (an SQL or C interval type: the codes agree).
+std::optional<IntervalFields> parseInterval(std::string text, SQLSMALLINT type) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  std::size_t at = 0;
+  const auto digits = [&](std::size_t most, unsigned long& out) {
+    const std::size_t begin = at;
+    out = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < most)
+      out = out * 10 + static_cast<unsigned long>(text[at++] - '0');
+    return at - begin;
+  };
+  const auto symbol = [&](char ch) { return at < text.size() && text[at++] == ch; };
+  IntervalFields f;
+  if (at < text.size() && text[at] == '-') {
+    f.negative = true;
+    ++at;
+  }
+  const int code = type > 100 ? type - 100 : type;
+  switch (code) {
+    case SQL_IS_YEAR:
+      f.leadingDigits = digits(9, f.year);
+      break;
+    case SQL_IS_MONTH:
+      f.leadingDigits = digits(9, f.month);
+      break;
+    case SQL_IS_YEAR_TO_MONTH:
+      f.leadingDigits = digits(9, f.year);
+      if (!symbol('-') || digits(2, f.month) == 0 || f.month > 11) return std::nullopt;
+      break;
+    case SQL_IS_DAY:
+      f.leadingDigits = digits(9, f.day);
+      break;
+    case SQL_IS_DAY_TO_HOUR:
+    case SQL_IS_DAY_TO_SECOND:
+      f.leadingDigits = digits(9, f.day);
+      if (!symbol(' ') || digits(2, f.hour) == 0 || f.hour > 23) return std::nullopt;
+      if (code == SQL_IS_DAY_TO_SECOND) {
+        if (!symbol(':') || digits(2, f.minute) != 2 || f.minute > 59 || !symbol(':') ||
+            digits(2, f.second) != 2 || f.second > 59)
+          return std::nullopt;
+        if (at < text.size() && text[at] == '.') {
+          ++at;
+          const std::size_t places = digits(6, f.fraction);
+          if (places == 0) return std::nullopt;
+          for (std::size_t i = places; i < 6; ++i) f.fraction *= 10;
+        }
+      }
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (f.leadingDigits == 0 || at != text.size()) return std::nullopt;
+  return f;
+}
+
+std::size_t digitCount(unsigned long v) {
+  std::size_t n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+Converted putInterval(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType, void* target) {
+  if (value.kind != Kind::text)
+    return convertError("07006", "Restricted data type attribute violation");
+  const bool fromInterval = intervalSqlType(sqlType);
+  if (fromInterval && yearMonthType(sqlType) != yearMonthType(cType))
+    return convertError("07006", "Restricted data type attribute violation");
+  const auto f = parseInterval(value.s, fromInterval ? sqlType : cType);
+  if (!f) return convertError("22018", "Invalid character value for a cast");
+  SQL_INTERVAL_STRUCT v{};
+  v.interval_type = static_cast<SQLINTERVAL>(cType - 100);
+  v.interval_sign = f->negative ? SQL_TRUE : SQL_FALSE;
+  bool cut = false;
+  unsigned long leading = 0;
+  if (yearMonthType(cType)) {
+    auto& ym = v.intval.year_month;
+    if (cType == SQL_C_INTERVAL_MONTH) {
+      ym.month = static_cast<SQLUINTEGER>(f->year * 12 + f->month);
+      leading = ym.month;
+    } else {
+      ym.year = static_cast<SQLUINTEGER>(f->year);
+      leading = f->year;
+      if (cType == SQL_C_INTERVAL_YEAR_TO_MONTH)
+        ym.month = static_cast<SQLUINTEGER>(f->month);
+      else
+        cut = f->month != 0;
+    }
+  } else {
+    auto& ds = v.intval.day_second;
+    ds.day = static_cast<SQLUINTEGER>(f->day);
+    leading = f->day;
+    if (cType == SQL_C_INTERVAL_DAY) {
+      cut = f->hour || f->minute || f->second || f->fraction;
+    } else {
+      ds.hour = static_cast<SQLUINTEGER>(f->hour);
+      if (cType == SQL_C_INTERVAL_DAY_TO_HOUR) {
+        cut = f->minute || f->second || f->fraction;
+      } else {
+        ds.minute = static_cast<SQLUINTEGER>(f->minute);
+        ds.second = static_cast<SQLUINTEGER>(f->second);
+        ds.fraction = static_cast<SQLUINTEGER>(f->fraction);
+      }
+    }
+  }
+  if (digitCount(leading) > 2) return convertError("22015", "Interval field overflow");
+  std::memcpy(target, &v, sizeof v);
+  if (cut) return {SQL_SUCCESS_WITH_INFO, "01S07", "Fractional truncation"};
+  return {};
 }
 
 // Converts value into cType at target. offset is how much of a character or binary value
@@ -688,6 +865,12 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     return result;
   }
   if (!target) return convertError("HY009", "Invalid use of null pointer");
+  // An interval of more than one field converts to no number, and no interval to a date.
+  if (intervalSqlType(sqlType) && fixedSize(cType) != sizeof(SQL_INTERVAL_STRUCT) &&
+      (sqlType > SQL_INTERVAL_SECOND || (fixedSize(cType) == sizeof(SQL_TIMESTAMP_STRUCT) ||
+                                         fixedSize(cType) == sizeof(SQL_DATE_STRUCT) ||
+                                         fixedSize(cType) == sizeof(SQL_TIME_STRUCT))))
+    return convertError("07006", "Restricted data type attribute violation");
   if (indicator) *indicator = static_cast<SQLLEN>(fixedSize(cType));
   switch (cType) {
     case SQL_C_SLONG:
@@ -735,6 +918,13 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
       std::memcpy(target, &v, sizeof v);
       return result;
     }
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+      return putInterval(value, sqlType, cType, target);
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
     case SQL_C_TYPE_DATE:
@@ -764,6 +954,20 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
     }
   }
   return convertError("07006", "Restricted data type attribute violation");
+}
+
+// A character value that does not convert answers with the connection's CastState.
+Converted castAs(const Dbc* dbc, Converted converted, SQLSMALLINT cType = 0,
+                 void* target = nullptr) {
+  if (dbc && dbc->intervalSignDropped && target && converted.rc != SQL_ERROR &&
+      fixedSize(cType) == sizeof(SQL_INTERVAL_STRUCT)) {
+    SQL_INTERVAL_STRUCT v;
+    std::memcpy(&v, target, sizeof v);
+    v.interval_sign = SQL_FALSE;
+    std::memcpy(target, &v, sizeof v);
+  }
+  if (converted.state == "22018" && dbc) converted.state = dbc->castState;
+  return converted;
 }
 
 // ---- Conversions in (parameters) ----
@@ -883,6 +1087,22 @@ std::optional<Value> parameterValue(const ParameterBinding& binding, std::size_t
       ts.month = d.month;
       ts.day = d.day;
       return Value::ofTimestamp(ts);
+    }
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_SECOND: {
+      // As the interval literal's value: "-12", "3 04:05:06", "3 04:05:06.500000".
+      const SQL_INTERVAL_STRUCT v = read(SQL_INTERVAL_STRUCT{});
+      const auto& ds = v.intval.day_second;
+      char text[64];
+      int n = std::snprintf(text, sizeof text, "%s%lu", v.interval_sign == SQL_TRUE ? "-" : "",
+                            static_cast<unsigned long>(ds.day));
+      if (cType == SQL_C_INTERVAL_DAY_TO_SECOND)
+        n += std::snprintf(
+            text + n, sizeof text - n, " %02lu:%02lu:%02lu", static_cast<unsigned long>(ds.hour),
+            static_cast<unsigned long>(ds.minute), static_cast<unsigned long>(ds.second));
+      if (cType == SQL_C_INTERVAL_DAY_TO_SECOND && ds.fraction != 0)
+        std::snprintf(text + n, sizeof text - n, ".%06lu", static_cast<unsigned long>(ds.fraction));
+      return Value::ofText(text);
     }
   }
   failure = convertError("07006", "Restricted data type attribute violation");
@@ -1197,8 +1417,10 @@ SQLUSMALLINT fillRow(Stmt& s, std::size_t rowIndex, std::size_t slot, bool overr
     }
     if (!target && !indicator) continue;
     std::size_t offset = 0;
-    const Converted converted = convertOut(row[number - 1], column.column.sqlType, cType, target,
-                                           binding.bufferLength, indicator, offset);
+    const Converted converted = castAs(s.dbc,
+                                       convertOut(row[number - 1], column.column.sqlType, cType,
+                                                  target, binding.bufferLength, indicator, offset),
+                                       cType, target);
     if (overrun && target && fixedSize(cType) == 0)
       overrunPast(s.dbc, target, binding.bufferLength);
     if (converted.rc == SQL_ERROR) {
@@ -1348,7 +1570,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_DRIVER_VER:
       return text("01.00.0000");
     case SQL_DRIVER_ODBC_VER:
-      return text("03.51");
+      return text(c.odbcVersion);
     case SQL_DBMS_NAME:
       return text("Kalvar test tables");
     case SQL_DBMS_VER:
@@ -1511,7 +1733,7 @@ std::optional<InfoAnswer> infoAnswer(const Dbc& c, SQLUSMALLINT type) {
     case SQL_PARAM_ARRAY_SELECTS:
       return integer(SQL_PAS_NO_SELECT);
     case SQL_ASYNC_MODE:
-      return integer(SQL_AM_NONE);
+      return integer(SQL_AM_STATEMENT);
     case SQL_AGGREGATE_FUNCTIONS:
       return integer(SQL_AF_COUNT);
     case SQL_CREATE_TABLE:
@@ -1654,9 +1876,14 @@ std::string completed(const std::vector<Attribute>& all) {
 SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   FaultPlan plan;
   std::string database;
+  std::string connects;
+  long allowed = -1;
   bool positionedEveryRow = false;
   bool noDataCountKept = false;
   bool keysInColumnOrder = false;
+  std::string odbcVersion = "03.51";
+  std::string castState = "22018";
+  bool intervalSignDropped = false;
   for (const Attribute& attribute : all) {
     const std::string keyword = upper(attribute.keyword);
     const std::string value = upper(attribute.value);
@@ -1673,9 +1900,11 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
         plan.kind = FaultKind::overrun;
       else if (value == "MISCOUNT")
         plan.kind = FaultKind::miscount;
+      else if (value == "LOSE")
+        plan.kind = FaultKind::lose;
       else
         return c.post("HY000", "Fault=" + attribute.value +
-                                   ": not one of none, crash, hang, overrun, miscount");
+                                   ": not one of none, crash, hang, overrun, miscount, lose");
     } else if (keyword == "NODATACOUNT") {
       if (value != "ZERO" && value != "KEPT")
         return c.post("HY000", "NoDataCount=" + attribute.value + ": not one of zero, kept");
@@ -1684,10 +1913,22 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
       if (value != "EXACT" && value != "EVERYROW")
         return c.post("HY000", "Positioned=" + attribute.value + ": not one of exact, everyRow");
       positionedEveryRow = value == "EVERYROW";
+    } else if (keyword == "ODBCVERSION") {
+      odbcVersion = attribute.value;
+    } else if (keyword == "CASTSTATE") {
+      castState = value;
+    } else if (keyword == "INTERVALSIGN") {
+      if (value != "KEPT" && value != "DROPPED")
+        return c.post("HY000", "IntervalSign=" + attribute.value + ": not one of kept, dropped");
+      intervalSignDropped = value == "DROPPED";
     } else if (keyword == "FAULTIN") {
       plan.function = value;
     } else if (keyword == "FAULTAT") {
       plan.at = std::max(1L, std::atol(attribute.value.c_str()));
+    } else if (keyword == "CONNECTS") {
+      connects = attribute.value;
+    } else if (keyword == "CONNECTSALLOWED") {
+      allowed = std::atol(attribute.value.c_str());
     } else if (keyword == "OVERRUNBYTES") {
       plan.bytes =
           static_cast<std::size_t>(std::clamp(std::atol(attribute.value.c_str()), 1L, 64L));
@@ -1701,8 +1942,20 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
     return c.post("HY000", "Fault=" +
                                std::string(plan.kind == FaultKind::crash  ? "crash"
                                            : plan.kind == FaultKind::hang ? "hang"
+                                           : plan.kind == FaultKind::lose ? "lose"
                                                                           : "overrun") +
                                " needs FaultIn=<function>");
+  if (!connects.empty()) {
+    // One byte a connect, appended whole by each process: the file's size is their count.
+    const int fd = open(connects.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    struct stat status {};
+    const bool counted = fd >= 0 && write(fd, "c", 1) == 1 && fstat(fd, &status) == 0;
+    if (fd >= 0) close(fd);
+    if (!counted) return c.post("HY000", "Connects=" + connects + ": cannot count in it");
+    if (allowed >= 0 && status.st_size > allowed)
+      return c.post("08001", "Client unable to establish connection: the server has gone (" +
+                                 std::to_string(allowed) + " connects allowed)");
+  }
   if (database.empty()) {
     database = "default";
     all.push_back({"Database", database, false});
@@ -1711,6 +1964,9 @@ SQLRETURN connectWith(Dbc& c, std::vector<Attribute>& all) {
   c.positionedEveryRow = positionedEveryRow;
   c.noDataCountKept = noDataCountKept;
   c.keysInColumnOrder = keysInColumnOrder;
+  c.odbcVersion = odbcVersion;
+  c.castState = castState;
+  c.intervalSignDropped = intervalSignDropped;
   c.databaseName = database;
   c.db = kalvar::testdriver::database(database);
   c.connected = true;
@@ -1739,7 +1995,7 @@ const std::vector<SQLUSMALLINT>& implementedFunctions() {
       SQL_API_SQLSETDESCFIELD,  SQL_API_SQLGETDESCREC,     SQL_API_SQLSETDESCREC,
       SQL_API_SQLCOPYDESC,      SQL_API_SQLPARAMDATA,      SQL_API_SQLPUTDATA,
       SQL_API_SQLDESCRIBEPARAM, SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,
-      SQL_API_SQLPRIMARYKEYS,
+      SQL_API_SQLPRIMARYKEYS,   SQL_API_SQLBROWSECONNECT,
   };
   return functions;
 }
@@ -1750,6 +2006,7 @@ SQLRETURN getInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLI
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
   const bool overrun = faultIn(c, wide ? "SQLGetInfoW" : "SQLGetInfo");
+  if (linkLost(c)) return c->post("08S01", linkFailure);
   if (!c->connected && type != SQL_ODBC_VER && type != SQL_DRIVER_ODBC_VER)
     return c->post("08003", "Connection does not exist");
   const auto answer = infoAnswer(*c, type);
@@ -1899,7 +2156,7 @@ SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER
 // ---- Connections ----
 
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
-                                    SQLINTEGER) {
+                                    SQLINTEGER length) {
   Dbc* c = dbc(handle);
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
@@ -1924,6 +2181,17 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
         return c->post("HY024", "Invalid attribute value");
       c->accessMode = number;
       return SQL_SUCCESS;
+    case SQL_ATTR_METADATA_ID:
+      if (number != SQL_TRUE && number != SQL_FALSE)
+        return c->post("HY024", "Invalid attribute value");
+      c->metadataId = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_CURRENT_CATALOG:
+      // One catalog a connection: the database it names.
+      if (!c->connected) return c->post("HYC00", "Optional feature not implemented");
+      if (textArgument(static_cast<SQLCHAR*>(value), length) != c->databaseName)
+        return c->post("3D000", "Invalid catalog name");
+      return SQL_SUCCESS;
     case SQL_ATTR_TXN_ISOLATION:
       if (number != SQL_TXN_READ_UNCOMMITTED && number != SQL_TXN_READ_COMMITTED &&
           number != SQL_TXN_REPEATABLE_READ && number != SQL_TXN_SERIALIZABLE)
@@ -1939,7 +2207,6 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_TRANSLATE_LIB:
     case SQL_ATTR_TRANSLATE_OPTION:
     case SQL_ATTR_ODBC_CURSORS:
-    case SQL_ATTR_CURRENT_CATALOG:
     case SQL_ATTR_ASYNC_ENABLE:
     case SQL_ATTR_ENLIST_IN_DTC:
       return c->post("HYC00", "Optional feature not implemented");
@@ -1948,11 +2215,11 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
 }
 
 SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
-                                    SQLINTEGER, SQLINTEGER* length) {
+                                    SQLINTEGER capacity, SQLINTEGER* length) {
   Dbc* c = dbc(handle);
   if (!c) return SQL_INVALID_HANDLE;
   c->clear();
-  faultIn(c, "SQLGetConnectAttr");
+  const bool overrun = faultIn(c, "SQLGetConnectAttr");
   SQLUINTEGER answer = 0;
   switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
@@ -1973,6 +2240,15 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_CONNECTION_DEAD:
       answer = c->connected ? SQL_CD_FALSE : SQL_CD_TRUE;
       break;
+    case SQL_ATTR_METADATA_ID:
+      answer = c->metadataId;
+      break;
+    case SQL_ATTR_CURRENT_CATALOG: {
+      if (!c->connected) return c->post("08003", "Connection does not exist");
+      const SQLRETURN rc = putString(*c, c->databaseName, value, capacity, nullptr, length);
+      if (overrun) overrunPast(c, value, capacity);
+      return c->done(rc);
+    }
     case SQL_ATTR_QUIET_MODE:
     case SQL_ATTR_PACKET_SIZE:
     case SQL_ATTR_TRACE:
@@ -1980,7 +2256,6 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     case SQL_ATTR_TRANSLATE_LIB:
     case SQL_ATTR_TRANSLATE_OPTION:
     case SQL_ATTR_ODBC_CURSORS:
-    case SQL_ATTR_CURRENT_CATALOG:
     case SQL_ATTR_ASYNC_ENABLE:
     case SQL_ATTR_ENLIST_IN_DTC:
     case SQL_ATTR_AUTO_IPD:
@@ -1990,6 +2265,7 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
   }
   if (value) std::memcpy(value, &answer, sizeof answer);
   if (length) *length = sizeof answer;
+  if (overrun) overrunPast(c, value, sizeof answer);
   return SQL_SUCCESS;
 }
 
@@ -2049,6 +2325,7 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT com
   if (!c || type != SQL_HANDLE_DBC) return SQL_INVALID_HANDLE;
   c->clear();
   faultIn(c, "SQLEndTran");
+  if (linkLost(c)) return c->post("08S01", linkFailure);
   if (!c->connected) return c->post("08003", "Connection does not exist");
   if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
     return c->post("HY012", "Invalid transaction operation code");
@@ -2315,6 +2592,7 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER length) 
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLPrepare");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!text) return s->post("HY009", "Invalid use of null pointer");
   if (s->needData) return s->post("HY010", "Function sequence error: data is needed");
   if (s->result) return s->post("24000", "Invalid cursor state: a cursor is open");
@@ -2329,6 +2607,7 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT handle) {
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLExecute");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!s->prepared || !s->parsed) return s->post("HY010", "Function sequence error: not prepared");
   return startExecution(*s);
 }
@@ -2338,7 +2617,14 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER lengt
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLExecDirect");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!text) return s->post("HY009", "Invalid use of null pointer");
+  // Asynchronous execution: the first call only starts the statement, the next one with the
+  // same arguments completes it.
+  if (s->asyncEnable == SQL_ASYNC_ENABLE_ON) {
+    s->stillExecuting = !s->stillExecuting;
+    if (s->stillExecuting) return s->done(SQL_STILL_EXECUTING);
+  }
   return execDirect(*s, textArgument(text, length));
 }
 
@@ -2348,6 +2634,7 @@ SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT handle, SQLWCHAR* text, SQLINTEGER len
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   faultIn(s->dbc, "SQLExecDirectW");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!text) return s->post("HY009", "Invalid use of null pointer");
   if (length < 0 && length != SQL_NTS) return s->post("HY090", "Invalid string or buffer length");
   return execDirect(*s, wideArgument(text, length));
@@ -2576,6 +2863,7 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT handle) {
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   const bool overrun = faultIn(s->dbc, "SQLFetch");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   return fetchRowset(*s, SQL_FETCH_NEXT, 0, overrun);
 }
 
@@ -2584,6 +2872,7 @@ SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLE
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   const bool overrun = faultIn(s->dbc, "SQLFetchScroll");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   return fetchRowset(*s, orientation, offset, overrun);
 }
 
@@ -2593,6 +2882,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
   if (!s) return SQL_INVALID_HANDLE;
   s->clear();
   const bool overrun = faultIn(s->dbc, "SQLGetData");
+  if (linkLost(s->dbc)) return s->post("08S01", linkFailure);
   if (!s->result || !s->fetched)
     return s->post("24000", "Invalid cursor state: not positioned on a row");
   if (number < 1 || number > s->result->columns.size())
@@ -2610,8 +2900,11 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
   if (s->getDataDone) return s->done(SQL_NO_DATA);
   const ResultColumn& column = s->result->columns[number - 1];
   const Value& value = s->result->rows[row][number - 1];
-  const Converted converted = convertOut(value, column.column.sqlType, cType, target, capacity,
-                                         indicator, s->getDataOffset, &s->getDataWide);
+  const Converted converted =
+      castAs(s->dbc,
+             convertOut(value, column.column.sqlType, cType, target, capacity, indicator,
+                        s->getDataOffset, &s->getDataWide),
+             cType, target);
   if (overrun) overrunPast(s->dbc, target, capacity);
   if (converted.rc == SQL_ERROR) return s->post(converted.state, converted.message);
   const SQLSMALLINT effective =
@@ -2914,7 +3207,7 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
       if (number != SQL_UNSPECIFIED && number != SQL_INSENSITIVE && number != SQL_SENSITIVE)
         return s->post("HY024", "Invalid attribute value");
       s->cursorSensitivity = SQL_INSENSITIVE;
-      if (number == SQL_SENSITIVE) return changed("the cursor is insensitive");
+      if (number != SQL_INSENSITIVE) return changed("the cursor is insensitive");
       return SQL_SUCCESS;
     case SQL_ATTR_CONCURRENCY:
       if (open) return s->post("24000", "Invalid cursor state");
@@ -2957,6 +3250,10 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
         return s->post("HYC00", "Optional feature not implemented: automatic IPD");
       return SQL_SUCCESS;
     case SQL_ATTR_ASYNC_ENABLE:
+      if (number != SQL_ASYNC_ENABLE_OFF && number != SQL_ASYNC_ENABLE_ON)
+        return s->post("HY024", "Invalid attribute value");
+      s->asyncEnable = number;
+      return SQL_SUCCESS;
     case SQL_ATTR_SIMULATE_CURSOR:
     case SQL_ATTR_FETCH_BOOKMARK_PTR:
     case SQL_ATTR_APP_ROW_DESC:
@@ -3073,6 +3370,8 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
       isPointer = true;
       break;
     case SQL_ATTR_ASYNC_ENABLE:
+      answer = s->asyncEnable;
+      break;
     case SQL_ATTR_SIMULATE_CURSOR:
     case SQL_ATTR_FETCH_BOOKMARK_PTR:
     case SQL_ATTR_METADATA_ID:
@@ -3684,3 +3983,31 @@ SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT 
 }
 
 }  // extern "C"
+
+// ---- SQLBrowseConnect ----
+
+// The driver alone asks for the database (the fault keywords are optional); with it the
+// connection is made and the completed string given back.
+extern "C" SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC handle, SQLCHAR* in, SQLSMALLINT inLength,
+                                              SQLCHAR* out, SQLSMALLINT outCapacity,
+                                              SQLSMALLINT* outLength) {
+  Dbc* c = dbc(handle);
+  if (!c) return SQL_INVALID_HANDLE;
+  c->clear();
+  if (c->connected) return c->post("08002", "Connection name in use");
+  std::vector<Attribute> all = attributes(textArgument(in, inLength));
+  const bool named = std::any_of(all.begin(), all.end(),
+                                 [](const Attribute& a) { return upper(a.keyword) == "DATABASE"; });
+  if (!named) {
+    // putString's 01004, when the browse result is cut, stays with SQL_NEED_DATA.
+    putString(*c, "DATABASE:Database=?;*FAULT:Fault={none,crash,hang,overrun}=?", out, outCapacity,
+              outLength);
+    return c->done(SQL_NEED_DATA);
+  }
+  const SQLRETURN connected = connectWith(*c, all);
+  if (!ok(connected)) return connected;
+  const bool overrun = faultIn(c, "SQLBrowseConnect");
+  const SQLRETURN rc = putString(*c, completed(all), out, outCapacity, outLength);
+  if (overrun) overrunPast(c, out, outCapacity);
+  return c->done(rc);
+}

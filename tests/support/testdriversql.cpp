@@ -480,6 +480,29 @@ class Parser {
       column.sqlType = SQL_VARBINARY;
       column.size = sized(255);
       column.typeName = "VARBINARY";
+    } else if (typeName == "INTERVAL") {
+      // Held as the interval literal's characters: DAY, DAY TO SECOND, YEAR TO MONTH.
+      column.kind = Kind::text;
+      column.size = 25;
+      if (accept("DAY")) {
+        column.sqlType = SQL_INTERVAL_DAY;
+        column.typeName = "INTERVAL DAY";
+        if (accept("TO")) {
+          if (!accept("SECOND")) {
+            syntax();
+            return false;
+          }
+          column.sqlType = SQL_INTERVAL_DAY_TO_SECOND;
+          column.typeName = "INTERVAL DAY TO SECOND";
+          column.digits = 6;
+        }
+      } else if (accept("YEAR") && accept("TO") && accept("MONTH")) {
+        column.sqlType = SQL_INTERVAL_YEAR_TO_MONTH;
+        column.typeName = "INTERVAL YEAR TO MONTH";
+      } else {
+        syntax();
+        return false;
+      }
     } else {
       failure_ = {"42000", "Unknown data type " + typeName};
       return false;

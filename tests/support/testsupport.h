@@ -78,6 +78,7 @@ class TestOwnerWindow : public TOwnerWindow {
   std::optional<std::string> completeConnectionString(
       const std::string& connectionString,
       const std::vector<TConnectionKeyword>& keywords) override;
+  bool offersCompletion() const override { return true; }
 
   // The driver's records, in the order shown.
   std::vector<DiagnosticRecord> odbcErrors;

@@ -16,6 +16,8 @@
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "core/text.h"
+#include "tests/support/drivertest.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/windowtest.h"
 #include "ui/connectiondialog.h"
@@ -26,6 +28,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 QLineEdit* rowEdit(TConnectionDialog& dialog, const char* kind, int row) {
@@ -320,7 +323,9 @@ TEST_F(SQLite3CompletionFirst, CancelLeavesNoFileAndNoConnection) {
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(dialogs.boxes[1].text, cancelledBy(msgConnectFailed));
   EXPECT_EQ(window().workingCommunicator(), nullptr);
-  EXPECT_TRUE(loggedOperations().isEmpty());
+  // Each cancel logged, no attempt.
+  EXPECT_THAT(loggedLines(), ElementsAre(MatchesRegex(failedConnectPattern(logConnectCancelled)),
+                                         MatchesRegex(failedConnectPattern(logConnectCancelled))));
   EXPECT_THAT(files(), ElementsAre("Options.ini"));
   EXPECT_EQ(settings(), "[General]\nDriver=SQLite3\nConnectionString=" + bare + "\n");
 }
@@ -502,7 +507,49 @@ TEST_F(PostgreSQLUnicodeCompletion, RetriesRememberTheValuesAndPointAtThePasswor
   EXPECT_THAT(control<QLineEdit>("EdConnStr")->text().toStdString(), HasSubstr(password));
 }
 
-TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectWithoutATrace) {
+// psqlODBC says 08001 for every refusal: the message tells them apart. Each cause has its
+// heading and points at its value; only a refused login empties the password.
+TEST_F(PostgreSQLUnicodeCompletion,
+       EachRefusalCauseHasItsHeadingAndOnlyARefusedLoginEmptiesThePassword) {
+  struct Case {
+    const char* keyword;
+    const char* value;
+    TRefusalCause cause;
+    const char* focus;
+  };
+  for (const Case& c : {
+           Case{"Server", "no-such-host.invalid", TRefusalCause::unknownHost, "EdValue1"},
+           Case{"Database", "kalvar_no_such_database", TRefusalCause::databaseMissing, "EdValue3"},
+           Case{"PWD", "wrong", TRefusalCause::loginRefused, "EdValue5"},
+       }) {
+    SCOPED_TRACE(c.keyword);
+    dialogs = {};
+    QString heading;
+    QString focus;
+    std::string shownPassword;
+    answerRealDialog(dialogs, [&](TConnectionDialog& dialog) {
+      heading = dialog.findChild<QLabel*>("LblHeading")->text();
+      focus = dialog.focusWidget()->objectName();
+      for (const SeenRow& row : seenRows(dialog))
+        if (equalsIgnoringCase(row.keyword, "PWD")) shownPassword = row.value;
+      dialog.findChild<QPushButton*>("BtnCancel")->click();
+    });
+    const std::string refused = withAttribute(server, c.keyword, c.value);
+    writeSettings("[General]\nDriver=PostgreSQL Unicode\nConnectionString=" + refused + "\n");
+    openWindow();
+    control<QPushButton>("BtnTestConnectivity")->click();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].occasion, TCompletionOccasion::refusedFor(c.cause));
+    EXPECT_EQ(heading, TConnectionDialog::heading(TCompletionOccasion::refusedFor(c.cause)));
+    EXPECT_EQ(focus, c.focus);
+    // Compared, not printed: the test server's password.
+    EXPECT_EQ(shownPassword == password, c.cause != TRefusalCause::loginRefused);
+    EXPECT_EQ(shownPassword.empty(), c.cause == TRefusalCause::loginRefused);
+    closeWindow();
+  }
+}
+
+TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectLeavingOnlyItsLogLine) {
   const auto before = sessions();
   ASSERT_TRUE(before);
   fillAndPress(false);
@@ -512,7 +559,8 @@ TEST_F(PostgreSQLUnicodeCompletion, CancelEndsTheConnectWithoutATrace) {
   EXPECT_THAT(dialogs.requests[0].driverMessage, IsEmpty());  // before any attempt
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, cancelledBy(msgConnectionTestFailed));
-  EXPECT_TRUE(loggedOperations().isEmpty());
+  // No attempt: the cancel alone is logged.
+  EXPECT_THAT(loggedLines(), ElementsAre(MatchesRegex(failedConnectPattern(logConnectCancelled))));
   EXPECT_EQ(control<QLineEdit>("EdConnStr")->text().toStdString(), bare);
 
   // Entering a page: the same dialog, cancelled, ends on page 0 with the error box.

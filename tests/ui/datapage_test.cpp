@@ -73,7 +73,7 @@ constexpr ButtonStates filledTables{false, false, true, true};
 constexpr ButtonStates readOnly{false, false, false, false};
 
 const std::vector<std::string> questionsWithTables{"tablesExist", "dataExist", "isReadOnly",
-                                                   "canDropTables"};
+                                                   "canDropTables", "countRows"};
 const std::vector<std::string> questionsWithoutTables{"tablesExist", "dataExist", "isReadOnly",
                                                       "canCreateTables"};
 
@@ -417,7 +417,9 @@ TEST_P(DataPage, FailedFetchShowsItsBoxOnceAndNeverInsideAPaintOrACellRequest) {
   EXPECT_FALSE(dialogs.boxes[1].painting);
 }
 
-TEST_P(DataPage, ConflictTestIsReportedDoneOnlyWhenItsRunCompletes) {
+// The closing box carries the verdict the battery gives (a fault with the warning icon), "Test
+// byl dokončen" only when the run completed; the log line is marked by the verdict.
+TEST_P(DataPage, ConflictTestsClosingBoxCarriesItsVerdict) {
   openAndEnter();
   click("BtnCreateTables");
   // The sample data's branch and tellers, which the test works on.
@@ -425,24 +427,29 @@ TEST_P(DataPage, ConflictTestIsReportedDoneOnlyWhenItsRunCompletes) {
   for (int tid = 0; tid < 10; ++tid)
     run("INSERT INTO tellers VALUES (" + std::to_string(tid) + ", 0, 0, 'filler')");
   clickItem(2);
+  // MariaDB lets both positioned updates through and changes every row; SQLite and psqlODBC
+  // refuse them without claiming them.
+  const bool completes = backend() == Backend::MariaDB;
+  const QString verdict = QString::fromUtf8(
+      completes ? "Verdikt: chyba ovladače (fault) – změnily se i řádky, na kterých kurzor "
+                  "nestál: Tid 0, 2, 3, 4, 5, 6, 7, 8, 9."
+                : "Verdikt: nepodporováno (unsupported) – ovladač neohlašuje poziční změnu "
+                  "(SQL_CA1_POSITIONED_UPDATE).");
   for (int type : {0, 1}) {
     SCOPED_TRACE(type);
     control<QComboBox>("CBType")->setCurrentIndex(type);
     click("BtnStartCR");
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0], "dataExist");
-    // MariaDB lets both positioned updates through; SQLite has no positioned update.
-    const bool completes = backend() == Backend::MariaDB;
     EXPECT_EQ(trace[1], completes ? "recordLockTest true" : "recordLockTest false");
-    int finished = 0;
-    for (const ShownBox& box : dialogs.boxes)
-      if (box.text == QString::fromUtf8(msgTestFinished)) {
-        ++finished;
-        EXPECT_EQ(box.caption, "Information");
-        EXPECT_TRUE(box.hourglass);
-      }
-    EXPECT_EQ(finished, completes ? 1 : 0);
-    // However it ended, the memo's last line says how, and the log has the operation.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const ShownBox& box = dialogs.boxes[0];
+    EXPECT_EQ(box.caption, "Information");
+    EXPECT_EQ(box.text,
+              completes ? QString::fromUtf8(msgTestFinished) + "\n\n" + verdict : verdict);
+    EXPECT_EQ(box.icon, completes ? QMessageBox::Warning : QMessageBox::Information);
+    EXPECT_TRUE(box.hourglass);
+    // The memo's last line says how the run ended and ends with the same verdict.
     const QStringList memo = lines(control<QPlainTextEdit>("MeCRProgress"));
     ASSERT_FALSE(memo.isEmpty());
     EXPECT_TRUE(memo.back().startsWith(QString::fromUtf8(
@@ -450,8 +457,39 @@ TEST_P(DataPage, ConflictTestIsReportedDoneOnlyWhenItsRunCompletes) {
                     "řádku změnil 10 řádků"
                   : "Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [")))
         << memo.back().toStdString();
+    EXPECT_TRUE(memo.back().endsWith(" " + verdict)) << memo.back().toStdString();
     EXPECT_EQ(loggedOperations().count(QString::fromUtf8(opRecordLockTest)), type + 1);
+    const QString logged = lines(control<QPlainTextEdit>("MeOpDuration")).back();
+    EXPECT_TRUE(logged.endsWith(QString::fromUtf8(completes ? logFailedMark : logUnsupportedMark)))
+        << logged.toStdString();
   }
+}
+
+// A fill ended half way keeps the tables committed before (branches and tellers whole, accounts
+// empty): "Generování" is disabled, and the rows of each table say why.
+TEST_P(DataPage, EachTablesRowsExplainAHalfFilledSchema) {
+  openAndEnter();
+  click("BtnCreateTables");
+  auto* rows = control<QLabel>("LblRows");
+  EXPECT_TRUE(rows->isVisible());
+  EXPECT_EQ(
+      rows->text(),
+      QString::fromUtf8("Řádků v tabulkách: branches 0 · tellers 0 · accounts 0 · history 0"));
+  run("INSERT INTO branches VALUES (0, 0, 'filler')");
+  for (int tid = 0; tid < 10; ++tid)
+    run("INSERT INTO tellers VALUES (" + std::to_string(tid) + ", 0, 0, 'filler')");
+  clickItem(1);
+  EXPECT_EQ(buttons(), filledTables);
+  EXPECT_EQ(
+      rows->text(),
+      QString::fromUtf8("Řádků v tabulkách: branches 1 · tellers 10 · accounts 0 · history 0"));
+  click("BtnClearData");
+  EXPECT_EQ(
+      rows->text(),
+      QString::fromUtf8("Řádků v tabulkách: branches 0 · tellers 0 · accounts 0 · history 0"));
+  click("BtnDropTables");
+  EXPECT_FALSE(rows->isVisible());
+  EXPECT_TRUE(rows->text().isEmpty());
 }
 
 // Emptying succeeds when some tables are empty already, as after a failed fill: SQLite3 ODBC
@@ -705,9 +743,13 @@ TEST_F(PostgreSQLUnicodeReadOnly, DisablesEveryButtonWhateverTheTablesHold) {
   clickItem(4);
   trace.clear();
   enterDataPage();  // the same connection, the page's questions asked again
-  EXPECT_EQ(trace, concatenated({questions, {"prepare 0"}}));
+  EXPECT_EQ(trace, concatenated({questions, {"countRows", "prepare 0"}}));
   EXPECT_EQ(buttons(), readOnly);
   EXPECT_TRUE(tablesShown());
+  // The tables that are not there cannot be counted.
+  EXPECT_EQ(
+      control<QLabel>("LblRows")->text(),
+      QString::fromUtf8("Řádků v tabulkách: branches 1 · tellers ? · accounts ? · history ?"));
   EXPECT_EQ(count(), "# 1");
   EXPECT_EQ(cell(2, 1), "0");
 }

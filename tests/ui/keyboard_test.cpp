@@ -279,10 +279,10 @@ TEST_F(WindowTest, EveryHandlerThatReachesTheDatabaseShowsTheHourglass) {
            Step{"creating the tables",
                 button("BtnCreateTables"),
                 {"createTables", "tablesExist", "dataExist", "isReadOnly", "canDropTables",
-                 "prepareTableForBrowsing"}},
+                 "countRows", "prepareTableForBrowsing"}},
            Step{"entering the data page again",
                 [this] { clickItem(1); },
-                {"tablesExist", "dataExist", "isReadOnly", "canDropTables",
+                {"tablesExist", "dataExist", "isReadOnly", "canDropTables", "countRows",
                  "prepareTableForBrowsing", "unprepareTableForBrowsing"}},
            Step{"changing the tab",
                 [this] { control<QTabBar>("TCTables")->setCurrentIndex(1); },
@@ -309,6 +309,32 @@ TEST_F(WindowTest, EveryHandlerThatReachesTheDatabaseShowsTheHourglass) {
     EXPECT_EQ(names, step.calls);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
+}
+
+// A button that an operation disables hands the focus to a control that destroys nothing, not
+// along the tab order: after a fill that would be "Smazání tabulek", and the next Space would
+// drop the tables.
+TEST_F(KeyboardTest, AfterAnOperationTheFocusIsOnAControlThatDestroysNothing) {
+  openActiveWindow();
+  clickItem(1);
+  for (const auto& [button, after] : std::vector<std::pair<const char*, const char*>>{
+           {"BtnCreateTables", "BtnGenData"},
+           {"BtnGenData", "SGData"},
+           {"BtnClearData", "BtnGenData"},
+           {"BtnDropTables", "BtnCreateTables"},
+       }) {
+    SCOPED_TRACE(button);
+    control<QPushButton>(button)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focused(), button);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(control<QPushButton>(button)->isEnabled());
+    EXPECT_EQ(focused(), after);
+  }
+  // Choosing the page with filled tables passes emptying and dropping over too.
+  control<QPushButton>("BtnCreateTables")->click();
+  control<QPushButton>("BtnGenData")->click();
+  clickItem(1);
+  EXPECT_EQ(focused(), "TCTables");
 }
 
 }  // namespace

@@ -43,7 +43,9 @@
 namespace kalvar::test {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using namespace std::chrono_literals;
 
 using Clock = std::chrono::steady_clock;
@@ -322,7 +324,7 @@ TEST_P(Liveness, InputDuringTheFillReachesNoHandler) {
 
   std::vector<std::string> expected = before;
   for (const char* operation : {"generateData", "tablesExist", "dataExist", "isReadOnly",
-                                "canDropTables", "prepareTableForBrowsing"})
+                                "canDropTables", "countRows", "prepareTableForBrowsing"})
     expected.push_back(operation);
   EXPECT_EQ(operationsSeen(), expected);
   EXPECT_EQ(shownPage(), 1);
@@ -502,7 +504,10 @@ TEST_P(SilentServerConnect, EndsByItselfShowingTheWaitAndTheCause) {
   EXPECT_EQ(shownPage(), 0);
   EXPECT_EQ(highlightedItem(), 0);
   EXPECT_EQ(window().workingCommunicator(), nullptr);
-  EXPECT_TRUE(loggedOperations().isEmpty());
+  // The time-out with the driver's record, then the cancel, each logged as failed.
+  EXPECT_THAT(loggedLines(),
+              ElementsAre(MatchesRegex(failedConnectPattern(logConnectTimedOut, true)),
+                          MatchesRegex(failedConnectPattern(logConnectCancelled))));
   EXPECT_TRUE(window().isVisible());
   EXPECT_EQ(settings(), "[General]\nDriver=" + c.driver + "\nConnectionString=" + stored + "\n");
 }
@@ -533,7 +538,7 @@ TEST_P(SilentServerConnect, GivingUpEndsTheConnectAtOnce) {
   EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(msgConnectionTestFailed) +
                                        QString::fromUtf8("\nČekání na ovladač bylo ukončeno."));
   EXPECT_EQ(waitDialog(), nullptr);
-  EXPECT_TRUE(loggedOperations().isEmpty());
+  EXPECT_THAT(loggedLines(), ElementsAre(MatchesRegex(failedConnectPattern(logConnectGivenUp))));
   EXPECT_EQ(connectAttemptsStillInDrivers(), before + 1);
 
   // The window works meanwhile: the next test connects SQLite3 while the attempt still waits.

@@ -181,9 +181,18 @@ TEST(Translation, ConflictTestLinesAreWordedInTheWindowsLanguage) {
     return LockTestEvent{LockTestUpdate{editor, failed, rows, withInfo, message}};
   };
   const auto stopped = [](LockTestStep::Kind kind, int editor,
-                          std::optional<DiagnosticRecord> record, const std::string& code = {}) {
-    return LockTestEvent{
-        LockTestStopped{LockTestStep{kind, editor, "tellers", "Tid"}, std::move(record), code}};
+                          std::optional<DiagnosticRecord> record, const std::string& code = {},
+                          std::optional<ConflictVerdict> verdict = std::nullopt) {
+    return LockTestEvent{LockTestStopped{LockTestStep{kind, editor, "tellers", "Tid"},
+                                         std::move(record), code, std::move(verdict)}};
+  };
+  const auto verdict = [](ConflictVerdict::Kind kind, ConflictVerdict::Reason reason,
+                          std::vector<std::string> keys = {}) {
+    ConflictVerdict judged;
+    judged.kind = kind;
+    judged.reason = reason;
+    judged.keys = std::move(keys);
+    return judged;
   };
   struct Case {
     LockTestEvent event;
@@ -230,14 +239,37 @@ TEST(Translation, ConflictTestLinesAreWordedInTheWindowsLanguage) {
        "Outcome: the test stopped at the step “Putting the value 'filler' back into table "
        "tellers”: "
        "SQL_SUCCESS_WITH_INFO, the driver gave no reason"},
-      {LockTestEvent{LockTestCompleted{{1, 1}}},
+      {LockTestEvent{LockTestCompleted{{1, 1}, std::nullopt}},
        "Výsledek: test proběhl celý, každá změna změnila jeden řádek.",
        "Outcome: the test ran whole, every update changed one row."},
-      {LockTestEvent{LockTestCompleted{{10, -1}}},
+      {LockTestEvent{LockTestCompleted{{10, -1}, std::nullopt}},
        "Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil 10 řádků (změna 1) a "
        "neuvedl kolik (změna 2).",
        "Outcome: the test ran whole, but instead of one row the driver changed 10 rows (update 1) "
        "and it did not say how many (update 2)."},
+      // The verdict ends the outcome line, the keys as they came.
+      {LockTestEvent{LockTestCompleted{
+           {10, 0}, verdict(ConflictVerdict::fault, ConflictVerdict::othersChanged, {"0", "2"})}},
+       "Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil 10 řádků (změna 1) a "
+       "0 řádků (změna 2). Verdikt: chyba ovladače (fault) – změnily se i řádky, na kterých "
+       "kurzor nestál: Tid 0, 2.",
+       "Outcome: the test ran whole, but instead of one row the driver changed 10 rows (update 1) "
+       "and 0 rows (update 2). Verdict: fault – rows the cursor did not stand on changed too: "
+       "Tid 0, 2."},
+      {LockTestEvent{LockTestCompleted{
+           {1, 1}, verdict(ConflictVerdict::pass, ConflictVerdict::onlyRowUnderCursor)}},
+       "Výsledek: test proběhl celý, každá změna změnila jeden řádek. Verdikt: v pořádku (pass) – "
+       "změnil se jen řádek pod kurzorem.",
+       "Outcome: the test ran whole, every update changed one row. Verdict: pass – only the row "
+       "under the cursor changed."},
+      {stopped(LockTestStep::changingRow, 1, DiagnosticRecord{"42000", 7, "syntax"}, {},
+               verdict(ConflictVerdict::unsupported, ConflictVerdict::notClaimed)),
+       "Výsledek: test se zastavil v kroku „1: Měním řádek ...“: [42000] syntax (native 7) "
+       "Verdikt: nepodporováno (unsupported) – ovladač neohlašuje poziční změnu "
+       "(SQL_CA1_POSITIONED_UPDATE).",
+       "Outcome: the test stopped at the step “1: Changing the row ...”: [42000] syntax (native 7) "
+       "Verdict: unsupported – the driver does not claim positioned updates "
+       "(SQL_CA1_POSITIONED_UPDATE)."},
   };
   QPlainTextEdit czechEdit;
   QPlainTextEdit englishEdit;

@@ -33,6 +33,7 @@ const char* methodOf(const char* operation) {
       {&opGetInfo, "getInfo"},
       {&opRecordLockTest, "recordLockTest"},
       {&opReportErrors, "reportErrors"},
+      {&opCountRows, "countRows"},
   };
   for (const auto& entry : methods)
     if (std::strcmp(*entry.operation, operation) == 0) return entry.method;

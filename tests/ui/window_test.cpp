@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +17,8 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
@@ -28,6 +33,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 const QString connectOp = QString::fromUtf8(opConnect);
@@ -212,7 +218,9 @@ TEST_F(WindowTest, ConnectivityTestShowsItsResultAndKeepsNoConnection) {
       EXPECT_THAT(stored.toStdString(), HasSubstr("Database=" + (folder / "kalvar.db").string()));
       EXPECT_THAT(*settings(), HasSubstr("ConnectionString=" + stored.toStdString() + "\n"));
     } else {
-      EXPECT_TRUE(loggedOperations().isEmpty());
+      EXPECT_THAT(loggedLines(),
+                  ElementsAre(MatchesRegex(failedConnectPattern(logConnectRefused, true)),
+                              MatchesRegex(failedConnectPattern(logConnectCancelled))));
       EXPECT_EQ(stored.toStdString(), connection);
       ASSERT_EQ(dialogs.requests.size(), 1u);  // completion offered, and cancelled
       EXPECT_THAT(dialogs.requests[0].driverMessage, HasSubstr("connect failed"));
@@ -276,7 +284,12 @@ TEST_F(WindowTest, FailedConnectReturnsToPageZeroWithTheErrorBox) {
     EXPECT_EQ(dialogs.boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(dialogs.boxes[0].hourglass);
   }
-  EXPECT_TRUE(loggedOperations().isEmpty());
+  // Each entry's refusal and cancel logged, nothing else.
+  const auto logged = loggedLines();
+  ASSERT_EQ(logged.size(), 6u);
+  for (std::size_t i = 0; i < logged.size(); ++i)
+    EXPECT_THAT(logged[i], MatchesRegex(failedConnectPattern(
+                               i % 2 == 0 ? logConnectRefused : logConnectCancelled, i % 2 == 0)));
   EXPECT_TRUE(control<QLabel>("LblTypeDescr")->text().isEmpty());
   EXPECT_TRUE(control<QPlainTextEdit>("MeInfo")->toPlainText().isEmpty());
 }
@@ -456,6 +469,60 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Reconnect,
 // Named so that the PostgreSQL Unicode window run takes it, under that database's lock.
 INSTANTIATE_TEST_SUITE_P(PostgreSQLUnicode, Reconnect,
                          ::testing::Values(driverCase("PostgreSQLUnicode")), driverCaseName);
+
+// Ctrl+S in the log saves it through the file chooser, each line after the clock time it was
+// written at; the whole log copied is the same text. Elsewhere Ctrl+S saves nothing.
+TEST_F(WindowTest, LogIsSavedAndCopiedWithTheClockTimeOfEachLine) {
+  useSqlite();
+  openWindow();
+  window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+  control<QPushButton>("BtnTestConnectivity")->click();
+  const QDateTime after = QDateTime::currentDateTime().addMSecs(1);
+  const std::string saved = (folder / "saved log.txt").string();
+  dialogs.saveAnswer = [&](const QString&) { return QString::fromStdString(saved); };
+
+  control<QPushButton>("BtnTestConnectivity")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(dialogs.suggestedFiles.empty()) << "saved from outside the log";
+
+  auto* log = control<QPlainTextEdit>("MeOpDuration");
+  log->setFocus();
+  QTest::keyClick(log, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(dialogs.suggestedFiles.size(), 1u);
+  EXPECT_TRUE(dialogs.suggestedFiles[0].endsWith(".txt"));
+  std::ifstream file(saved);
+  ASSERT_TRUE(file) << saved;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  QStringList lines = QString::fromStdString(text).split('\n');
+  ASSERT_EQ(lines.size(), 3);  // two lines, each ended
+  EXPECT_TRUE(lines[2].isEmpty());
+  lines.removeLast();
+  const QStringList shown = WindowTest::lines(log);
+  for (int i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].toStdString());
+    const QStringList parts = lines[i].split('\t');
+    ASSERT_EQ(parts.size(), 2);
+    const QDateTime at = QDateTime::fromString(parts[0], "yyyy-MM-dd HH:mm:ss.zzz");
+    ASSERT_TRUE(at.isValid());
+    EXPECT_LE(before, at);
+    EXPECT_LE(at, after);
+    EXPECT_EQ(parts[1], shown[i]);
+  }
+  EXPECT_TRUE(lines[0].contains(QString::fromUtf8(opConnect)));
+  EXPECT_TRUE(lines[1].contains(QString::fromUtf8(opDisconnect)));
+
+  control<QAction>("ActCopyLog")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
+
+  // A file that cannot be written is an error box; nothing is left half written.
+  dialogs.saveAnswer = [&](const QString&) { return QStringLiteral("/nonexistent/log.txt"); };
+  QTest::keyClick(log, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_FALSE(dialogs.boxes.empty());
+  EXPECT_EQ(dialogs.boxes.back().caption, "Error");
+  EXPECT_TRUE(dialogs.boxes.back().text.contains("/nonexistent/log.txt"));
+}
 
 }  // namespace
 }  // namespace kalvar::test

@@ -33,6 +33,12 @@ bool RecordingDialogs::confirm(QWidget*, const QString&, const QString& text) {
   return confirmAnswer && confirmAnswer();
 }
 
+std::optional<QString> RecordingDialogs::chooseFileToSave(QWidget*, const QString&,
+                                                          const QString& suggested) {
+  suggestedFiles.push_back(suggested);
+  return saveAnswer ? saveAnswer(suggested) : std::nullopt;
+}
+
 void WindowTest::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kalvar-window-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -105,8 +111,15 @@ QStringList WindowTest::lines(QPlainTextEdit* edit) {
 QStringList WindowTest::loggedOperations() {
   QStringList operations;
   for (const QString& line : lines(control<QPlainTextEdit>("MeOpDuration")))
-    operations.append(line.left(line.lastIndexOf(QLatin1String(": "))));
+    operations.append(line.left(line.indexOf(QLatin1String(": "))));
   return operations;
+}
+
+std::vector<std::string> WindowTest::loggedLines() {
+  std::vector<std::string> shown;
+  for (const QString& line : lines(control<QPlainTextEdit>("MeOpDuration")))
+    shown.push_back(line.toStdString());
+  return shown;
 }
 
 void SchemaWindowTest::useDatabase(const DriverCase& driverCase) {

@@ -52,6 +52,8 @@ class RecordingDialogs : public TMessageDialogs {
       QWidget* parent, const std::string& connectionString, const std::string& driverMessage,
       const std::vector<TConnectionKeyword>& keywords, TCompletionOccasion occasion) override;
   bool confirm(QWidget* parent, const QString& caption, const QString& text) override;
+  std::optional<QString> chooseFileToSave(QWidget* parent, const QString& caption,
+                                          const QString& suggested) override;
 
   std::vector<ShownBox> boxes;
   struct Request {
@@ -66,6 +68,9 @@ class RecordingDialogs : public TMessageDialogs {
   // The questions asked (their texts), and the answer given to each of them.
   std::vector<QString> questions;
   std::function<bool()> confirmAnswer;
+  // The names the file chooser suggested, and what answers it; none cancels.
+  std::vector<QString> suggestedFiles;
+  std::function<std::optional<QString>(const QString& suggested)> saveAnswer;
 };
 
 class WindowTest : public ::testing::Test {
@@ -101,8 +106,10 @@ class WindowTest : public ::testing::Test {
   void pressKeyOnBar(int key);
   int highlightedItem();
   int shownPage();
-  // The duration log's lines, each cut before its ": " and the duration.
+  // The duration log's lines, each cut before its first ": " and the duration.
   QStringList loggedOperations();
+  // The duration log's lines as shown.
+  std::vector<std::string> loggedLines();
   static QStringList lines(QPlainTextEdit* edit);
 
   RecordingDialogs dialogs;

@@ -224,10 +224,6 @@
         <translation>The function unprepareTableForBrowsing failed.</translation>
     </message>
     <message>
-        <source>Ovladač neuvedl, kolik řádků změnil</source>
-        <translation>The driver did not say how many rows it changed</translation>
-    </message>
-    <message>
         <source>Odpojení od datového zdroje</source>
         <translation>Disconnecting from the data source</translation>
     </message>
@@ -348,14 +344,6 @@
         <translation>Getting the cursor names</translation>
     </message>
     <message>
-        <source>Měním řádek ...</source>
-        <translation>Changing the row ...</translation>
-    </message>
-    <message>
-        <source>Řádek změněn</source>
-        <translation>Row changed</translation>
-    </message>
-    <message>
         <source>Zavření kurzorů a uvolnění příkazů</source>
         <translation>Closing the cursors and freeing the statements</translation>
     </message>
@@ -424,14 +412,6 @@ Opravdu chcete program ukončit?</source>
 Do you really want to quit?</translation>
     </message>
     <message>
-        <source>Ovladač změnil </source>
-        <translation>The driver changed </translation>
-    </message>
-    <message>
-        <source> místo jednoho</source>
-        <translation> instead of one</translation>
-    </message>
-    <message>
         <source>řádek</source>
         <translation>row</translation>
     </message>
@@ -444,56 +424,12 @@ Do you really want to quit?</translation>
         <translation>rows</translation>
     </message>
     <message>
-        <source>: Vybrání řádku tabulky </source>
-        <translation>: Selecting the row of table </translation>
-    </message>
-    <message>
-        <source>: Vybrání všech řádků tabulky </source>
-        <translation>: Selecting all rows of table </translation>
-    </message>
-    <message>
-        <source> kde </source>
-        <translation> where </translation>
-    </message>
-    <message>
-        <source>: Přemístění kurzoru na řádek s </source>
-        <translation>: Moving the cursor to the row with </translation>
-    </message>
-    <message>
-        <source>Při změně řádku došlo k chybě - </source>
-        <translation>An error occurred while changing the row - </translation>
-    </message>
-    <message>
-        <source>Vrácení hodnoty &apos;filler&apos; do tabulky </source>
-        <translation>Putting the value &apos;filler&apos; back into table </translation>
-    </message>
-    <message>
-        <source>Výsledek: test se zastavil v kroku „</source>
-        <translation>Outcome: the test stopped at the step “</translation>
-    </message>
-    <message>
-        <source>, ovladač neuvedl důvod</source>
-        <translation>, the driver gave no reason</translation>
-    </message>
-    <message>
         <source>Výsledek: test proběhl celý, každá změna změnila jeden řádek.</source>
         <translation>Outcome: the test ran whole, every update changed one row.</translation>
     </message>
     <message>
-        <source>Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil </source>
-        <translation>Outcome: the test ran whole, but instead of one row the driver changed </translation>
-    </message>
-    <message>
         <source>neuvedl kolik</source>
         <translation>it did not say how many</translation>
-    </message>
-    <message>
-        <source> (změna </source>
-        <translation> (update </translation>
-    </message>
-    <message>
-        <source>) a </source>
-        <translation>) and </translation>
     </message>
     <message>
         <source>Ovladač odmítl odpojení. Neukončená transakce byla odvolána a spojení bylo ukončeno.</source>
@@ -524,8 +460,104 @@ Do you really want to quit?</translation>
         <translation>The driver “%1” is not installed properly: the driver manager cannot load its library.</translation>
     </message>
     <message>
-        <source>“: </source>
-        <translation>”: </translation>
+        <source>Verdikt: v pořádku (pass) – změnil se jen řádek pod kurzorem.</source>
+        <translation>Verdict: pass – only the row under the cursor changed.</translation>
+    </message>
+    <message>
+        <source>Verdikt: nepodporováno (unsupported) – ovladač neohlašuje poziční změnu (SQL_CA1_POSITIONED_UPDATE).</source>
+        <translation>Verdict: unsupported – the driver does not claim positioned updates (SQL_CA1_POSITIONED_UPDATE).</translation>
+    </message>
+    <message>
+        <source>Verdikt: nepodporováno (unsupported) – ovladač ohlašuje poziční změnu (SQL_CA1_POSITIONED_UPDATE), ale výběr testu nemá FOR UPDATE.</source>
+        <translation>Verdict: unsupported – the driver claims positioned updates (SQL_CA1_POSITIONED_UPDATE), but the test&apos;s SELECT has no FOR UPDATE.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – změnily se i řádky, na kterých kurzor nestál: %1 %2.</source>
+        <translation>Verdict: fault – rows the cursor did not stand on changed too: %1 %2.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – změny selhaly, a přesto se změnily řádky: %1 %2.</source>
+        <translation>Verdict: fault – the updates failed, yet rows changed: %1 %2.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – ovladač hlásil úspěch, ale řádek pod kurzorem se nezměnil.</source>
+        <translation>Verdict: fault – the driver reported success, but the row under the cursor did not change.</translation>
+    </message>
+    <message>
+        <source>Verdikt: chyba ovladače (fault) – úspěšných změn bylo %3, trigger viděl přepsaných řádků %4.</source>
+        <translation>Verdict: fault – %3 updates succeeded, the trigger saw %4 rows rewritten.</translation>
+    </message>
+    <message>
+        <source> (nepodporováno)</source>
+        <translation> (unsupported)</translation>
+    </message>
+    <message>
+        <source>ovladač odmítl připojení</source>
+        <translation>the driver refused the connection</translation>
+    </message>
+    <message>
+        <source>server neodpověděl včas</source>
+        <translation>the server did not answer in time</translation>
+    </message>
+    <message>
+        <source>uživatel přestal čekat na ovladač</source>
+        <translation>the user stopped waiting for the driver</translation>
+    </message>
+    <message>
+        <source>uživatel zrušil doplnění přihlašovacího řetězce</source>
+        <translation>the user cancelled completing the connection string</translation>
+    </message>
+    <message>
+        <source>správce ovladačů nepřidělil spojení</source>
+        <translation>the driver manager allocated no connection</translation>
+    </message>
+    <message>
+        <source>Jméno serveru se nepodařilo přeložit na adresu. Zkontrolujte prosím jméno serveru:</source>
+        <translation>The server&apos;s name could not be resolved to an address. Please check the server&apos;s name:</translation>
+    </message>
+    <message>
+        <source>K adrese serveru nevede žádná cesta v síti. Zkontrolujte prosím adresu serveru a připojení k síti:</source>
+        <translation>No network route leads to the server&apos;s address. Please check the server&apos;s address and the network connection:</translation>
+    </message>
+    <message>
+        <source>Databáze tohoto jména na serveru není, nebo k ní uživatel nemá přístup. Zkontrolujte prosím jméno databáze:</source>
+        <translation>The server has no database of this name, or the user may not use it. Please check the database&apos;s name:</translation>
+    </message>
+    <message>
+        <source>Počet řádků v každé testovací tabulce</source>
+        <translation>The number of rows in each test table</translation>
+    </message>
+    <message>
+        <source>Zjištění počtu řádků v testovacích tabulkách</source>
+        <translation>Counting the rows of the test tables</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit protokol…</source>
+        <translation>&amp;Save the log…</translation>
+    </message>
+    <message>
+        <source>Kopírovat &amp;celý protokol</source>
+        <translation>Copy the &amp;whole log</translation>
+    </message>
+    <message>
+        <source>Uložit protokol</source>
+        <translation>Save the log</translation>
+    </message>
+    <message>
+        <source>Protokol se nepodařilo uložit do %1: %2</source>
+        <translation>The log could not be saved to %1: %2</translation>
+    </message>
+    <message>
+        <source>Textové soubory (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>Řádků v tabulkách: %1</source>
+        <translation>Rows in the tables: %1</translation>
     </message>
     <message>
         <source>pokaždé %1</source>
@@ -762,6 +794,62 @@ Do you really want to quit?</translation>
     <message>
         <source>Konformita ovladače</source>
         <translation>Driver conformance</translation>
+    </message>
+    <message>
+        <source>%1: Řádek změněn</source>
+        <translation>%1: Row changed</translation>
+    </message>
+    <message>
+        <source>%1: Ovladač změnil %2 místo jednoho</source>
+        <translation>%1: The driver changed %2 instead of one</translation>
+    </message>
+    <message>
+        <source>%1: Ovladač neuvedl, kolik řádků změnil</source>
+        <translation>%1: The driver did not say how many rows it changed</translation>
+    </message>
+    <message>
+        <source>%1: Měním řádek ...</source>
+        <translation>%1: Changing the row ...</translation>
+    </message>
+    <message>
+        <source>%1: Vybrání řádku tabulky %2 kde %3=1</source>
+        <translation>%1: Selecting the row of table %2 where %3=1</translation>
+    </message>
+    <message>
+        <source>%1: Vybrání všech řádků tabulky %2</source>
+        <translation>%1: Selecting all rows of table %2</translation>
+    </message>
+    <message>
+        <source>%1: Přemístění kurzoru na řádek s %2=1</source>
+        <translation>%1: Moving the cursor to the row with %2=1</translation>
+    </message>
+    <message>
+        <source>%1: Při změně řádku došlo k chybě - %2</source>
+        <translation>%1: An error occurred while changing the row - %2</translation>
+    </message>
+    <message>
+        <source>Vrácení hodnoty &apos;filler&apos; do tabulky %1</source>
+        <translation>Putting the value &apos;filler&apos; back into table %1</translation>
+    </message>
+    <message>
+        <source>Výsledek: test se zastavil v kroku „%1“: [%2] %3 (native %4)</source>
+        <translation>Outcome: the test stopped at the step “%1”: [%2] %3 (native %4)</translation>
+    </message>
+    <message>
+        <source>Výsledek: test se zastavil v kroku „%1“: %2, ovladač neuvedl důvod</source>
+        <translation>Outcome: the test stopped at the step “%1”: %2, the driver gave no reason</translation>
+    </message>
+    <message>
+        <source>Výsledek: test proběhl celý, ale ovladač místo jednoho řádku změnil %1.</source>
+        <translation>Outcome: the test ran whole, but instead of one row the driver changed %1.</translation>
+    </message>
+    <message>
+        <source>%1 (změna %2)</source>
+        <translation>%1 (update %2)</translation>
+    </message>
+    <message>
+        <source> a </source>
+        <translation> and </translation>
     </message>
 </context>
 </TS>
