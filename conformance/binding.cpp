@@ -1185,12 +1185,18 @@ void runCase(CheckRun& run, const BindCase& c) {
   if (!one.empty() || !many.empty()) {
     const std::string seen = one + (one.empty() || many.empty() ? "" : "; ") + many;
     // A driver that takes no wide characters at all refuses SQL_C_WCHAR with 07006 or HYC00 (an
-    // ANSI driver: whether it must convert for the application the reference leaves open), as the
-    // long-data group takes it too: a decline, not a wrong conversion.
+    // ANSI driver: the driver manager may convert for it instead), as the long-data group takes
+    // it too: a decline, not a wrong conversion. A driver with W entry points converts its SQL
+    // types to every C type of the tables itself: its 07006 stays a fault.
     const bool wideRefused =
         c.cType == SQL_C_WCHAR && c.outcome != Outcome::failed &&
         (seen.find("[07006]") != std::string::npos || seen.find("[HYC00]") != std::string::npos) &&
         seen.find("wrote") == std::string::npos;
+    if (wideRefused && seen.find("[HYC00]") == std::string::npos) {
+      const auto wide = driverExports(run, "SQLGetInfoW");
+      if (run.decided()) return;
+      if (wide && *wide) return run.fault(seen + " (from a driver with W entry points)");
+    }
     if (wideRefused) return run.unsupported("SQL_C_WCHAR refused: " + seen);
     return run.fault(seen);
   }

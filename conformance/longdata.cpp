@@ -538,9 +538,24 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
       return run.fault(what + ": " + run.lastDescription() +
                        " after the last piece, expected SQL_NO_DATA");
     if (!succeeded(rc)) {
-      // Character data converts to every C type of the tables: 07006 here is no decline.
-      if (piece == 0 && cType == SQL_C_WCHAR && (hasState(run, "HYC00") || hasState(run, "HY003")))
-        return run.unsupported("SQL_C_WCHAR refused: " + run.lastDescription());
+      if (piece == 0 && cType == SQL_C_WCHAR) {
+        // A driver converts the SQL types it has to every C type of the tables: its 07006 is no
+        // decline. For a driver without W entry points the driver manager may convert as well,
+        // so there the refusal is nobody's fault alone.
+        const std::string refused = run.lastDescription();
+        const bool declined = hasState(run, "HYC00") || hasState(run, "HY003");
+        const bool restricted = hasState(run, "07006");
+        if (declined) return run.unsupported("SQL_C_WCHAR refused: " + refused);
+        if (restricted) {
+          const auto wide = driverExports(run, "SQLGetInfoW");
+          if (run.decided()) return;
+          if (!wide || !*wide)
+            return run.unsupported("SQL_C_WCHAR refused by a driver without W entry points: " +
+                                   refused);
+          return run.fault(what + ": " + refused +
+                           " from a driver with W entry points, for character data");
+        }
+      }
       return run.fault(what + ": " + run.lastDescription());
     }
     if (length == SQL_NULL_DATA) return run.fault(what + ": SQL_NULL_DATA for the long value");
@@ -699,8 +714,9 @@ CheckGroup longdataGroup() {
            "SQL_SUCCESS, then SQL_NO_DATA; the pieces make the value",
            longTextAsChar},
           {"longTextAsWchar",
-           "SQLGetData: the same text in pieces as SQL_C_WCHAR (UTF-16); drivers convert the SQL "
-           "types they support to every C type of the tables (07006 is no decline)",
+           "SQLGetData: the same text in pieces as SQL_C_WCHAR (UTF-16); a driver converts the "
+           "SQL types it supports to every C type of the tables, so a driver with W entry points "
+           "gives no 07006 (for one without, the driver manager may convert)",
            longTextAsWchar},
           {"longTextAsBinary",
            "SQLGetData: the same text in pieces as SQL_C_BINARY: buffers full, no terminator",

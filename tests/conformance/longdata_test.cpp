@@ -6,6 +6,7 @@ namespace {
 using conformance::Verdict;
 constexpr Verdict pass = Verdict::pass;
 constexpr Verdict fault = Verdict::fault;
+constexpr Verdict unsupported = Verdict::unsupported;
 
 class LongDataGroup : public GroupTest {};
 
@@ -30,9 +31,9 @@ TEST_P(LongDataGroup, Verdicts) {
           {"nullAfterPieces", pass, pass, pass, pass},
           {"bindInvalidBufferLength", pass, pass, pass, pass},
           {"longTextAsChar", pass, pass, pass, pass},
-          // psqlODBC ANSI: SQL_C_WCHAR of a TEXT column refused with 07006; drivers convert the
-          // SQL types they support to every C type of the tables (SQL to C data types)
-          {"longTextAsWchar", pass, fault, pass, pass},
+          // psqlODBC ANSI: SQL_C_WCHAR refused with 07006 by a driver without W entry points,
+          // for which the driver manager may convert instead (Unicode data): a decline
+          {"longTextAsWchar", pass, unsupported, pass, pass},
           // psqlODBC: a text read as SQL_C_BINARY ends in a 0 byte in place of the value's last
           // byte; binary data is returned as it is, with no terminator (SQLGetData, C data types)
           {"longTextAsBinary", pass, fault, fault, pass},
