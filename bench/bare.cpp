@@ -175,7 +175,8 @@ std::vector<int> browsedRows(int records) {
 namespace {
 
 // Reads accounts as the grid does, visiting the rows that visit gives for the record count.
-bool readAccounts(BareConnection& connection, std::vector<int> (*visit)(int records)) {
+bool readAccounts(BareConnection& connection, std::vector<int> (*visit)(int records),
+                  int lastRow = 0) {
   constexpr int blockRows = 20;
   SQLHSTMT stmt = connection.stmt.get();
   SQLUINTEGER count = 0;
@@ -213,6 +214,7 @@ bool readAccounts(BareConnection& connection, std::vector<int> (*visit)(int reco
   std::uint32_t blockStart = 0;
   bool stale = true;
   for (const int row : visit(static_cast<int>(count))) {
+    if (lastRow > 0 && row > lastRow) break;
     const auto r = static_cast<std::uint32_t>(row);
     if (stale || r - 1 < blockStart || blockStart + fetched < r) {
       stale = false;
@@ -243,7 +245,9 @@ bool bareBrowseAccounts(BareConnection& connection) {
   return readAccounts(connection, browsedRows);
 }
 
-bool bareScrollAccounts(BareConnection& connection) { return readAccounts(connection, everyRow); }
+bool bareScrollAccounts(BareConnection& connection, int lastRow) {
+  return readAccounts(connection, everyRow, lastRow);
+}
 
 namespace {
 

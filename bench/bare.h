@@ -33,8 +33,8 @@ std::vector<int> browsedRows(int records);
 // Where both sides put the cell texts, so that neither's work can be optimised away.
 std::vector<std::string>& cellSink();
 bool bareBrowseAccounts(BareConnection& connection);
-// The grid scrolled from the top to the bottom: every row once, in order, each row's five cells
-// as text.
-bool bareScrollAccounts(BareConnection& connection);
+// The grid scrolled from the top to the bottom (to lastRow, when given): every row once, in
+// order, each row's five cells as text.
+bool bareScrollAccounts(BareConnection& connection, int lastRow = 0);
 
 }  // namespace kalvar::bench

@@ -1,13 +1,19 @@
 // kalvar_bench_window: times the main window's own paths against the bare ODBC routines making
 // the same calls, on one or more data sources in one run.
 //
-//   kalvar_bench_window [--rounds N] [--starts N] [--only fill|scroll] CONNECTION-STRING...
+//   kalvar_bench_window [--rounds N] [--starts N] [--only fill|scroll] [--pages N] [--ping]
+//                       [--delay MS] CONNECTION-STRING...
 //
 // - fill: a click on the data page's Generate button until its success box, the progress bar
 //   showing the rows written; against bareGenerateData. Every run starts from freshly created
 //   tables, made by the side about to run.
-// - scroll: the Accounts tab chosen and its grid scrolled from the top to the bottom a page at a
-//   time, each page painted at once; against bareScrollAccounts.
+// - scroll: the Accounts tab chosen and its grid scrolled from the top to the bottom (or --pages
+//   pages down) a page at a time, each page's rows waited for and painted; against
+//   bareScrollAccounts. With --ping, a 10 ms timer of the GUI thread ticks meanwhile, and the
+//   longest gap between its ticks is reported: how long the window left the desktop unanswered.
+// - --delay MS: the window and the bare scroll reach a server (the connection string's Port on
+//   127.0.0.1) through a loopback proxy that holds each chunk MS milliseconds each way, a link
+//   with a round trip of twice that; the rows the scroll reads are written past the proxy.
 // - first paint: the program's window started afresh (a new process) on the default data source,
 //   SQLite3, until its first paint.
 //
@@ -46,6 +52,7 @@
 #include <vector>
 
 #include "bench/bare.h"
+#include "bench/delayproxy.h"
 #include "core/connectionstring.h"
 #include "core/messages.h"
 #include "report/statistics.h"
@@ -53,6 +60,7 @@
 #include "ui/fo_main.h"
 #include "ui/messagedialogs.h"
 #include "ui/navigationbar.h"
+#include "ui/tablegrid.h"
 
 namespace kalvar::bench {
 
@@ -219,7 +227,8 @@ class WindowDriver {
 
   // The timed scroll: the Accounts tab chosen, its grid painted, then scrolled a page at a time
   // to the bottom, each page painted before the next step. pages is the number of paints.
-  bool timedScroll(double& elapsed, int& pages) {
+  // lastRow: the last row in view at the end.
+  bool timedScroll(double& elapsed, int& pages, int pageLimit, double* longestGap, int& lastRow) {
     auto* tabs = control<QTabBar>("TCTables");
     auto* grid = control<QTableView>("SGData");
     tabs->setCurrentIndex(0);
@@ -232,12 +241,35 @@ class WindowDriver {
     // The view lays the new rows out from its event loop, as after a click on the tab.
     if (!runEventsUntil([bar] { return bar->maximum() > 0; }, std::chrono::seconds(60)))
       return false;
-    grid->repaint();
-    while (bar->value() < bar->maximum()) {
-      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    // The GUI thread's pulse: the longest gap between two ticks of a 10 ms timer.
+    QTimer ping;
+    Clock::time_point lastTick = Clock::now();
+    double gap = 0;
+    ping.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+      const auto now = Clock::now();
+      gap = std::max(gap, seconds(now - lastTick));
+      lastTick = now;
+    });
+    if (longestGap) ping.start(10);
+    const auto showPage = [&] {
       grid->repaint();
+      // The rows come from the window's worker; the page is shown once they are all there.
+      return runEventsUntil([&] { return pageShown(*grid); }, std::chrono::seconds(120));
+    };
+    if (!showPage()) return false;
+    for (int page = 0; bar->value() < bar->maximum() && (pageLimit <= 0 || page < pageLimit);
+         ++page) {
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      if (!showPage()) return false;
     }
     elapsed = seconds(Clock::now() - start);
+    lastRow = grid->rowAt(grid->viewport()->height() - 1) + 1;
+    if (longestGap) {
+      ping.stop();
+      gap = std::max(gap, seconds(Clock::now() - lastTick));
+      *longestGap = gap;
+    }
     pages = painted.paints;
     tabs->setCurrentIndex(0);
     settle();
@@ -250,6 +282,20 @@ class WindowDriver {
   }
 
  private:
+  // Every data cell in view has its text.
+  static bool pageShown(const QTableView& grid) {
+    const QAbstractItemModel* model = grid.model();
+    const int top = grid.rowAt(0);
+    if (top < 0) return true;
+    int bottom = grid.rowAt(grid.viewport()->height() - 1);
+    if (bottom < 0) bottom = model->rowCount() - 1;
+    for (int row = top; row <= bottom; ++row)
+      for (int column = 0; column < model->columnCount(); ++column)
+        if (model->data(model->index(row, column), TTableGridModel::pendingRole).toBool())
+          return false;
+    return true;
+  }
+
   template <typename Widget>
   Widget* control(const char* name) {
     auto* widget = window_->findChild<Widget*>(QString::fromLatin1(name));
@@ -280,18 +326,23 @@ struct Plan {
   int starts = 5;  // fresh windows for the first paint
   bool fill = true;
   bool scroll = true;
+  int pages = 0;  // of the scroll; 0 for all
+  bool ping = false;
+  std::chrono::milliseconds delay{0};
 };
 
 struct Results {
   std::vector<double> windowTimes;
   std::vector<double> bareTimes;
-  std::vector<int> paints;  // of the progress bar in a fill, of the grid in a scroll
+  std::vector<int> paints;          // of the progress bar in a fill, of the grid in a scroll
+  std::vector<double> longestGaps;  // of the GUI thread's timer in a scroll, with --ping
 };
 
 // The rounds on one data source: both operations, the sides taking turns.
-bool runRounds(WindowDriver& window, BareConnection& bare, const Plan& plan, Results& fill,
-               Results& scroll) {
+bool runRounds(WindowDriver& window, BareConnection& bare, BareConnection& setup, const Plan& plan,
+               Results& fill, Results& scroll) {
   bool tablesExist = false;
+  int scrolledRows = 0;
   // Whether the window's page shows the schema as it is: the bare side changes it behind the
   // window's back.
   bool windowCurrent = true;
@@ -306,7 +357,7 @@ bool runRounds(WindowDriver& window, BareConnection& bare, const Plan& plan, Res
 
   if (!plan.fill) {
     // The rows the scroll reads, made once.
-    if (!bareCreateTables(bare) || !bareGenerateData(bare)) return fail("filling", "bare");
+    if (!bareCreateTables(setup) || !bareGenerateData(setup)) return fail("filling", "bare");
     tablesExist = true;
     windowCurrent = false;
   }
@@ -341,12 +392,18 @@ bool runRounds(WindowDriver& window, BareConnection& bare, const Plan& plan, Res
       if (windowTurn) {
         windowSees();
         int pages = 0;
-        if (!window.timedScroll(elapsed, pages)) return fail("scroll", "window");
+        double gap = 0;
+        if (!window.timedScroll(elapsed, pages, plan.pages, plan.ping ? &gap : nullptr,
+                                scrolledRows))
+          return fail("scroll", "window");
         scroll.windowTimes.push_back(elapsed);
         scroll.paints.push_back(pages);
+        if (plan.ping) scroll.longestGaps.push_back(gap);
       } else {
         const auto start = Clock::now();
-        if (!bareScrollAccounts(bare)) return fail("scroll", "bare");
+        // As far as the window went, when it went part of the way.
+        if (!bareScrollAccounts(bare, plan.pages > 0 ? scrolledRows : 0))
+          return fail("scroll", "bare");
         elapsed = seconds(Clock::now() - start);
         scroll.bareTimes.push_back(elapsed);
       }
@@ -363,24 +420,42 @@ bool benchDataSource(const std::string& connectionString, const std::filesystem:
     std::fprintf(stderr, "kalvar_bench_window: the connection string names no driver\n");
     return false;
   }
+  // Behind the proxy, a link with a round trip of twice the delay.
+  std::optional<DelayProxy> proxy;
+  std::string linked = connectionString;
+  if (plan.delay.count() > 0) {
+    const std::optional<std::string> port = connectionAttribute(connectionString, "Port");
+    if (!port) {
+      std::fprintf(stderr, "kalvar_bench_window: --delay needs a connection string with a Port\n");
+      return false;
+    }
+    proxy.emplace(static_cast<std::uint16_t>(std::stoi(*port)), plan.delay);
+    if (proxy->port() == 0) {
+      std::fprintf(stderr, "kalvar_bench_window: the proxy cannot listen\n");
+      return false;
+    }
+    linked = withoutAttribute(withoutAttribute(connectionString, "Port"), "Server") +
+             ";Server=127.0.0.1;Port=" + std::to_string(proxy->port());
+  }
   BareConnection bare;
-  if (!bare.open(connectionString)) {
+  BareConnection setup;
+  if (!bare.open(linked) || !setup.open(connectionString)) {
     std::fprintf(stderr, "kalvar_bench_window: the bare routine cannot connect\n");
     return false;
   }
   // Whatever an earlier run left: drop what exists, ignoring what does not.
-  bareDropTables(bare);
-  writeSettings(folder, *driver, connectionString);
+  bareDropTables(setup);
+  writeSettings(folder, *driver, linked);
   WindowDriver window(dialogs);
   std::string failure;
-  if (!window.open(connectionString, failure)) {
+  if (!window.open(linked, failure)) {
     std::fprintf(stderr, "kalvar_bench_window: %s\n", failure.c_str());
     return false;
   }
 
-  const bool completed = runRounds(window, bare, plan, fill, scroll);
+  const bool completed = runRounds(window, bare, setup, plan, fill, scroll);
   window.close();
-  bareDropTables(bare);
+  bareDropTables(setup);
   return completed;
 }
 
@@ -394,6 +469,11 @@ void printResults(const char* operation, const Results& results, const char* pai
               highest);
   const std::vector<double> paints(results.paints.begin(), results.paints.end());
   std::printf("   %.0f %s\n", median(paints), painted);
+  if (!results.longestGaps.empty()) {
+    const auto [shortest, longest] = range(results.longestGaps);
+    std::printf("%-12s longest gap between ticks of a 10 ms timer: median %.0f ms, %.0f..%.0f ms\n",
+                "", median(results.longestGaps) * 1000, shortest * 1000, longest * 1000);
+  }
 }
 
 // The child's part of the first-paint measurement: the program's application object and window,
@@ -465,7 +545,7 @@ void printStartTime(const char* what, const std::vector<double>& times) {
 int usage() {
   std::fprintf(stderr,
                "usage: kalvar_bench_window [--rounds N] [--starts N] [--only fill|scroll]\n"
-               "                           CONNECTION-STRING...\n"
+               "                           [--pages N] [--ping] [--delay MS] CONNECTION-STRING...\n"
                "       (each connection string names its driver: Driver={...};...)\n");
   return 2;
 }
@@ -490,6 +570,14 @@ int run(int argc, char** argv) {
       plan.fill = std::strcmp(argv[i], "fill") == 0;
       plan.scroll = std::strcmp(argv[i], "scroll") == 0;
       if (!plan.fill && !plan.scroll) return usage();
+    } else if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+      plan.pages = std::atoi(argv[++i]);
+      if (plan.pages < 1) return usage();
+    } else if (std::strcmp(argv[i], "--ping") == 0) {
+      plan.ping = true;
+    } else if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc) {
+      plan.delay = std::chrono::milliseconds(std::atoi(argv[++i]));
+      if (plan.delay.count() < 1) return usage();
     } else if (argv[i][0] == '-') {
       return usage();
     } else {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conformance/arrays.h"
@@ -258,6 +259,52 @@ std::string statusText(const std::vector<SQLUSMALLINT>& statuses) {
   return "[" + text + "]";
 }
 
+// The first count entries of the parameter status array as the driver left them.
+std::vector<SQLUSMALLINT> statusesIn(const GuardedArray& status, std::size_t count) {
+  std::vector<SQLUSMALLINT> statuses(count);
+  std::memcpy(statuses.data(), status.bytes(), count * sizeof(SQLUSMALLINT));
+  return statuses;
+}
+
+bool ran(SQLUSMALLINT status) {
+  return status == SQL_PARAM_SUCCESS || status == SQL_PARAM_SUCCESS_WITH_INFO;
+}
+
+// A set's status after an array with SQL_ATTR_PARAM_OPERATION_PTR: an ignored set is
+// SQL_PARAM_UNUSED, another one ran; without SQL_PARC_BATCH (batch false) the array may also be
+// left unwritten or say the diagnostics are not there.
+bool operatedStatusAllowed(SQLUSMALLINT status, bool ignored, bool batch) {
+  return (!batch && (status == statusMarker || status == SQL_PARAM_DIAG_UNAVAILABLE)) ||
+         (ignored ? status == SQL_PARAM_UNUSED : ran(status));
+}
+
+// SQL_ATTR_PARAM_OPERATION_PTR refused with that state and answer: an honest decline for an
+// optional feature or an attribute the driver does not know, else the fault.
+void operationsRefused(CheckRun& run, const std::string& state, const std::string& answer) {
+  if (state == "HYC00" || state == "HY092")
+    return run.unsupported("SQL_ATTR_PARAM_OPERATION_PTR declined: " + answer);
+  run.fault("SQL_ATTR_PARAM_OPERATION_PTR refused: " + answer);
+}
+
+// The keys bound column-wise as parameter 1 and INSERT INTO table (id, remark) VALUES (?, 'remark')
+// run with them.
+SQLRETURN insertKeys(CheckRun& run, CheckStatement& statement, const ScratchTable& table,
+                     std::vector<SQLINTEGER>& ids, std::vector<SQLLEN>& lengths,
+                     const std::string& remark) {
+  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
+                lengths.data());
+  return statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, '" +
+                              remark + "')");
+}
+
+// The statement back to one set of unbound parameters, the array pointers named set to null.
+void forgetArrays(CheckStatement& statement,
+                  std::initializer_list<std::pair<SQLINTEGER, const char*>> pointers) {
+  for (const auto& [attribute, name] : pointers) statement.setPointer(attribute, name, nullptr);
+  statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
+  statement.resetParams();
+}
+
 // What the driver said of SQL_PARAM_ARRAY_ROW_COUNTS, for the evidence.
 std::string rowCountsText(const std::optional<SQLUINTEGER>& rowCounts) {
   if (!rowCounts) return "SQL_PARAM_ARRAY_ROW_COUNTS unanswered";
@@ -277,6 +324,26 @@ bool statusesOwed(const std::optional<SQLUINTEGER>& rowCounts) {
 // SQLRowCount is the cumulative count of the whole array only where SQL_PARC_NO_BATCH is claimed.
 bool cumulativeCount(const std::optional<SQLUINTEGER>& rowCounts) {
   return rowCounts && *rowCounts == SQL_PARC_NO_BATCH;
+}
+
+// The INSERT prepared on statement; false, the run's error given, when it could not be.
+bool insertPrepared(CheckRun& run, CheckStatement& statement, const std::string& insert) {
+  if (succeeded(statement.prepare(insert))) return true;
+  run.error("the INSERT could not be prepared: " + run.lastDescription());
+  return false;
+}
+
+// What the driver says of SQL_PARAM_ARRAY_ROW_COUNTS, and with it whether the status array is owed
+// set by set.
+struct RowCountsClaim {
+  std::optional<SQLUINTEGER> rowCounts;
+  bool batch;
+};
+
+RowCountsClaim rowCountsClaim(CheckRun& run) {
+  const std::optional<SQLUINTEGER> rowCounts =
+      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  return {rowCounts, statusesOwed(rowCounts)};
 }
 
 }  // namespace
@@ -334,10 +401,8 @@ void statusOfFailedRow(CheckRun& run) {
                                       std::to_string(duplicate) + ", 'before')")))
     return run.error("the row the array collides with could not be stored: " +
                      run.lastDescription());
-  const std::optional<SQLUINTEGER> rowCounts =
-      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto [rowCounts, batch] = rowCountsClaim(run);
   if (run.decided()) return;
-  const bool batch = statusesOwed(rowCounts);
   const std::string claim = rowCountsText(rowCounts);
 
   CheckStatement statement(run);
@@ -351,24 +416,18 @@ void statusOfFailedRow(CheckRun& run) {
   statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
   statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
                        processed.data());
-  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                lengths.data());
-  const SQLRETURN rc =
-      statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, 'array')");
+  const SQLRETURN rc = insertKeys(run, statement, table, ids, lengths, "array");
   const std::string outcome = run.lastDescription();
   const std::size_t records = run.lastDiagnostics().size();
   // The statement forgets the buffers before they go out of scope.
-  statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", nullptr);
-  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR", nullptr);
-  statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
-  statement.resetParams();
+  forgetArrays(statement, {{SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR"},
+                           {SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR"}});
 
   if (!status.overrunText().empty())
     return run.fault("SQL_ATTR_PARAM_STATUS_PTR: " + status.overrunText());
   if (!processed.overrunText().empty())
     return run.fault("SQL_ATTR_PARAMS_PROCESSED_PTR: " + processed.overrunText());
-  std::vector<SQLUSMALLINT> statuses(statusRows);
-  std::memcpy(statuses.data(), status.bytes(), statusRows * sizeof(SQLUSMALLINT));
+  const std::vector<SQLUSMALLINT> statuses = statusesIn(status, statusRows);
   SQLULEN count = 0;
   std::memcpy(&count, processed.bytes(), sizeof count);
   const bool countWritten =
@@ -456,10 +515,8 @@ void rowWiseBinding(CheckRun& run) {
 void ignoredSets(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_ignored", keyRemarkColumns);
   if (!table.created()) return;
-  const std::optional<SQLUINTEGER> rowCounts =
-      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto [rowCounts, batch] = rowCountsClaim(run);
   if (run.decided()) return;
-  const bool batch = statusesOwed(rowCounts);
   constexpr SQLULEN sets = 5;
   std::vector<SQLINTEGER> ids{1, 2, 3, 4, 5};
   std::vector<SQLLEN> lengths(sets, 0);
@@ -472,28 +529,18 @@ void ignoredSets(CheckRun& run) {
   const SQLRETURN operated = statement.setPointer(
       SQL_ATTR_PARAM_OPERATION_PTR, "SQL_ATTR_PARAM_OPERATION_PTR", operations.data());
   if (!succeeded(operated)) {
-    const std::string state = run.lastState();
-    if (state == "HYC00" || state == "HY092")
-      run.unsupported("SQL_ATTR_PARAM_OPERATION_PTR declined: " + run.lastDescription());
-    else
-      run.fault("SQL_ATTR_PARAM_OPERATION_PTR refused: " + run.lastDescription());
+    operationsRefused(run, run.lastState(), run.lastDescription());
     statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
     return;
   }
   statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
-  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                lengths.data());
-  const SQLRETURN rc =
-      statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, 'proceed')");
+  const SQLRETURN rc = insertKeys(run, statement, table, ids, lengths, "proceed");
   const std::string outcome = run.lastDescription();
-  statement.setPointer(SQL_ATTR_PARAM_OPERATION_PTR, "SQL_ATTR_PARAM_OPERATION_PTR", nullptr);
-  statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", nullptr);
-  statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 1);
-  statement.resetParams();
+  forgetArrays(statement, {{SQL_ATTR_PARAM_OPERATION_PTR, "SQL_ATTR_PARAM_OPERATION_PTR"},
+                           {SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR"}});
   if (!status.overrunText().empty())
     return run.fault("SQL_ATTR_PARAM_STATUS_PTR: " + status.overrunText());
-  std::vector<SQLUSMALLINT> statuses(sets);
-  std::memcpy(statuses.data(), status.bytes(), sets * sizeof(SQLUSMALLINT));
+  const std::vector<SQLUSMALLINT> statuses = statusesIn(status, sets);
   if (!succeeded(rc)) return run.fault("the sets with two ignored failed: " + outcome);
   const auto stored = readRows(run, "SELECT id FROM " + table.name() + " ORDER BY id", 1);
   if (!stored) return;
@@ -505,10 +552,7 @@ void ignoredSets(CheckRun& run) {
   for (std::size_t i = 0; i < sets; ++i) {
     const SQLUSMALLINT s = statuses[i];
     const bool ignored = operations[i] == SQL_PARAM_IGNORE;
-    const bool allowed = (!batch && (s == statusMarker || s == SQL_PARAM_DIAG_UNAVAILABLE)) ||
-                         (ignored ? s == SQL_PARAM_UNUSED
-                                  : (s == SQL_PARAM_SUCCESS || s == SQL_PARAM_SUCCESS_WITH_INFO));
-    if (!allowed)
+    if (!operatedStatusAllowed(s, ignored, batch))
       return run.fault("stored {1,3,5} as asked, but status " + statusText(statuses) + "; " +
                        rowCountsText(rowCounts));
   }
@@ -615,9 +659,9 @@ void variableLengthValues(CheckRun& run) {
   CheckStatement statement(run);
   if (!statement) return;
   if (!setParamsetSize(run, statement, sets)) return;
-  if (!succeeded(
-          statement.prepare("INSERT INTO " + table.name() + " (id, txt, bin) VALUES (?, ?, ?)")))
-    return run.error("the INSERT could not be prepared: " + run.lastDescription());
+  if (!insertPrepared(run, statement,
+                      "INSERT INTO " + table.name() + " (id, txt, bin) VALUES (?, ?, ?)"))
+    return;
   bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
                 idLengths.data());
   bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 40, texts.data(), element,
@@ -697,9 +741,9 @@ void paramsetSizeAroundPrepare(CheckRun& run) {
   for (const Round& round : rounds) {
     if (!setParamsetSize(run, statement, round.size)) return;
     if (&round == &rounds[0]) {
-      if (!succeeded(
-              statement.prepare("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)")))
-        return run.error("the INSERT could not be prepared: " + run.lastDescription());
+      if (!insertPrepared(run, statement,
+                          "INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)"))
+        return;
       bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
                     lengths.data());
       bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), element,
@@ -899,17 +943,11 @@ constexpr FailedRowCase failedRowCases[] = {
     {true, 2, "row-wise, middle set failing"},    {true, 4, "row-wise, last set failing"},
 };
 
-bool ran(SQLUSMALLINT status) {
-  return status == SQL_PARAM_SUCCESS || status == SQL_PARAM_SUCCESS_WITH_INFO;
-}
-
 void failedRowPositions(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_matrix", keyRemarkColumns);
   if (!table.created()) return;
-  const std::optional<SQLUINTEGER> rowCounts =
-      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto [rowCounts, batch] = rowCountsClaim(run);
   if (run.decided()) return;
-  const bool batch = statusesOwed(rowCounts);
   std::vector<std::string> wrong;
   std::vector<std::string> seen;
   SQLINTEGER base = 0;
@@ -946,8 +984,7 @@ void failedRowPositions(CheckRun& run) {
     if (status.overrun() != 0) return run.fault(where + "the status array " + status.overrunText());
     if (processed.overrun() != 0)
       return run.fault(where + "SQL_ATTR_PARAMS_PROCESSED_PTR " + processed.overrunText());
-    std::vector<SQLUSMALLINT> statuses(matrixSets);
-    std::memcpy(statuses.data(), status.bytes(), matrixSets * sizeof(SQLUSMALLINT));
+    const std::vector<SQLUSMALLINT> statuses = statusesIn(status, matrixSets);
     bool half = false;
     const std::optional<SQLULEN> done = writtenCount(processed, half);
     const auto stored =
@@ -1018,10 +1055,8 @@ void failedRowPositions(CheckRun& run) {
 void ignoredFirstAndLast(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_ignore_edges", keyRemarkColumns);
   if (!table.created()) return;
-  const std::optional<SQLUINTEGER> rowCounts =
-      infoUInteger(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto [rowCounts, batch] = rowCountsClaim(run);
   if (run.decided()) return;
-  const bool batch = statusesOwed(rowCounts);
   KeyRemarkArrays arrays(matrixSets, false);
   for (SQLULEN k = 0; k < matrixSets; ++k) arrays.set(k, static_cast<SQLINTEGER>(k + 1), "edge");
   std::vector<SQLUSMALLINT> operations{SQL_PARAM_IGNORE, SQL_PARAM_PROCEED, SQL_PARAM_PROCEED,
@@ -1039,9 +1074,7 @@ void ignoredFirstAndLast(CheckRun& run) {
       const std::string state = run.lastState();
       const std::string answer = run.lastDescription();
       KeyRemarkArrays::release(statement);
-      if (state == "HYC00" || state == "HY092")
-        return run.unsupported("SQL_ATTR_PARAM_OPERATION_PTR declined: " + answer);
-      return run.fault("SQL_ATTR_PARAM_OPERATION_PTR refused: " + answer);
+      return operationsRefused(run, state, answer);
     }
     if (!arrays.bind(run, statement)) return;
     statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
@@ -1054,8 +1087,7 @@ void ignoredFirstAndLast(CheckRun& run) {
   if (status.overrun() != 0) return run.fault("the status array " + status.overrunText());
   if (processed.overrun() != 0)
     return run.fault("SQL_ATTR_PARAMS_PROCESSED_PTR " + processed.overrunText());
-  std::vector<SQLUSMALLINT> statuses(matrixSets);
-  std::memcpy(statuses.data(), status.bytes(), matrixSets * sizeof(SQLUSMALLINT));
+  const std::vector<SQLUSMALLINT> statuses = statusesIn(status, matrixSets);
   bool half = false;
   const std::optional<SQLULEN> done = writtenCount(processed, half);
   if (!succeeded(rc)) return run.fault("sets 1 and 5 ignored, 2–4 to run: " + outcome);
@@ -1069,9 +1101,7 @@ void ignoredFirstAndLast(CheckRun& run) {
   for (std::size_t i = 0; i < matrixSets; ++i) {
     const SQLUSMALLINT s = statuses[i];
     const bool ignored = operations[i] == SQL_PARAM_IGNORE;
-    const bool allowed = (!batch && (s == statusMarker || s == SQL_PARAM_DIAG_UNAVAILABLE)) ||
-                         (ignored ? s == SQL_PARAM_UNUSED : ran(s));
-    if (!allowed)
+    if (!operatedStatusAllowed(s, ignored, batch))
       return run.fault("set " + std::to_string(i + 1) + (ignored ? " (ignored)" : "") + " is " +
                        (statusName(s) ? statusName(s) : std::to_string(s).c_str()) + ": " +
                        picture);
@@ -1092,9 +1122,9 @@ void processedMatchesStored(CheckRun& run) {
   {
     CheckStatement statement(run);
     if (!statement) return;
-    if (!succeeded(
-            statement.prepare("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)")))
-      return run.error("the INSERT could not be prepared: " + run.lastDescription());
+    if (!insertPrepared(run, statement,
+                        "INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)"))
+      return;
     if (!arrays.bind(run, statement)) return;
     statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
                          processed.data());

@@ -448,9 +448,12 @@ std::vector<std::string> judgeDescriptors(CheckRun& run, const AttributeCalls& c
        {std::pair<SQLINTEGER, const char*>{SQL_ATTR_APP_ROW_DESC, "SQL_ATTR_APP_ROW_DESC"},
         {SQL_ATTR_APP_PARAM_DESC, "SQL_ATTR_APP_PARAM_DESC"}}) {
     const std::string getCall = std::string(calls.getName) + "(" + name + ")";
+    // Copies: clang 14 captures no structured binding.
+    const SQLINTEGER which = attribute;
+    const std::string shownName = name;
     const auto setTo = [&](const std::string& shown, SQLHDESC value) {
-      return calls.call(std::string(calls.setName) + "(" + name + ", " + shown + ")",
-                        [&] { return calls.set(attribute, value, SQL_IS_POINTER); });
+      return calls.call(std::string(calls.setName) + "(" + shownName + ", " + shown + ")",
+                        [&] { return calls.set(which, value, SQL_IS_POINTER); });
     };
     const Read implicit = readInteger(run, calls, attribute, getCall, sizeof(SQLHDESC));
     if (!implicit.ok) {

@@ -536,6 +536,17 @@ std::vector<Expected> joined(std::vector<Expected> first, const std::vector<Expe
   return first;
 }
 
+// What SQLColumns and SQLProcedureColumns both say of a column, from DATA_TYPE on.
+const std::vector<Expected> columnDescription{
+    {"DATA_TYPE", nullptr, smallint},        {"TYPE_NAME", nullptr, varchar},
+    {"COLUMN_SIZE", "PRECISION", integer},   {"BUFFER_LENGTH", "LENGTH", integer},
+    {"DECIMAL_DIGITS", "SCALE", smallint},   {"NUM_PREC_RADIX", "RADIX", smallint},
+    {"NULLABLE", nullptr, smallint},         {"REMARKS", nullptr, varchar},
+    {"COLUMN_DEF", nullptr, varchar},        {"SQL_DATA_TYPE", nullptr, smallint},
+    {"SQL_DATETIME_SUB", nullptr, smallint}, {"CHAR_OCTET_LENGTH", nullptr, integer},
+    {"ORDINAL_POSITION", nullptr, integer},  {"IS_NULLABLE", nullptr, varchar},
+};
+
 const ShapeCase shapeCases[]{
     {"tablesResultColumns",
      "SQLTables: the result set's columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE "
@@ -549,21 +560,7 @@ const ShapeCase shapeCases[]{
      "CHAR_OCTET_LENGTH, ORDINAL_POSITION and IS_NULLABLE, in this order, with the types the "
      "page lists",
      &columnsFunction, true, [](const Name& name) { return columnsCall(none, none, name, none); },
-     joined(catalogSchemaTable, {{"COLUMN_NAME", nullptr, varchar},
-                                 {"DATA_TYPE", nullptr, smallint},
-                                 {"TYPE_NAME", nullptr, varchar},
-                                 {"COLUMN_SIZE", "PRECISION", integer},
-                                 {"BUFFER_LENGTH", "LENGTH", integer},
-                                 {"DECIMAL_DIGITS", "SCALE", smallint},
-                                 {"NUM_PREC_RADIX", "RADIX", smallint},
-                                 {"NULLABLE", nullptr, smallint},
-                                 {"REMARKS", nullptr, varchar},
-                                 {"COLUMN_DEF", nullptr, varchar},
-                                 {"SQL_DATA_TYPE", nullptr, smallint},
-                                 {"SQL_DATETIME_SUB", nullptr, smallint},
-                                 {"CHAR_OCTET_LENGTH", nullptr, integer},
-                                 {"ORDINAL_POSITION", nullptr, integer},
-                                 {"IS_NULLABLE", nullptr, varchar}})},
+     joined(joined(catalogSchemaTable, {{"COLUMN_NAME", nullptr, varchar}}), columnDescription)},
     {"primaryKeysResultColumns",
      "SQLPrimaryKeys: the result set's columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, "
      "COLUMN_NAME, KEY_SEQ (Smallint) and PK_NAME, in this order",
@@ -643,28 +640,13 @@ const ShapeCase shapeCases[]{
      "BUFFER_LENGTH, DECIMAL_DIGITS, NUM_PREC_RADIX, NULLABLE, REMARKS, COLUMN_DEF, "
      "SQL_DATA_TYPE, SQL_DATETIME_SUB, CHAR_OCTET_LENGTH, ORDINAL_POSITION and IS_NULLABLE, "
      "in this order",
-     &procedureColumnsFunction,
-     false,
-     [](const Name& name) { return procedureColumnsCall(name); },
-     {{"PROCEDURE_CAT", "PROCEDURE_QUALIFIER", varchar},
-      {"PROCEDURE_SCHEM", "PROCEDURE_OWNER", varchar},
-      {"PROCEDURE_NAME", nullptr, varchar},
-      {"COLUMN_NAME", nullptr, varchar},
-      {"COLUMN_TYPE", nullptr, smallint},
-      {"DATA_TYPE", nullptr, smallint},
-      {"TYPE_NAME", nullptr, varchar},
-      {"COLUMN_SIZE", "PRECISION", integer},
-      {"BUFFER_LENGTH", "LENGTH", integer},
-      {"DECIMAL_DIGITS", "SCALE", smallint},
-      {"NUM_PREC_RADIX", "RADIX", smallint},
-      {"NULLABLE", nullptr, smallint},
-      {"REMARKS", nullptr, varchar},
-      {"COLUMN_DEF", nullptr, varchar},
-      {"SQL_DATA_TYPE", nullptr, smallint},
-      {"SQL_DATETIME_SUB", nullptr, smallint},
-      {"CHAR_OCTET_LENGTH", nullptr, integer},
-      {"ORDINAL_POSITION", nullptr, integer},
-      {"IS_NULLABLE", nullptr, varchar}}},
+     &procedureColumnsFunction, false, [](const Name& name) { return procedureColumnsCall(name); },
+     joined({{"PROCEDURE_CAT", "PROCEDURE_QUALIFIER", varchar},
+             {"PROCEDURE_SCHEM", "PROCEDURE_OWNER", varchar},
+             {"PROCEDURE_NAME", nullptr, varchar},
+             {"COLUMN_NAME", nullptr, varchar},
+             {"COLUMN_TYPE", nullptr, smallint}},
+            columnDescription)},
     {"tablePrivilegesResultColumns",
      "SQLTablePrivileges: the result set's columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, "
      "GRANTOR, GRANTEE, PRIVILEGE and IS_GRANTABLE, each Varchar, in this order",

@@ -291,6 +291,38 @@ CellRead readCell(SQLHSTMT statement, SQLUSMALLINT column) {
   return read;
 }
 
+// Every row of the statement's result, each column read as text, in one recorded call.
+struct EveryRow {
+  SQLRETURN rc;
+  std::vector<Row> rows;  // those read before a failure
+  std::string problem;    // "row N: " and what broke a cell's buffer; empty when none did
+};
+
+EveryRow fetchEveryRow(CheckRun& run, CheckStatement& statement, SQLSMALLINT columns) {
+  EveryRow result{SQL_SUCCESS, {}, {}};
+  result.rc = run.call(
+      "SQLFetch and SQLGetData(SQL_C_CHAR) of every row", SQL_HANDLE_STMT, statement.get(), [&] {
+        for (;;) {
+          const SQLRETURN fetched = SQLFetch(statement.get());
+          if (fetched == SQL_NO_DATA) return static_cast<SQLRETURN>(SQL_SUCCESS);
+          if (!succeeded(fetched)) return fetched;
+          Row row;
+          for (SQLSMALLINT column = 1; column <= columns; ++column) {
+            CellRead read = readCell(statement.get(), static_cast<SQLUSMALLINT>(column));
+            if (!read.problem.empty()) {
+              result.problem =
+                  "row " + std::to_string(result.rows.size() + 1) + ": " + read.problem;
+              return static_cast<SQLRETURN>(SQL_ERROR);
+            }
+            if (!succeeded(read.rc)) return read.rc;
+            row.push_back(std::move(read.cell));
+          }
+          result.rows.push_back(std::move(row));
+        }
+      });
+  return result;
+}
+
 }  // namespace
 
 std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query,
@@ -304,27 +336,7 @@ std::optional<std::vector<Row>> readRows(CheckRun& run, const std::string& query
     failure = {"reading back failed: " + run.lastDescription(), false};
     return std::nullopt;
   }
-  std::vector<Row> rows;
-  std::string problem;
-  const SQLRETURN rc = run.call(
-      "SQLFetch and SQLGetData(SQL_C_CHAR) of every row", SQL_HANDLE_STMT, statement.get(), [&] {
-        for (;;) {
-          const SQLRETURN fetched = SQLFetch(statement.get());
-          if (fetched == SQL_NO_DATA) return static_cast<SQLRETURN>(SQL_SUCCESS);
-          if (!succeeded(fetched)) return fetched;
-          Row row;
-          for (SQLSMALLINT column = 1; column <= columns; ++column) {
-            CellRead read = readCell(statement.get(), static_cast<SQLUSMALLINT>(column));
-            if (!read.problem.empty()) {
-              problem = "row " + std::to_string(rows.size() + 1) + ": " + read.problem;
-              return static_cast<SQLRETURN>(SQL_ERROR);
-            }
-            if (!succeeded(read.rc)) return read.rc;
-            row.push_back(std::move(read.cell));
-          }
-          rows.push_back(std::move(row));
-        }
-      });
+  auto [rc, rows, problem] = fetchEveryRow(run, statement, columns);
   if (!problem.empty()) {
     failure = {problem, true};
     return std::nullopt;
@@ -827,27 +839,7 @@ namespace kalvar::conformance {
 
 std::optional<std::vector<Row>> readResult(CheckRun& run, CheckStatement& statement,
                                            SQLSMALLINT columns) {
-  std::vector<Row> rows;
-  std::string problem;
-  const SQLRETURN rc = run.call(
-      "SQLFetch and SQLGetData(SQL_C_CHAR) of every row", SQL_HANDLE_STMT, statement.get(), [&] {
-        for (;;) {
-          const SQLRETURN fetched = SQLFetch(statement.get());
-          if (fetched == SQL_NO_DATA) return static_cast<SQLRETURN>(SQL_SUCCESS);
-          if (!succeeded(fetched)) return fetched;
-          Row row;
-          for (SQLSMALLINT column = 1; column <= columns; ++column) {
-            CellRead read = readCell(statement.get(), static_cast<SQLUSMALLINT>(column));
-            if (!read.problem.empty()) {
-              problem = "row " + std::to_string(rows.size() + 1) + ": " + read.problem;
-              return static_cast<SQLRETURN>(SQL_ERROR);
-            }
-            if (!succeeded(read.rc)) return read.rc;
-            row.push_back(std::move(read.cell));
-          }
-          rows.push_back(std::move(row));
-        }
-      });
+  auto [rc, rows, problem] = fetchEveryRow(run, statement, columns);
   if (!problem.empty()) {
     run.fault(problem);
     return std::nullopt;

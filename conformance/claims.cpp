@@ -95,6 +95,16 @@ std::optional<SQLUINTEGER> claimInfo(CheckRun& run, SQLUSMALLINT type, const std
   return value;
 }
 
+// The claim a check stands on; nullopt, the verdict given, when it could not be read or the
+// driver refused it.
+std::optional<SQLUINTEGER> claimRequired(CheckRun& run, SQLUSMALLINT type,
+                                         const std::string& name) {
+  const auto claim = claimInfo(run, type, name);
+  if (run.decided()) return std::nullopt;
+  if (!claim) infoRefused(run, name);
+  return claim;
+}
+
 // Several findings as evidence: the first on the first line (what the report's matrix shows),
 // with how many more; then each on a line of its own.
 std::string findings(const std::vector<std::string>& items, const std::string& tail = {}) {
@@ -162,130 +172,155 @@ bool bitSet(const GuardedArray& bitmap, SQLUSMALLINT id) {
   return (word & (1U << (id & 0x000F))) != 0;
 }
 
-void functionsClaimed(CheckRun& run) {
-  ScratchTable table(run, tableName, tableColumns);
-  if (!makeTable(run, table)) return;
-  GuardedArray bitmap(SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, sizeof(SQLUSMALLINT));
+// SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS) into bitmap; false, with the fault, when the call
+// fails or writes past the bitmap.
+bool readFunctionBitmap(CheckRun& run, GuardedArray& bitmap) {
   const SQLRETURN rc = run.call(
       "SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS)", SQL_HANDLE_DBC, run.connection(), [&] {
         return SQLGetFunctions(run.connection(), SQL_API_ODBC3_ALL_FUNCTIONS,
                                reinterpret_cast<SQLUSMALLINT*>(bitmap.data()));
       });
-  if (!succeeded(rc))
-    return run.fault("SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS): " + run.lastDescription());
-  if (bitmap.overrun() != 0)
-    return run.fault("SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS) " + bitmap.overrunText());
+  if (!succeeded(rc)) {
+    run.fault("SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS): " + run.lastDescription());
+    return false;
+  }
+  if (bitmap.overrun() != 0) {
+    run.fault("SQLGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS) " + bitmap.overrunText());
+    return false;
+  }
+  return true;
+}
 
-  // What each function does when called: implemented unless the driver manager answers IM001.
+// What each function did when called: implemented unless the driver manager answered IM001.
+struct FunctionCalls {
   std::map<SQLUSMALLINT, std::string> refused;
   std::set<SQLUSMALLINT> called;
-  auto judge = [&](SQLUSMALLINT id, SQLRETURN result) {
+
+  void judge(CheckRun& run, SQLUSMALLINT id, SQLRETURN result) {
     called.insert(id);
     if (result == SQL_ERROR && run.lastState() == "IM001") refused[id] = run.lastDescription();
-  };
-  {
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    SQLHSTMT s = statement.get();
-    const std::string select =
-        std::string("SELECT id, v FROM ") + tableName + " WHERE id > ? ORDER BY id";
-    judge(SQL_API_SQLSETSTMTATTR,
-          statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", 1));
-    statement.getAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE");
-    judge(SQL_API_SQLGETSTMTATTR, run.lastState() == "IM001" ? SQL_ERROR : SQL_SUCCESS);
-    judge(SQL_API_SQLPREPARE, run.call("SQLPrepare", SQL_HANDLE_STMT, s, [&] {
-      return SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(select.c_str())), SQL_NTS);
-    }));
-    SQLINTEGER above = 0;
-    SQLLEN aboveLength = 0;
-    judge(SQL_API_SQLBINDPARAMETER,
-          run.call("SQLBindParameter(1, SQL_C_SLONG)", SQL_HANDLE_STMT, s, [&] {
-            return SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &above,
-                                    0, &aboveLength);
-          }));
-    judge(SQL_API_SQLEXECUTE,
-          run.call("SQLExecute", SQL_HANDLE_STMT, s, [&] { return SQLExecute(s); }));
-    SQLSMALLINT columns = 0;
-    judge(SQL_API_SQLNUMRESULTCOLS, run.call("SQLNumResultCols", SQL_HANDLE_STMT, s,
-                                             [&] { return SQLNumResultCols(s, &columns); }));
-    SQLCHAR name[64];
-    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    judge(SQL_API_SQLDESCRIBECOL, run.call("SQLDescribeCol(1)", SQL_HANDLE_STMT, s, [&] {
-      return SQLDescribeCol(s, 1, name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
-    }));
-    SQLLEN numeric = 0;
-    judge(SQL_API_SQLCOLATTRIBUTE,
-          run.call("SQLColAttribute(1, SQL_DESC_TYPE)", SQL_HANDLE_STMT, s, [&] {
-            return SQLColAttribute(s, 1, SQL_DESC_TYPE, nullptr, 0, nullptr, &numeric);
-          }));
-    SQLINTEGER id = 0;
-    SQLLEN idLength = 0;
-    judge(SQL_API_SQLBINDCOL, run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, s, [&] {
-      return SQLBindCol(s, 1, SQL_C_SLONG, &id, 0, &idLength);
-    }));
-    judge(SQL_API_SQLFETCH, run.call("SQLFetch", SQL_HANDLE_STMT, s, [&] { return SQLFetch(s); }));
-    char value[32];
-    SQLLEN valueLength = 0;
-    judge(SQL_API_SQLGETDATA, run.call("SQLGetData(2, SQL_C_CHAR)", SQL_HANDLE_STMT, s, [&] {
-      return SQLGetData(s, 2, SQL_C_CHAR, value, sizeof value, &valueLength);
-    }));
-    judge(SQL_API_SQLFETCHSCROLL, run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, s,
-                                           [&] { return SQLFetchScroll(s, SQL_FETCH_NEXT, 0); }));
-    judge(SQL_API_SQLSETPOS,
-          run.call("SQLSetPos(1, SQL_POSITION, SQL_LOCK_NO_CHANGE)", SQL_HANDLE_STMT, s,
-                   [&] { return SQLSetPos(s, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE); }));
-    SQLCHAR cursor[128];
-    SQLSMALLINT cursorLength = 0;
-    judge(SQL_API_SQLGETCURSORNAME, run.call("SQLGetCursorName", SQL_HANDLE_STMT, s, [&] {
-      return SQLGetCursorName(s, cursor, sizeof cursor, &cursorLength);
-    }));
-    judge(SQL_API_SQLMORERESULTS,
-          run.call("SQLMoreResults", SQL_HANDLE_STMT, s, [&] { return SQLMoreResults(s); }));
-    judge(SQL_API_SQLCLOSECURSOR,
-          run.call("SQLCloseCursor", SQL_HANDLE_STMT, s, [&] { return SQLCloseCursor(s); }));
-    judge(SQL_API_SQLFREESTMT, run.call("SQLFreeStmt(SQL_UNBIND)", SQL_HANDLE_STMT, s,
-                                        [&] { return SQLFreeStmt(s, SQL_UNBIND); }));
-    judge(SQL_API_SQLGETTYPEINFO, run.call("SQLGetTypeInfo(SQL_ALL_TYPES)", SQL_HANDLE_STMT, s,
-                                           [&] { return SQLGetTypeInfo(s, SQL_ALL_TYPES); }));
-    statement.closeCursor();
-    const std::string update = std::string("UPDATE ") + tableName + " SET v = 'u' WHERE id = 1";
-    statement.execDirect(update);
-    SQLLEN count = 0;
-    judge(SQL_API_SQLROWCOUNT,
-          run.call("SQLRowCount", SQL_HANDLE_STMT, s, [&] { return SQLRowCount(s, &count); }));
-    SQLINTEGER records = 0;
-    const SQLRETURN diagField =
-        run.call("SQLGetDiagField(SQL_DIAG_NUMBER)", SQL_NULL_HANDLE, SQL_NULL_HANDLE, [&] {
-          return SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
-        });
-    called.insert(SQL_API_SQLGETDIAGFIELD);
-    if (diagField == SQL_ERROR) refused[SQL_API_SQLGETDIAGFIELD] = "SQL_ERROR";
   }
-  SQLULEN autocommit = 0;
-  judge(SQL_API_SQLGETCONNECTATTR,
-        run.call("SQLGetConnectAttr(SQL_ATTR_AUTOCOMMIT)", SQL_HANDLE_DBC, run.connection(), [&] {
-          return SQLGetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr);
-        }));
-  judge(SQL_API_SQLSETCONNECTATTR,
-        run.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON)", SQL_HANDLE_DBC,
-                 run.connection(), [&] {
-                   return SQLSetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT,
-                                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                                            SQL_IS_UINTEGER);
-                 }));
-  judge(SQL_API_SQLENDTRAN,
-        run.call("SQLEndTran(SQL_COMMIT)", SQL_HANDLE_DBC, run.connection(),
-                 [&] { return SQLEndTran(SQL_HANDLE_DBC, run.connection(), SQL_COMMIT); }));
-  infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
-  // Made by every check: the connection stands, statements are allocated, freed and executed,
-  // and SQLGetFunctions and SQLGetDiagRec answered above.
-  for (SQLUSMALLINT id : {SQL_API_SQLALLOCHANDLE, SQL_API_SQLFREEHANDLE, SQL_API_SQLDRIVERCONNECT,
-                          SQL_API_SQLDISCONNECT, SQL_API_SQLEXECDIRECT, SQL_API_SQLGETFUNCTIONS,
-                          SQL_API_SQLGETDIAGREC, SQL_API_SQLGETINFO})
-    called.insert(id);
-  if (run.decided()) return;
+};
 
+// A parameterized query on the scratch table prepared, bound and executed.
+void callQueryFunctions(CheckRun& run, CheckStatement& statement, FunctionCalls& calls) {
+  SQLHSTMT s = statement.get();
+  const std::string select =
+      std::string("SELECT id, v FROM ") + tableName + " WHERE id > ? ORDER BY id";
+  calls.judge(run, SQL_API_SQLSETSTMTATTR,
+              statement.setAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", 1));
+  statement.getAttr(SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE");
+  calls.judge(run, SQL_API_SQLGETSTMTATTR, run.lastState() == "IM001" ? SQL_ERROR : SQL_SUCCESS);
+  calls.judge(run, SQL_API_SQLPREPARE, run.call("SQLPrepare", SQL_HANDLE_STMT, s, [&] {
+    return SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(select.c_str())), SQL_NTS);
+  }));
+  SQLINTEGER above = 0;
+  SQLLEN aboveLength = 0;
+  calls.judge(run, SQL_API_SQLBINDPARAMETER,
+              run.call("SQLBindParameter(1, SQL_C_SLONG)", SQL_HANDLE_STMT, s, [&] {
+                return SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                        &above, 0, &aboveLength);
+              }));
+  calls.judge(run, SQL_API_SQLEXECUTE,
+              run.call("SQLExecute", SQL_HANDLE_STMT, s, [&] { return SQLExecute(s); }));
+}
+
+// The result described, bound, fetched and read, positioned on, named and closed.
+void callResultFunctions(CheckRun& run, CheckStatement& statement, FunctionCalls& calls) {
+  SQLHSTMT s = statement.get();
+  SQLSMALLINT columns = 0;
+  calls.judge(run, SQL_API_SQLNUMRESULTCOLS, run.call("SQLNumResultCols", SQL_HANDLE_STMT, s, [&] {
+    return SQLNumResultCols(s, &columns);
+  }));
+  SQLCHAR name[64];
+  SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  calls.judge(run, SQL_API_SQLDESCRIBECOL, run.call("SQLDescribeCol(1)", SQL_HANDLE_STMT, s, [&] {
+    return SQLDescribeCol(s, 1, name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
+  }));
+  SQLLEN numeric = 0;
+  calls.judge(run, SQL_API_SQLCOLATTRIBUTE,
+              run.call("SQLColAttribute(1, SQL_DESC_TYPE)", SQL_HANDLE_STMT, s, [&] {
+                return SQLColAttribute(s, 1, SQL_DESC_TYPE, nullptr, 0, nullptr, &numeric);
+              }));
+  SQLINTEGER id = 0;
+  SQLLEN idLength = 0;
+  calls.judge(run, SQL_API_SQLBINDCOL,
+              run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLBindCol(s, 1, SQL_C_SLONG, &id, 0, &idLength); }));
+  calls.judge(run, SQL_API_SQLFETCH,
+              run.call("SQLFetch", SQL_HANDLE_STMT, s, [&] { return SQLFetch(s); }));
+  char value[32];
+  SQLLEN valueLength = 0;
+  calls.judge(run, SQL_API_SQLGETDATA,
+              run.call("SQLGetData(2, SQL_C_CHAR)", SQL_HANDLE_STMT, s, [&] {
+                return SQLGetData(s, 2, SQL_C_CHAR, value, sizeof value, &valueLength);
+              }));
+  calls.judge(run, SQL_API_SQLFETCHSCROLL,
+              run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLFetchScroll(s, SQL_FETCH_NEXT, 0); }));
+  calls.judge(run, SQL_API_SQLSETPOS,
+              run.call("SQLSetPos(1, SQL_POSITION, SQL_LOCK_NO_CHANGE)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLSetPos(s, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE); }));
+  SQLCHAR cursor[128];
+  SQLSMALLINT cursorLength = 0;
+  calls.judge(run, SQL_API_SQLGETCURSORNAME, run.call("SQLGetCursorName", SQL_HANDLE_STMT, s, [&] {
+    return SQLGetCursorName(s, cursor, sizeof cursor, &cursorLength);
+  }));
+  calls.judge(run, SQL_API_SQLMORERESULTS,
+              run.call("SQLMoreResults", SQL_HANDLE_STMT, s, [&] { return SQLMoreResults(s); }));
+  calls.judge(run, SQL_API_SQLCLOSECURSOR,
+              run.call("SQLCloseCursor", SQL_HANDLE_STMT, s, [&] { return SQLCloseCursor(s); }));
+  calls.judge(run, SQL_API_SQLFREESTMT,
+              run.call("SQLFreeStmt(SQL_UNBIND)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLFreeStmt(s, SQL_UNBIND); }));
+  calls.judge(run, SQL_API_SQLGETTYPEINFO,
+              run.call("SQLGetTypeInfo(SQL_ALL_TYPES)", SQL_HANDLE_STMT, s,
+                       [&] { return SQLGetTypeInfo(s, SQL_ALL_TYPES); }));
+  statement.closeCursor();
+}
+
+// An UPDATE counted, and its diagnostics asked how many records they hold.
+void callCountFunctions(CheckRun& run, CheckStatement& statement, FunctionCalls& calls) {
+  SQLHSTMT s = statement.get();
+  const std::string update = std::string("UPDATE ") + tableName + " SET v = 'u' WHERE id = 1";
+  statement.execDirect(update);
+  SQLLEN count = 0;
+  calls.judge(run, SQL_API_SQLROWCOUNT,
+              run.call("SQLRowCount", SQL_HANDLE_STMT, s, [&] { return SQLRowCount(s, &count); }));
+  SQLINTEGER records = 0;
+  const SQLRETURN diagField =
+      run.call("SQLGetDiagField(SQL_DIAG_NUMBER)", SQL_NULL_HANDLE, SQL_NULL_HANDLE, [&] {
+        return SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+      });
+  calls.called.insert(SQL_API_SQLGETDIAGFIELD);
+  if (diagField == SQL_ERROR) calls.refused[SQL_API_SQLGETDIAGFIELD] = "SQL_ERROR";
+}
+
+// Autocommit read and set, and a commit, on the connection.
+void callConnectionFunctions(CheckRun& run, FunctionCalls& calls) {
+  SQLULEN autocommit = 0;
+  calls.judge(
+      run, SQL_API_SQLGETCONNECTATTR,
+      run.call("SQLGetConnectAttr(SQL_ATTR_AUTOCOMMIT)", SQL_HANDLE_DBC, run.connection(), [&] {
+        return SQLGetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr);
+      }));
+  calls.judge(run, SQL_API_SQLSETCONNECTATTR,
+              run.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON)", SQL_HANDLE_DBC,
+                       run.connection(), [&] {
+                         return SQLSetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT,
+                                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                                                  SQL_IS_UINTEGER);
+                       }));
+  calls.judge(run, SQL_API_SQLENDTRAN,
+              run.call("SQLEndTran(SQL_COMMIT)", SQL_HANDLE_DBC, run.connection(),
+                       [&] { return SQLEndTran(SQL_HANDLE_DBC, run.connection(), SQL_COMMIT); }));
+}
+
+// Each function the battery calls: the bitmap and the single SQLGetFunctions call agree, and
+// what was called and claimed was carried out, what was carried out claimed.
+std::vector<std::string> claimsAgainstCalls(CheckRun& run, const GuardedArray& bitmap,
+                                            const FunctionCalls& calls) {
   std::vector<std::string> wrong;
   for (const FunctionUse& function : batteryFunctions()) {
     const bool inBitmap = bitSet(bitmap, function.id);
@@ -293,13 +328,39 @@ void functionsClaimed(CheckRun& run) {
     if (inBitmap != single)
       wrong.push_back(std::string(function.name) + ": SQL_API_ODBC3_ALL_FUNCTIONS says " +
                       (inBitmap ? "yes" : "no") + ", the single call " + (single ? "yes" : "no"));
-    if (!called.count(function.id)) continue;
-    const auto refusal = refused.find(function.id);
-    if (inBitmap && refusal != refused.end())
+    if (!calls.called.count(function.id)) continue;
+    const auto refusal = calls.refused.find(function.id);
+    if (inBitmap && refusal != calls.refused.end())
       wrong.push_back(std::string(function.name) + " claimed, then refused: " + refusal->second);
-    if (!inBitmap && refusal == refused.end())
+    if (!inBitmap && refusal == calls.refused.end())
       wrong.push_back(std::string(function.name) + " not claimed, yet it was carried out");
   }
+  return wrong;
+}
+
+void functionsClaimed(CheckRun& run) {
+  ScratchTable table(run, tableName, tableColumns);
+  if (!makeTable(run, table)) return;
+  GuardedArray bitmap(SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, sizeof(SQLUSMALLINT));
+  if (!readFunctionBitmap(run, bitmap)) return;
+  FunctionCalls calls;
+  {
+    CheckStatement statement(run);
+    if (!statement) return run.error("no statement handle: " + run.lastDescription());
+    callQueryFunctions(run, statement, calls);
+    callResultFunctions(run, statement, calls);
+    callCountFunctions(run, statement, calls);
+  }
+  callConnectionFunctions(run, calls);
+  infoText(run, SQL_DBMS_NAME, "SQL_DBMS_NAME");
+  // Made by every check: the connection stands, statements are allocated, freed and executed,
+  // and SQLGetFunctions and SQLGetDiagRec answered above.
+  for (SQLUSMALLINT id : {SQL_API_SQLALLOCHANDLE, SQL_API_SQLFREEHANDLE, SQL_API_SQLDRIVERCONNECT,
+                          SQL_API_SQLDISCONNECT, SQL_API_SQLEXECDIRECT, SQL_API_SQLGETFUNCTIONS,
+                          SQL_API_SQLGETDIAGREC, SQL_API_SQLGETINFO})
+    calls.called.insert(id);
+  if (run.decided()) return;
+  const std::vector<std::string> wrong = claimsAgainstCalls(run, bitmap, calls);
   if (!wrong.empty()) return run.fault(findings(wrong));
   run.pass(std::to_string(batteryFunctions().size()) +
            " functions the battery calls: claimed in both forms, each carried out");
@@ -319,9 +380,8 @@ bool takeCursorType(CheckRun& run, CheckStatement& statement, const CursorType& 
 }
 
 void scrollOptions(CheckRun& run) {
-  const auto options = claimInfo(run, SQL_SCROLL_OPTIONS, "SQL_SCROLL_OPTIONS");
-  if (run.decided()) return;
-  if (!options) return infoRefused(run, "SQL_SCROLL_OPTIONS");
+  const auto options = claimRequired(run, SQL_SCROLL_OPTIONS, "SQL_SCROLL_OPTIONS");
+  if (!options) return;
   std::vector<std::string> wrong;
   std::vector<std::string> offered;
   for (const CursorType& type : cursorTypes()) {
@@ -564,9 +624,8 @@ void posOperations(CheckRun& run) {
 void positionedStatements(CheckRun& run) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeTable(run, table)) return;
-  const auto claims = claimInfo(run, SQL_POSITIONED_STATEMENTS, "SQL_POSITIONED_STATEMENTS");
-  if (run.decided()) return;
-  if (!claims) return infoRefused(run, "SQL_POSITIONED_STATEMENTS");
+  const auto claims = claimRequired(run, SQL_POSITIONED_STATEMENTS, "SQL_POSITIONED_STATEMENTS");
+  if (!claims) return;
   const std::string readBack = std::string("SELECT id, v FROM ") + tableName + " ORDER BY id";
   std::vector<std::string> wrong;
   std::vector<std::string> done;
@@ -653,19 +712,26 @@ void positionedStatements(CheckRun& run) {
 
 // --- Arrays of parameters ----------------------------------------------------------------------
 
+// The three parameter sets g = 1, 2, 3, with the count of those processed.
+struct GroupSets {
+  SQLINTEGER groups[3] = {1, 2, 3};
+  SQLLEN lengths[3] = {0, 0, 0};
+  SQLULEN processed = 0;
+};
+
 // PARAMSET_SIZE 3 with g = 1, 2, 3 bound; false with a verdict when the driver declines arrays.
-bool bindGroups(CheckRun& run, CheckStatement& statement, SQLINTEGER (&groups)[3],
-                SQLLEN (&lengths)[3], SQLULEN& processed) {
+bool bindGroups(CheckRun& run, CheckStatement& statement, GroupSets& sets) {
   const SQLRETURN rc = statement.setAttr(SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", 3);
   if (!succeeded(rc) || hasState(run, "01S02")) {
     run.unsupported("SQL_ATTR_PARAMSET_SIZE 3: " + run.lastDescription());
     return false;
   }
-  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR", &processed);
+  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                       &sets.processed);
   if (!succeeded(run.call(
           "SQLBindParameter(1, SQL_C_SLONG, array of 3)", SQL_HANDLE_STMT, statement.get(), [&] {
             return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
-                                    0, 0, groups, 0, lengths);
+                                    0, 0, sets.groups, 0, sets.lengths);
           }))) {
     run.error("SQLBindParameter: " + run.lastDescription());
     return false;
@@ -676,15 +742,12 @@ bool bindGroups(CheckRun& run, CheckStatement& statement, SQLINTEGER (&groups)[3
 void paramArrayRowCounts(CheckRun& run) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeTable(run, table)) return;
-  const auto claim = claimInfo(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
-  if (run.decided()) return;
-  if (!claim) return infoRefused(run, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  const auto claim = claimRequired(run, SQL_PARAM_ARRAY_ROW_COUNTS, "SQL_PARAM_ARRAY_ROW_COUNTS");
+  if (!claim) return;
   CheckStatement statement(run);
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
-  SQLINTEGER groups[3] = {1, 2, 3};
-  SQLLEN lengths[3] = {0, 0, 0};
-  SQLULEN processed = 0;
-  if (!bindGroups(run, statement, groups, lengths, processed)) return;
+  GroupSets parameters;
+  if (!bindGroups(run, statement, parameters)) return;
   // Every row gets a new value, so that a DBMS that counts changed rows counts each one.
   if (!succeeded(
           statement.execDirect(std::string("UPDATE ") + tableName + " SET v = 'x' WHERE g = ?")))
@@ -724,15 +787,12 @@ void paramArrayRowCounts(CheckRun& run) {
 void paramArraySelects(CheckRun& run) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeTable(run, table)) return;
-  const auto claim = claimInfo(run, SQL_PARAM_ARRAY_SELECTS, "SQL_PARAM_ARRAY_SELECTS");
-  if (run.decided()) return;
-  if (!claim) return infoRefused(run, "SQL_PARAM_ARRAY_SELECTS");
+  const auto claim = claimRequired(run, SQL_PARAM_ARRAY_SELECTS, "SQL_PARAM_ARRAY_SELECTS");
+  if (!claim) return;
   CheckStatement statement(run);
   if (!statement) return run.error("no statement handle: " + run.lastDescription());
-  SQLINTEGER groups[3] = {1, 2, 3};
-  SQLLEN lengths[3] = {0, 0, 0};
-  SQLULEN processed = 0;
-  if (!bindGroups(run, statement, groups, lengths, processed)) return;
+  GroupSets parameters;
+  if (!bindGroups(run, statement, parameters)) return;
   const SQLRETURN rc =
       statement.execDirect(std::string("SELECT id FROM ") + tableName + " WHERE g = ? ORDER BY id");
   if (*claim == SQL_PAS_NO_SELECT) {
@@ -864,30 +924,171 @@ void txnCapable(CheckRun& run) {
 
 // --- Interface conformance ---------------------------------------------------------------------
 
-void interfaceConformance(CheckRun& run) {
-  ScratchTable table(run, tableName, tableColumns);
-  if (!makeTable(run, table)) return;
+// SQL_ODBC_INTERFACE_CONFORMANCE, one of the three defined levels; nullopt, the verdict given,
+// when the driver answers none of them.
+std::optional<SQLUINTEGER> interfaceLevel(CheckRun& run) {
   bool partial = false;
   const auto level =
       infoUInteger(run, SQL_ODBC_INTERFACE_CONFORMANCE, "SQL_ODBC_INTERFACE_CONFORMANCE", &partial);
-  if (run.decided()) return;
-  if (!level) return infoRefused(run, "SQL_ODBC_INTERFACE_CONFORMANCE");
-  if (partial)
-    return run.fault(
+  if (run.decided()) return std::nullopt;
+  if (!level) {
+    infoRefused(run, "SQL_ODBC_INTERFACE_CONFORMANCE");
+    return std::nullopt;
+  }
+  if (partial) {
+    run.fault(
         "SQLGetInfo(SQL_ODBC_INTERFACE_CONFORMANCE), an SQLUINTEGER: only the low 2 "
         "of its 4 bytes written (they say " +
         std::to_string(*level) + ")");
-  if (*level != SQL_OIC_CORE && *level != SQL_OIC_LEVEL1 && *level != SQL_OIC_LEVEL2)
-    return run.fault("SQL_ODBC_INTERFACE_CONFORMANCE " + std::to_string(*level) +
-                     " is no defined level");
-  // Every level includes Core: each function the function conformance table marks Core must be
-  // in SQLGetFunctions; those the driver manager answers are left out.
-  std::vector<FunctionUse> core;
-  for (const ConformanceFunction& function : functionConformanceTable())
-    if (function.level == InterfaceLevel::core && !function.driverManagers)
-      core.push_back({function.id, function.name});
+    return std::nullopt;
+  }
+  if (*level != SQL_OIC_CORE && *level != SQL_OIC_LEVEL1 && *level != SQL_OIC_LEVEL2) {
+    run.fault("SQL_ODBC_INTERFACE_CONFORMANCE " + std::to_string(*level) + " is no defined level");
+    return std::nullopt;
+  }
+  return level;
+}
+
+// Every level includes Core: each function the function conformance table marks Core must be in
+// SQLGetFunctions; those the driver manager answers are left out.
+const std::vector<FunctionUse>& coreFunctions() {
+  static const std::vector<FunctionUse> core = [] {
+    std::vector<FunctionUse> functions;
+    for (const ConformanceFunction& function : functionConformanceTable())
+      if (function.level == InterfaceLevel::core && !function.driverManagers)
+        functions.push_back({function.id, function.name});
+    return functions;
+  }();
+  return core;
+}
+
+// A feature's function missing from SQLGetFunctions, added to missing.
+void needFunction(CheckRun& run, std::vector<std::string>& missing, const char* feature,
+                  SQLUSMALLINT id, const char* name) {
+  if (!functionClaimed(run, id, name))
+    missing.push_back(std::string(feature) + " " + name + " not in SQLGetFunctions");
+}
+
+// 103: scrollable cursors.
+bool scrollableCursors(CheckRun& run, std::vector<std::string>& missing) {
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  bool scrollable = succeeded(
+      statement.setAttr(SQL_ATTR_CURSOR_SCROLLABLE, "SQL_ATTR_CURSOR_SCROLLABLE", SQL_SCROLLABLE));
+  for (std::size_t t = 1; !scrollable && t < cursorTypes().size(); ++t) {
+    bool changed = false;
+    scrollable = takeCursorType(run, statement, cursorTypes()[t], changed);
+  }
+  SQLINTEGER id = 0;
+  SQLLEN length = 0;
+  if (scrollable && succeeded(statement.execDirect(std::string("SELECT id FROM ") + tableName +
+                                                   " ORDER BY id"))) {
+    run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
+             [&] { return SQLBindCol(statement.get(), 1, SQL_C_SLONG, &id, 0, &length); });
+    run.call("SQLFetchScroll(SQL_FETCH_ABSOLUTE, 3)", SQL_HANDLE_STMT, statement.get(),
+             [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_ABSOLUTE, 3); });
+  }
+  if (id != 3) missing.push_back("103 scrollable cursors: " + run.lastDescription());
+  return true;
+}
+
+// 104: SQLPrimaryKeys called on the scratch table.
+bool primaryKeysAnswered(CheckRun& run, std::vector<std::string>& missing) {
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  SQLCHAR name[] = "kalvar_c_claims";
+  if (!succeeded(run.call("SQLPrimaryKeys(kalvar_c_claims)", SQL_HANDLE_STMT, statement.get(), [&] {
+        return SQLPrimaryKeys(statement.get(), nullptr, 0, nullptr, 0, name, SQL_NTS);
+      })))
+    missing.push_back("104 SQLPrimaryKeys: " + run.lastDescription());
+  return true;
+}
+
+// 107: SQLSetPos with SQL_POSITION and SQL_REFRESH.
+bool positionAndRefresh(CheckRun& run, std::vector<std::string>& missing) {
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  UpdatableRowset rowset;
+  if (!openRowset(run, statement, rowset, std::nullopt) ||
+      !succeeded(setPos(run, statement, 2, SQL_POSITION, "SQL_POSITION")) ||
+      !succeeded(setPos(run, statement, 2, SQL_REFRESH, "SQL_REFRESH")))
+    missing.push_back("107 SQLSetPos SQL_POSITION and SQL_REFRESH: " + run.lastDescription());
+  return true;
+}
+
+// 109: a rollback.
+void rollbackKeeps(CheckRun& run, ScratchTable& table, std::vector<std::string>& missing) {
+  AutocommitRestorer restore(run);
+  run.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF)", SQL_HANDLE_DBC,
+           run.connection(), [&] {
+             return SQLSetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT,
+                                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                      SQL_IS_UINTEGER);
+           });
+  table.run(std::string("DELETE FROM ") + tableName);
+  endTransaction(run, SQL_ROLLBACK);
+  const auto rows = countRows(run);
+  endTransaction(run, SQL_ROLLBACK);
+  if (!rows || *rows != "6")
+    missing.push_back("109 SQLEndTran(SQL_ROLLBACK): " + rows.value_or("?") + " rows left of 6");
+}
+
+// Level 1 features, each found lacking added to missing; false when a statement could not be
+// had (the run's error given).
+bool level1Features(CheckRun& run, ScratchTable& table, std::vector<std::string>& missing) {
+  if (!scrollableCursors(run, missing)) return false;
+  // 104, 105, 106, 108: the functions; SQLPrimaryKeys also called.
+  needFunction(run, missing, "104", SQL_API_SQLPRIMARYKEYS, "SQLPrimaryKeys");
+  needFunction(run, missing, "105", SQL_API_SQLPROCEDURES, "SQLProcedures");
+  needFunction(run, missing, "105", SQL_API_SQLPROCEDURECOLUMNS, "SQLProcedureColumns");
+  needFunction(run, missing, "106", SQL_API_SQLBROWSECONNECT, "SQLBrowseConnect");
+  needFunction(run, missing, "108", SQL_API_SQLMORERESULTS, "SQLMoreResults");
+  if (!primaryKeysAnswered(run, missing) || !positionAndRefresh(run, missing)) return false;
+  rollbackKeeps(run, table, missing);
+  return true;
+}
+
+// Level 2 features, each found lacking added to missing; false when a statement could not be
+// had (the run's error given).
+bool level2Features(CheckRun& run, std::vector<std::string>& missing) {
+  needFunction(run, missing, "202", SQL_API_SQLDESCRIBEPARAM, "SQLDescribeParam");
+  needFunction(run, missing, "204", SQL_API_SQLBULKOPERATIONS, "SQLBulkOperations");
+  needFunction(run, missing, "205", SQL_API_SQLCOLUMNPRIVILEGES, "SQLColumnPrivileges");
+  needFunction(run, missing, "205", SQL_API_SQLFOREIGNKEYS, "SQLForeignKeys");
+  needFunction(run, missing, "205", SQL_API_SQLTABLEPRIVILEGES, "SQLTablePrivileges");
+  CheckStatement statement(run);
+  if (!statement) {
+    run.error("no statement handle: " + run.lastDescription());
+    return false;
+  }
+  bool concurrency = false;
+  for (SQLULEN value : {SQL_CONCUR_LOCK, SQL_CONCUR_ROWVER, SQL_CONCUR_VALUES})
+    concurrency =
+        concurrency ||
+        (succeeded(statement.setAttr(SQL_ATTR_CONCURRENCY, "SQL_ATTR_CONCURRENCY", value)) &&
+         !hasState(run, "01S02"));
+  if (!concurrency) missing.push_back("209 no SQL_ATTR_CONCURRENCY but read-only taken");
+  if (!succeeded(statement.setAttr(SQL_ATTR_QUERY_TIMEOUT, "SQL_ATTR_QUERY_TIMEOUT", 30)))
+    missing.push_back("210 SQL_ATTR_QUERY_TIMEOUT: " + run.lastDescription());
+  return true;
+}
+
+void interfaceConformance(CheckRun& run) {
+  ScratchTable table(run, tableName, tableColumns);
+  if (!makeTable(run, table)) return;
+  const auto level = interfaceLevel(run);
+  if (!level) return;
   std::vector<std::string> lacking;
-  for (const FunctionUse& function : core)
+  for (const FunctionUse& function : coreFunctions())
     if (!functionClaimed(run, function.id, function.name)) lacking.push_back(function.name);
   const std::string claimed = *level == SQL_OIC_CORE     ? "Core"
                               : *level == SQL_OIC_LEVEL1 ? "Level 1"
@@ -896,94 +1097,11 @@ void interfaceConformance(CheckRun& run) {
     return run.fault("claims " + claimed +
                      ", but SQLGetFunctions lacks these Core functions: " + joined(lacking, ", "));
   if (*level == SQL_OIC_CORE)
-    return run.pass("claims Core; SQLGetFunctions lists all " + std::to_string(core.size()) +
-                    " Core functions of the driver's");
+    return run.pass("claims Core; SQLGetFunctions lists all " +
+                    std::to_string(coreFunctions().size()) + " Core functions of the driver's");
   std::vector<std::string> missing;
-  auto needFunction = [&](const char* feature, SQLUSMALLINT id, const char* name) {
-    if (!functionClaimed(run, id, name))
-      missing.push_back(std::string(feature) + " " + name + " not in SQLGetFunctions");
-  };
-  // 103: scrollable cursors.
-  {
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    bool scrollable = succeeded(statement.setAttr(SQL_ATTR_CURSOR_SCROLLABLE,
-                                                  "SQL_ATTR_CURSOR_SCROLLABLE", SQL_SCROLLABLE));
-    for (std::size_t t = 1; !scrollable && t < cursorTypes().size(); ++t) {
-      bool changed = false;
-      scrollable = takeCursorType(run, statement, cursorTypes()[t], changed);
-    }
-    SQLINTEGER id = 0;
-    SQLLEN length = 0;
-    if (scrollable && succeeded(statement.execDirect(std::string("SELECT id FROM ") + tableName +
-                                                     " ORDER BY id"))) {
-      run.call("SQLBindCol(1, SQL_C_SLONG)", SQL_HANDLE_STMT, statement.get(),
-               [&] { return SQLBindCol(statement.get(), 1, SQL_C_SLONG, &id, 0, &length); });
-      run.call("SQLFetchScroll(SQL_FETCH_ABSOLUTE, 3)", SQL_HANDLE_STMT, statement.get(),
-               [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_ABSOLUTE, 3); });
-    }
-    if (id != 3) missing.push_back("103 scrollable cursors: " + run.lastDescription());
-  }
-  // 104, 105, 106, 108: the functions; SQLPrimaryKeys also called.
-  needFunction("104", SQL_API_SQLPRIMARYKEYS, "SQLPrimaryKeys");
-  needFunction("105", SQL_API_SQLPROCEDURES, "SQLProcedures");
-  needFunction("105", SQL_API_SQLPROCEDURECOLUMNS, "SQLProcedureColumns");
-  needFunction("106", SQL_API_SQLBROWSECONNECT, "SQLBrowseConnect");
-  needFunction("108", SQL_API_SQLMORERESULTS, "SQLMoreResults");
-  {
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    SQLCHAR name[] = "kalvar_c_claims";
-    if (!succeeded(
-            run.call("SQLPrimaryKeys(kalvar_c_claims)", SQL_HANDLE_STMT, statement.get(), [&] {
-              return SQLPrimaryKeys(statement.get(), nullptr, 0, nullptr, 0, name, SQL_NTS);
-            })))
-      missing.push_back("104 SQLPrimaryKeys: " + run.lastDescription());
-  }
-  // 107: SQLSetPos with SQL_POSITION and SQL_REFRESH.
-  {
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    UpdatableRowset rowset;
-    if (!openRowset(run, statement, rowset, std::nullopt) ||
-        !succeeded(setPos(run, statement, 2, SQL_POSITION, "SQL_POSITION")) ||
-        !succeeded(setPos(run, statement, 2, SQL_REFRESH, "SQL_REFRESH")))
-      missing.push_back("107 SQLSetPos SQL_POSITION and SQL_REFRESH: " + run.lastDescription());
-  }
-  // 109: a rollback.
-  {
-    AutocommitRestorer restore(run);
-    run.call("SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF)", SQL_HANDLE_DBC,
-             run.connection(), [&] {
-               return SQLSetConnectAttr(run.connection(), SQL_ATTR_AUTOCOMMIT,
-                                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                                        SQL_IS_UINTEGER);
-             });
-    table.run(std::string("DELETE FROM ") + tableName);
-    endTransaction(run, SQL_ROLLBACK);
-    const auto rows = countRows(run);
-    endTransaction(run, SQL_ROLLBACK);
-    if (!rows || *rows != "6")
-      missing.push_back("109 SQLEndTran(SQL_ROLLBACK): " + rows.value_or("?") + " rows left of 6");
-  }
-  if (*level == SQL_OIC_LEVEL2) {
-    needFunction("202", SQL_API_SQLDESCRIBEPARAM, "SQLDescribeParam");
-    needFunction("204", SQL_API_SQLBULKOPERATIONS, "SQLBulkOperations");
-    needFunction("205", SQL_API_SQLCOLUMNPRIVILEGES, "SQLColumnPrivileges");
-    needFunction("205", SQL_API_SQLFOREIGNKEYS, "SQLForeignKeys");
-    needFunction("205", SQL_API_SQLTABLEPRIVILEGES, "SQLTablePrivileges");
-    CheckStatement statement(run);
-    if (!statement) return run.error("no statement handle: " + run.lastDescription());
-    bool concurrency = false;
-    for (SQLULEN value : {SQL_CONCUR_LOCK, SQL_CONCUR_ROWVER, SQL_CONCUR_VALUES})
-      concurrency =
-          concurrency ||
-          (succeeded(statement.setAttr(SQL_ATTR_CONCURRENCY, "SQL_ATTR_CONCURRENCY", value)) &&
-           !hasState(run, "01S02"));
-    if (!concurrency) missing.push_back("209 no SQL_ATTR_CONCURRENCY but read-only taken");
-    if (!succeeded(statement.setAttr(SQL_ATTR_QUERY_TIMEOUT, "SQL_ATTR_QUERY_TIMEOUT", 30)))
-      missing.push_back("210 SQL_ATTR_QUERY_TIMEOUT: " + run.lastDescription());
-  }
+  if (!level1Features(run, table, missing)) return;
+  if (*level == SQL_OIC_LEVEL2 && !level2Features(run, missing)) return;
   if (!missing.empty()) return run.fault("claims " + claimed + ": " + joined(missing));
   run.pass("claims " + claimed + ": the Core functions and the features checked are there");
 }

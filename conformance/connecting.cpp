@@ -975,9 +975,10 @@ void endTranEnvironment(CheckRun& run) {
           {SQL_COMMIT, "SQL_COMMIT", 1}}) {
       if (!succeeded(own.execDirect(std::string("INSERT INTO ") + tableName + " (id) VALUES (1)")))
         return run.error("the insert failed: " + own.failure());
+      const SQLSMALLINT how = completion;  // clang 14 captures no structured binding
       const SQLRETURN rc =
           run.call(std::string("SQLEndTran(SQL_HANDLE_ENV, ") + word + ")", SQL_HANDLE_ENV, env,
-                   [&] { return SQLEndTran(SQL_HANDLE_ENV, env, completion); });
+                   [&] { return SQLEndTran(SQL_HANDLE_ENV, env, how); });
       if (!succeeded(rc)) {
         wrong.push_back(std::string("SQLEndTran(SQL_HANDLE_ENV, ") + word +
                         "): " + run.lastDescription());

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "conformance/checksteps.h"
 #include "conformance/groups.h"
@@ -39,112 +41,56 @@ class ValueTable {
   bool stored_ = false;
 };
 
-// Runs query, fetches its row and reads column 1 as cType into value, the indicator into
-// indicator; nullopt (with the run's verdict) when the query fails or a buffer was broken.
-std::optional<Got> getValue(CheckRun& run, const std::string& query, SQLSMALLINT cType,
-                            const char* typeName, GuardedBuffer& value, GuardedBuffer* indicator) {
+// Column 1 of a one-row query as one C type: what SQLGetData returned and the guarded buffers it
+// wrote.
+struct Reading {
+  Got got;
+  GuardedBuffer value;
+  GuardedBuffer indicator{sizeof(SQLLEN)};
+};
+
+// Runs query, fetches its row and reads column 1 as cType into a value buffer of size bytes;
+// nullopt (with the run's verdict) when the query fails or a buffer was broken.
+std::optional<Reading> getValue(CheckRun& run, const std::string& query, SQLSMALLINT cType,
+                                const char* typeName, std::size_t size) {
   CheckStatement statement(run);
   if (!statement) return std::nullopt;
   if (!succeeded(statement.execDirect(query)) || !succeeded(statement.fetch())) {
     run.error(query + " gave no row: " + run.lastDescription());
     return std::nullopt;
   }
-  Got got;
-  got.rc =
-      run.call("SQLGetData(1, " + std::string(typeName) + ", " + std::to_string(value.size()) + ")",
-               SQL_HANDLE_STMT, statement.get(), [&] {
-                 return SQLGetData(statement.get(), 1, cType, value.data(), value.length(),
-                                   indicator ? static_cast<SQLLEN*>(indicator->data()) : nullptr);
-               });
-  got.description = run.lastDescription();
+  Reading reading{Got{}, GuardedBuffer(size)};
+  reading.got.rc = run.call(
+      "SQLGetData(1, " + std::string(typeName) + ", " + std::to_string(size) + ")", SQL_HANDLE_STMT,
+      statement.get(), [&] {
+        return SQLGetData(statement.get(), 1, cType, reading.value.data(), reading.value.length(),
+                          static_cast<SQLLEN*>(reading.indicator.data()));
+      });
+  reading.got.description = run.lastDescription();
   statement.closeCursor();
-  const std::string broken =
-      value.overrunText() + (indicator ? indicator->overrunText() : std::string());
+  const std::string broken = reading.value.overrunText() + reading.indicator.overrunText();
   if (!broken.empty()) {
     run.fault("SQLGetData(" + std::string(typeName) + ") " + broken);
     return std::nullopt;
   }
-  return got;
+  return reading;
 }
 
-SQLLEN indicatorOf(const GuardedBuffer& indicator) {
-  SQLLEN value = 0;
-  std::memcpy(&value, indicator.bytes(), sizeof value);
+template <typename T>
+T valueOf(const GuardedBuffer& buffer) {
+  T value{};
+  std::memcpy(&value, buffer.bytes(), sizeof value);
   return value;
 }
 
-void wholeDigitsLost(CheckRun& run) {
-  GuardedBuffer value(sizeof(SQLSCHAR));
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  const ValueTable table(run, "kalvar_c_whole", "INTEGER", "300");
-  if (!table.stored()) return;
-  const auto got =
-      getValue(run, table.query(), SQL_C_STINYINT, "SQL_C_STINYINT", value, &indicator);
-  if (!got) return;
-  if (got->rc == SQL_ERROR && got->hasState("22003")) return run.pass("SQL_ERROR [22003]");
-  SQLSCHAR byte = 0;
-  std::memcpy(&byte, value.bytes(), 1);
-  run.fault(got->description + ", value " + std::to_string(byte) + " for 300 into SQL_C_STINYINT");
-}
-
-void fractionTruncated(CheckRun& run) {
-  GuardedBuffer value(sizeof(SQLINTEGER));
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  const ValueTable table(run, "kalvar_c_fraction", "DOUBLE PRECISION", "2.75");
-  if (!table.stored()) return;
-  const auto got = getValue(run, table.query(), SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
-  if (!got) return;
-  SQLINTEGER number = 0;
-  std::memcpy(&number, value.bytes(), sizeof number);
-  const std::string seen = got->description + ", value " + std::to_string(number);
-  if (got->rc == SQL_SUCCESS_WITH_INFO && got->hasState("01S07") && number == 2)
-    return run.pass("SQL_SUCCESS_WITH_INFO [01S07], 2");
-  run.fault(seen + " for 2.75 into SQL_C_SLONG");
-}
-
-void textIntoNumber(CheckRun& run) {
-  GuardedBuffer value(sizeof(SQLINTEGER));
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  const ValueTable table(run, "kalvar_c_text", "VARCHAR(20)", "'abc'");
-  if (!table.stored()) return;
-  const auto got = getValue(run, table.query(), SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
-  if (!got) return;
-  if (got->rc == SQL_ERROR && got->hasState("22018")) return run.pass("SQL_ERROR [22018]");
-  // A driver of ODBC 2.x keeps that version's state for it.
-  if (got->rc == SQL_ERROR && got->hasState("22005")) {
-    const auto version = infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
-    if (run.decided()) return;
-    if (version && version->rfind("02.", 0) == 0)
-      return run.pass("SQL_ERROR [22005] from an ODBC " + *version + " driver (ODBC 3.x: 22018)");
+// The stored value as a case reads it.
+struct Source {
+  CheckRun& run;
+  std::string query;
+  std::optional<Reading> read(SQLSMALLINT cType, const char* typeName, std::size_t size) const {
+    return getValue(run, query, cType, typeName, size);
   }
-  SQLINTEGER number = 0;
-  std::memcpy(&number, value.bytes(), sizeof number);
-  run.fault(got->description + ", value " + std::to_string(number) + " for 'abc' into SQL_C_SLONG");
-}
-
-void truncatedString(CheckRun& run) {
-  const std::string text = "kalvar conversions";
-  constexpr std::size_t shortLength = 8;
-  GuardedBuffer value(shortLength);
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  const ValueTable table(run, "kalvar_c_string", "VARCHAR(40)", "'" + text + "'");
-  if (!table.stored()) return;
-  const auto got = getValue(run, table.query(), SQL_C_CHAR, "SQL_C_CHAR", value, &indicator);
-  if (!got) return;
-  const SQLLEN length = indicatorOf(indicator);
-  const std::optional<std::size_t> end = value.terminator();
-  const std::string bytes(reinterpret_cast<const char*>(value.bytes()), end ? *end : shortLength);
-  const std::string seen = got->description + ", \"" + bytes + "\", length " +
-                           std::to_string(length) + " of " + std::to_string(text.size());
-  if (got->rc != SQL_SUCCESS_WITH_INFO || !got->hasState("01004")) return run.fault(seen);
-  if (!end || *end != shortLength - 1)
-    return run.fault("no terminator at byte " + std::to_string(shortLength - 1) + ": " + seen);
-  if (bytes != text.substr(0, shortLength - 1)) return run.fault("not the value's start: " + seen);
-  if (length != static_cast<SQLLEN>(text.size()) && length != SQL_NO_TOTAL)
-    return run.fault("length: " + seen);
-  run.pass("SQL_SUCCESS_WITH_INFO [01004], \"" + bytes + "\", length " +
-           (length == SQL_NO_TOTAL ? std::string("SQL_NO_TOTAL") : std::to_string(length)));
-}
+};
 
 std::string timestampType(Dbms dbms) {
   // MariaDB keeps fractions only in a column declared with them.
@@ -174,91 +120,163 @@ std::optional<SQLUINTEGER> fractionOf(const std::string& text) {
   return fraction;
 }
 
-void timestampFraction(CheckRun& run) {
-  const Dbms dbms = dbmsOf(run);
-  if (run.decided()) return;
-  const ValueTable table(run, "kalvar_c_timestamp", timestampType(dbms),
-                         "'2026-12-24 13:14:15.123456'");
+// One conversion: the value stored, and how its reading is judged.
+struct Conversion {
+  const char* id;
+  const char* rule;
+  const char* table;  // the scratch table's name
+  const char* type;   // the column's type; nullptr: the DBMS's timestamp that keeps fractions
+  const char* literal;
+  void (*judge)(CheckRun& run, const Source& source);
+};
+
+constexpr Conversion conversions[] = {
+    {"wholeDigitsLost",
+     "SQL to C, numeric: a conversion to SQL_C_STINYINT that would lose whole digits gives "
+     "SQLSTATE 22003 (Numeric value out of range)",
+     "kalvar_c_whole", "INTEGER", "300",
+     [](CheckRun& run, const Source& source) {
+       const auto got = source.read(SQL_C_STINYINT, "SQL_C_STINYINT", sizeof(SQLSCHAR));
+       if (!got) return;
+       if (got->got.rc == SQL_ERROR && got->got.hasState("22003"))
+         return run.pass("SQL_ERROR [22003]");
+       const auto byte = valueOf<SQLSCHAR>(got->value);
+       run.fault(got->got.description + ", value " + std::to_string(byte) +
+                 " for 300 into SQL_C_STINYINT");
+     }},
+    {"fractionTruncated",
+     "SQL to C, numeric: fractional digits cut off in a conversion to SQL_C_SLONG give SQLSTATE "
+     "01S07 (Fractional truncation) and the truncated value",
+     "kalvar_c_fraction", "DOUBLE PRECISION", "2.75",
+     [](CheckRun& run, const Source& source) {
+       const auto got = source.read(SQL_C_SLONG, "SQL_C_SLONG", sizeof(SQLINTEGER));
+       if (!got) return;
+       const auto number = valueOf<SQLINTEGER>(got->value);
+       const std::string seen = got->got.description + ", value " + std::to_string(number);
+       if (got->got.rc == SQL_SUCCESS_WITH_INFO && got->got.hasState("01S07") && number == 2)
+         return run.pass("SQL_SUCCESS_WITH_INFO [01S07], 2");
+       run.fault(seen + " for 2.75 into SQL_C_SLONG");
+     }},
+    {"textIntoNumber",
+     "SQL to C, character: a value that is not a numeric literal, converted to SQL_C_SLONG, "
+     "gives SQLSTATE 22018 (an invalid character value for a cast)",
+     "kalvar_c_text", "VARCHAR(20)", "'abc'",
+     [](CheckRun& run, const Source& source) {
+       const auto got = source.read(SQL_C_SLONG, "SQL_C_SLONG", sizeof(SQLINTEGER));
+       if (!got) return;
+       if (got->got.rc == SQL_ERROR && got->got.hasState("22018"))
+         return run.pass("SQL_ERROR [22018]");
+       // A driver of ODBC 2.x keeps that version's state for it.
+       if (got->got.rc == SQL_ERROR && got->got.hasState("22005")) {
+         const auto version = infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+         if (run.decided()) return;
+         if (version && version->rfind("02.", 0) == 0)
+           return run.pass("SQL_ERROR [22005] from an ODBC " + *version +
+                           " driver (ODBC 3.x: 22018)");
+       }
+       const auto number = valueOf<SQLINTEGER>(got->value);
+       run.fault(got->got.description + ", value " + std::to_string(number) +
+                 " for 'abc' into SQL_C_SLONG");
+     }},
+    {"truncatedString",
+     "SQL to C, character: a value longer than BufferLength in SQL_C_CHAR is cut to "
+     "BufferLength - 1 bytes and a terminator, with SQLSTATE 01004 and the full length (or "
+     "SQL_NO_TOTAL) in *StrLen_or_IndPtr",
+     "kalvar_c_string", "VARCHAR(40)", "'kalvar conversions'",
+     [](CheckRun& run, const Source& source) {
+       const std::string text = "kalvar conversions";
+       constexpr std::size_t shortLength = 8;
+       const auto got = source.read(SQL_C_CHAR, "SQL_C_CHAR", shortLength);
+       if (!got) return;
+       const auto length = valueOf<SQLLEN>(got->indicator);
+       const std::optional<std::size_t> end = got->value.terminator();
+       const std::string bytes(reinterpret_cast<const char*>(got->value.bytes()),
+                               end ? *end : shortLength);
+       const std::string seen = got->got.description + ", \"" + bytes + "\", length " +
+                                std::to_string(length) + " of " + std::to_string(text.size());
+       if (got->got.rc != SQL_SUCCESS_WITH_INFO || !got->got.hasState("01004"))
+         return run.fault(seen);
+       if (!end || *end != shortLength - 1)
+         return run.fault("no terminator at byte " + std::to_string(shortLength - 1) + ": " + seen);
+       if (bytes != text.substr(0, shortLength - 1))
+         return run.fault("not the value's start: " + seen);
+       if (length != static_cast<SQLLEN>(text.size()) && length != SQL_NO_TOTAL)
+         return run.fault("length: " + seen);
+       run.pass("SQL_SUCCESS_WITH_INFO [01004], \"" + bytes + "\", length " +
+                (length == SQL_NO_TOTAL ? std::string("SQL_NO_TOTAL") : std::to_string(length)));
+     }},
+    {"timestampFraction",
+     "SQL to C, timestamp: SQL_C_TYPE_TIMESTAMP keeps the fractional seconds the column holds "
+     "(as SQL_C_CHAR shows them); a cut fraction comes with SQLSTATE 01S07",
+     "kalvar_c_timestamp", nullptr, "'2026-12-24 13:14:15.123456'",
+     [](CheckRun& run, const Source& source) {
+       // The column may keep fewer digits than the literal has: the stored fraction is what
+       // counts.
+       const auto asText = source.read(SQL_C_CHAR, "SQL_C_CHAR", 64);
+       if (!asText) return;
+       const std::optional<std::size_t> end = asText->value.terminator();
+       const std::string text(reinterpret_cast<const char*>(asText->value.bytes()),
+                              end ? *end : asText->value.size());
+       const std::optional<SQLUINTEGER> stored =
+           succeeded(asText->got.rc) && end ? fractionOf(text) : std::nullopt;
+       if (!stored)
+         return run.error("the stored value could not be read as text: " + asText->got.description +
+                          ", \"" + text + "\"");
+       const auto got =
+           source.read(SQL_C_TYPE_TIMESTAMP, "SQL_C_TYPE_TIMESTAMP", sizeof(SQL_TIMESTAMP_STRUCT));
+       if (!got) return;
+       const auto stamp = valueOf<SQL_TIMESTAMP_STRUCT>(got->value);
+       const std::string seen = got->got.description + ", " + timestampText(stamp);
+       if (!succeeded(got->got.rc)) return run.fault(seen);
+       const bool whole = stamp.year == 2026 && stamp.month == 12 && stamp.day == 24 &&
+                          stamp.hour == 13 && stamp.minute == 14 && stamp.second == 15;
+       if (!whole) return run.fault("stored \"" + text + "\", read " + seen);
+       const std::string fraction = std::to_string(*stored);
+       if (stamp.fraction == *stored)
+         return run.pass("fraction " + fraction + " of \"" + text + "\"");
+       // A cut fraction is allowed when the driver says so.
+       if (stamp.fraction < *stored && got->got.hasState("01S07"))
+         return run.pass("fraction " + fraction + " of \"" + text + "\" cut to " +
+                         std::to_string(stamp.fraction) + " with 01S07");
+       run.fault("stored \"" + text + "\" (fraction " + fraction + "), read " + seen);
+     }},
+    {"nullIndicator", "SQLGetData: NULL data sets *StrLen_or_IndPtr to SQL_NULL_DATA",
+     "kalvar_c_null", "INTEGER", "NULL",
+     [](CheckRun& run, const Source& source) {
+       const auto got = source.read(SQL_C_SLONG, "SQL_C_SLONG", sizeof(SQLINTEGER));
+       if (!got) return;
+       const auto length = valueOf<SQLLEN>(got->indicator);
+       if (got->got.rc == SQL_SUCCESS && length == SQL_NULL_DATA) return run.pass("SQL_NULL_DATA");
+       run.fault(got->got.description + ", indicator " + std::to_string(length) + " for NULL");
+     }},
+};
+
+// The one body: the value stored in its scratch table, then judged as its case says.
+void runConversion(CheckRun& run, const Conversion& conversion) {
+  std::string type;
+  if (conversion.type) {
+    type = conversion.type;
+  } else {
+    const Dbms dbms = dbmsOf(run);
+    if (run.decided()) return;
+    type = timestampType(dbms);
+  }
+  const ValueTable table(run, conversion.table, type, conversion.literal);
   if (!table.stored()) return;
-  // The column may keep fewer digits than the literal has: the stored fraction is what counts.
-  GuardedBuffer textValue(64);
-  GuardedBuffer textIndicator(sizeof(SQLLEN));
-  const auto asText =
-      getValue(run, table.query(), SQL_C_CHAR, "SQL_C_CHAR", textValue, &textIndicator);
-  if (!asText) return;
-  const std::optional<std::size_t> end = textValue.terminator();
-  const std::string text(reinterpret_cast<const char*>(textValue.bytes()),
-                         end ? *end : textValue.size());
-  const std::optional<SQLUINTEGER> stored =
-      succeeded(asText->rc) && end ? fractionOf(text) : std::nullopt;
-  if (!stored)
-    return run.error("the stored value could not be read as text: " + asText->description + ", \"" +
-                     text + "\"");
-  GuardedBuffer value(sizeof(SQL_TIMESTAMP_STRUCT));
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  const auto got =
-      getValue(run, table.query(), SQL_C_TYPE_TIMESTAMP, "SQL_C_TYPE_TIMESTAMP", value, &indicator);
-  if (!got) return;
-  SQL_TIMESTAMP_STRUCT stamp{};
-  std::memcpy(&stamp, value.bytes(), sizeof stamp);
-  const std::string seen = got->description + ", " + timestampText(stamp);
-  if (!succeeded(got->rc)) return run.fault(seen);
-  const bool whole = stamp.year == 2026 && stamp.month == 12 && stamp.day == 24 &&
-                     stamp.hour == 13 && stamp.minute == 14 && stamp.second == 15;
-  if (!whole) return run.fault("stored \"" + text + "\", read " + seen);
-  const std::string fraction = std::to_string(*stored);
-  if (stamp.fraction == *stored) return run.pass("fraction " + fraction + " of \"" + text + "\"");
-  // A cut fraction is allowed when the driver says so.
-  if (stamp.fraction < *stored && got->hasState("01S07"))
-    return run.pass("fraction " + fraction + " of \"" + text + "\" cut to " +
-                    std::to_string(stamp.fraction) + " with 01S07");
-  run.fault("stored \"" + text + "\" (fraction " + fraction + "), read " + seen);
+  conversion.judge(run, Source{run, table.query()});
 }
 
-void nullIndicator(CheckRun& run) {
-  GuardedBuffer value(sizeof(SQLINTEGER));
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  const ValueTable table(run, "kalvar_c_null", "INTEGER", "NULL");
-  if (!table.stored()) return;
-  const auto got = getValue(run, table.query(), SQL_C_SLONG, "SQL_C_SLONG", value, &indicator);
-  if (!got) return;
-  const SQLLEN length = indicatorOf(indicator);
-  if (got->rc == SQL_SUCCESS && length == SQL_NULL_DATA) return run.pass("SQL_NULL_DATA");
-  run.fault(got->description + ", indicator " + std::to_string(length) + " for NULL");
+template <std::size_t... I>
+std::vector<Check> conversionChecks(std::index_sequence<I...>) {
+  return {Check{conversions[I].id, conversions[I].rule,
+                [](CheckRun& run) { runConversion(run, conversions[I]); }}...};
 }
 
 }  // namespace
 
 CheckGroup conversionsGroup() {
-  return {
-      "conversions",
-      "Conversions of SQL data to C types",
-      {
-          {"wholeDigitsLost",
-           "SQL to C, numeric: a conversion to SQL_C_STINYINT that would lose whole digits "
-           "gives SQLSTATE 22003 (Numeric value out of range)",
-           wholeDigitsLost},
-          {"fractionTruncated",
-           "SQL to C, numeric: fractional digits cut off in a conversion to SQL_C_SLONG give "
-           "SQLSTATE 01S07 (Fractional truncation) and the truncated value",
-           fractionTruncated},
-          {"textIntoNumber",
-           "SQL to C, character: a value that is not a numeric literal, converted to "
-           "SQL_C_SLONG, gives SQLSTATE 22018 (an invalid character value for a cast)",
-           textIntoNumber},
-          {"truncatedString",
-           "SQL to C, character: a value longer than BufferLength in SQL_C_CHAR is cut to "
-           "BufferLength - 1 bytes and a terminator, with SQLSTATE 01004 and the full length "
-           "(or SQL_NO_TOTAL) in *StrLen_or_IndPtr",
-           truncatedString},
-          {"timestampFraction",
-           "SQL to C, timestamp: SQL_C_TYPE_TIMESTAMP keeps the fractional seconds the column "
-           "holds (as SQL_C_CHAR shows them); a cut fraction comes with SQLSTATE 01S07",
-           timestampFraction},
-          {"nullIndicator", "SQLGetData: NULL data sets *StrLen_or_IndPtr to SQL_NULL_DATA",
-           nullIndicator},
-      },
-  };
+  return {"conversions", "Conversions of SQL data to C types",
+          conversionChecks(std::make_index_sequence<std::size(conversions)>())};
 }
 
 }  // namespace kalvar::conformance

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -805,10 +806,44 @@ void readOnlyRefusesChanges(CheckRun& run) {
 
 // --- Bookmarks --------------------------------------------------------------------------------
 
+constexpr std::size_t bookmarkSize = 64;
+
+// Bookmarks of variable length switched on, the rows opened and the rowset 4..6 fetched with
+// column 0 bound to bookmarks and lengths; false, the verdict given, when a step fails (a refusal
+// judged by declined).
+bool fetchWithBookmarks(CheckRun& run, CheckStatement& statement, Rowset& rowset,
+                        GuardedArray& bookmarks, GuardedArray& bookmarkLengths,
+                        const std::function<void(const std::string&)>& declined) {
+  if (!succeeded(
+          statement.setAttr(SQL_ATTR_USE_BOOKMARKS, "SQL_ATTR_USE_BOOKMARKS", SQL_UB_VARIABLE)) ||
+      hasState(run, "01S02")) {
+    declined("SQL_ATTR_USE_BOOKMARKS = SQL_UB_VARIABLE");
+    return false;
+  }
+  if (!openRowset(run, statement, rowset, selectRows, 1)) return false;
+  if (!succeeded(
+          run.call("SQLBindCol(0, SQL_C_VARBOOKMARK, 64)", SQL_HANDLE_STMT, statement.get(), [&] {
+            return SQLBindCol(statement.get(), 0, SQL_C_VARBOOKMARK, bookmarks.data(), bookmarkSize,
+                              reinterpret_cast<SQLLEN*>(bookmarkLengths.data()));
+          }))) {
+    declined("column 0 bound as SQL_C_VARBOOKMARK");
+    return false;
+  }
+  if (!succeeded(run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, statement.get(),
+                          [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_NEXT, 0); }))) {
+    declined("SQLFetchScroll with column 0 bound");
+    return false;
+  }
+  if (bookmarks.overrun() != 0 || bookmarkLengths.overrun() != 0) {
+    run.fault("the bookmarks: " + bookmarks.overrunText() + bookmarkLengths.overrunText());
+    return false;
+  }
+  return true;
+}
+
 void bookmarkFetch(CheckRun& run) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeTable(run, table)) return;
-  constexpr std::size_t bookmarkSize = 64;
   Rowset rowset;
   GuardedArray bookmarks(Rowset::size, bookmarkSize);
   GuardedArray bookmarkLengths(Rowset::size, sizeof(SQLLEN));
@@ -825,23 +860,8 @@ void bookmarkFetch(CheckRun& run) {
     if (!claimed) return run.unsupported(what + ": " + run.lastDescription() + "; " + claim);
     run.fault(what + ": " + run.lastDescription() + "; " + claim);
   };
-  if (!succeeded(
-          statement.setAttr(SQL_ATTR_USE_BOOKMARKS, "SQL_ATTR_USE_BOOKMARKS", SQL_UB_VARIABLE)) ||
-      hasState(run, "01S02"))
-    return declined("SQL_ATTR_USE_BOOKMARKS = SQL_UB_VARIABLE");
-  if (!openRowset(run, statement, rowset, selectRows, 1)) return;
-  if (!succeeded(
-          run.call("SQLBindCol(0, SQL_C_VARBOOKMARK, 64)", SQL_HANDLE_STMT, statement.get(), [&] {
-            return SQLBindCol(statement.get(), 0, SQL_C_VARBOOKMARK, bookmarks.data(), bookmarkSize,
-                              reinterpret_cast<SQLLEN*>(bookmarkLengths.data()));
-          })))
-    return declined("column 0 bound as SQL_C_VARBOOKMARK");
   // The rowset 4..6 with bookmarks; the bookmark of row 5 kept.
-  if (!succeeded(run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, statement.get(),
-                          [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_NEXT, 0); })))
-    return declined("SQLFetchScroll with column 0 bound");
-  if (bookmarks.overrun() != 0 || bookmarkLengths.overrun() != 0)
-    return run.fault("the bookmarks: " + bookmarks.overrunText() + bookmarkLengths.overrunText());
+  if (!fetchWithBookmarks(run, statement, rowset, bookmarks, bookmarkLengths, declined)) return;
   SQLLEN length = 0;
   std::memcpy(&length, bookmarkLengths.element(1), sizeof length);
   if (bookmarkLengths.untouched(1))
@@ -974,7 +994,6 @@ struct BookmarkCase {
 void bulkByBookmark(CheckRun& run, const BookmarkCase& c) {
   ScratchTable table(run, tableName, tableColumns);
   if (!makeTable(run, table)) return;
-  constexpr std::size_t bookmarkSize = 64;
   Rowset rowset;
   GuardedArray bookmarks(Rowset::size, bookmarkSize);
   GuardedArray bookmarkLengths(Rowset::size, sizeof(SQLLEN));
@@ -1000,22 +1019,7 @@ void bulkByBookmark(CheckRun& run, const BookmarkCase& c) {
       if (!claimed) return run.unsupported(what + ": " + run.lastDescription() + "; " + claim);
       run.fault(what + ": " + run.lastDescription() + "; " + claim);
     };
-    if (!succeeded(
-            statement.setAttr(SQL_ATTR_USE_BOOKMARKS, "SQL_ATTR_USE_BOOKMARKS", SQL_UB_VARIABLE)) ||
-        hasState(run, "01S02"))
-      return declined("SQL_ATTR_USE_BOOKMARKS = SQL_UB_VARIABLE");
-    if (!openRowset(run, statement, rowset, selectRows, 1)) return;
-    if (!succeeded(
-            run.call("SQLBindCol(0, SQL_C_VARBOOKMARK, 64)", SQL_HANDLE_STMT, statement.get(), [&] {
-              return SQLBindCol(statement.get(), 0, SQL_C_VARBOOKMARK, bookmarks.data(),
-                                bookmarkSize, reinterpret_cast<SQLLEN*>(bookmarkLengths.data()));
-            })))
-      return declined("column 0 bound as SQL_C_VARBOOKMARK");
-    if (!succeeded(run.call("SQLFetchScroll(SQL_FETCH_NEXT, 0)", SQL_HANDLE_STMT, statement.get(),
-                            [&] { return SQLFetchScroll(statement.get(), SQL_FETCH_NEXT, 0); })))
-      return declined("SQLFetchScroll with column 0 bound");
-    if (bookmarks.overrun() != 0 || bookmarkLengths.overrun() != 0)
-      return run.fault("the bookmarks: " + bookmarks.overrunText() + bookmarkLengths.overrunText());
+    if (!fetchWithBookmarks(run, statement, rowset, bookmarks, bookmarkLengths, declined)) return;
     for (std::size_t slot = 0; slot < Rowset::size; ++slot)
       if (bookmarkLengths.untouched(slot))
         return declined("the fetch left the length of bookmark " + std::to_string(slot + 1) +

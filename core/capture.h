@@ -27,9 +27,18 @@ class CapturingOwner : public TOwnerWindow {
 
 class CollectingMemo : public TMemo {
  public:
-  void clearLines() override { lines.clear(); }
+  void clearLines() override {
+    lines.clear();
+    facts.clear();
+  }
   void appendLine(const std::string& line) override { lines.push_back(line); }
+  // Kept as data too, for a caller that reads a fact by its SQLGetInfo type.
+  void appendFact(const TDriverFact& fact) override {
+    facts.push_back(fact);
+    TMemo::appendFact(fact);
+  }
   std::vector<std::string> lines;
+  std::vector<TDriverFact> facts;
 };
 
 }  // namespace kalvar

@@ -21,6 +21,20 @@ bool TOwnerWindow::connectWaiting(double) { return true; }
 
 void TOwnerWindow::connectWaitEnded() {}
 
+std::string refusalMessages(const TRefusedConnect& refusal) {
+  std::string text;
+  for (const DiagnosticRecord& record : refusal.records) {
+    if (!text.empty()) text += '\n';
+    text += record.message;
+  }
+  return text;
+}
+
+void TMemo::appendFact(const TDriverFact& fact) {
+  appendLine(std::string(fact.label) + ": " +
+             (fact.known ? fact.value : std::string(msgInfoFailed)));
+}
+
 void TMemo::appendOperationLine(const std::string& line, const std::shared_ptr<const CallTrace>&) {
   appendLine(line);
 }
@@ -29,6 +43,16 @@ TCommunicator::TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog)
     : ownerWindow_(ownerWindow), durationLog_(durationLog) {}
 
 TCommunicator::~TCommunicator() = default;
+
+const std::string& TCommunicator::connectionString() const noexcept {
+  static const std::string none;
+  return none;
+}
+
+const std::optional<DiagnosticRecord>& TCommunicator::connectRefusal() const noexcept {
+  static const std::optional<DiagnosticRecord> none;
+  return none;
+}
 
 void TCommunicator::raiseNotConnected() { throw ECommunicator(msgNotConnected); }
 
@@ -166,6 +190,20 @@ std::string TCommunicator::getCellData(int column, int row) {
   if (row != 0) return fetchCellData(column, row);
   const char* header = tableColumnName(preparedTable_, column);
   return header ? header : "Unknown";
+}
+
+std::vector<std::vector<std::string>> TCommunicator::getRowsData(int row) {
+  operationName_ = opGetCellData;
+  requireConnected();
+  if (!isTablePrepared() || row < 1 || row > preparedRowCount_) return {};
+  return fetchRowsData(row);
+}
+
+std::vector<std::vector<std::string>> TCommunicator::fetchRowsData(int row) {
+  std::vector<std::string> texts;
+  for (int column = 1; column <= tableColumnCount(preparedTable_); ++column)
+    texts.push_back(fetchCellData(column, row));
+  return {std::move(texts)};
 }
 
 bool TCommunicator::unprepareTableForBrowsing(std::uint8_t table) {

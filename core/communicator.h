@@ -27,6 +27,16 @@ struct LockTestEvent;
 // progress memo, the info memo.
 class CallTrace;
 
+// One fact about the driver that getInfo reads: its label (core's text, in the program's own
+// words), the SQLGetInfo type it was asked with, and the answer; known false when the driver
+// could not give it (the value is then empty).
+struct TDriverFact {
+  const char* label;
+  const char* infoType;  // "SQL_DRIVER_NAME"
+  std::string value;
+  bool known = true;
+};
+
 class TMemo {
  public:
   virtual ~TMemo() = default;
@@ -39,6 +49,8 @@ class TMemo {
   // A line of the conflict test, told as data (core/locktest.h); by default worded in the
   // program's own language (defined in core/locktest.cpp).
   virtual void appendLockTestLine(const LockTestEvent& event);
+  // A driver fact of getInfo; by default the line "label: value" (or the failure's words).
+  virtual void appendFact(const TDriverFact& fact);
 };
 
 // A keyword that a driver needs in its connection string, offered empty for the user to fill.
@@ -81,12 +93,16 @@ enum class TRefusalCause {
 // A connect the driver refused, for the completion dialog that follows it.
 struct TRefusedConnect {
   TRefusalCause cause = TRefusalCause::other;
-  // The messages of the driver's records, one a line; empty when it left none.
-  std::string driverMessage;
+  // The driver's records, in order; empty when it left none.
+  std::vector<DiagnosticRecord> records;
   // What the driver needs, offered in rows of their own where the string lacks them, as before
   // the first attempt.
   std::vector<TConnectionKeyword> keywords;
 };
+
+// The messages of a refusal's records, one a line, as the completion dialog shows them; empty
+// when the driver left none.
+std::string refusalMessages(const TRefusedConnect& refusal);
 
 // What a communicator needs of the window that owns it.
 class TOwnerWindow {
@@ -142,6 +158,11 @@ class TCommunicator {
 
   // The text of one data cell of the prepared table; column and row count from 1.
   virtual std::string fetchCellData(int column, int row) = 0;
+  // The texts of the data cells of the rows of the prepared table from row on (from 1), in
+  // column order, as fetchCellData answers them: as many rows as one round trip to the data
+  // source reads, one at least and none past the last record. This one asks fetchCellData for
+  // each cell of the row.
+  virtual std::vector<std::vector<std::string>> fetchRowsData(int row);
   // A concrete communicator disconnects itself in its own destructor: a base destructor can no
   // longer reach the concrete disconnect.
   virtual ~TCommunicator();
@@ -168,6 +189,10 @@ class TCommunicator {
   bool prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount);
   // Grid coordinates: column 0 is the row-number column, row 0 the header row.
   std::string getCellData(int column, int row);
+  // The data cells of the rows from row on that one block fetch reads (fetchRowsData); none for
+  // a row that is not a record. Made off the GUI thread, while nothing else uses the
+  // communicator.
+  std::vector<std::vector<std::string>> getRowsData(int row);
   bool unprepareTableForBrowsing(std::uint8_t table);
   bool getInfo(TMemo& memo);
   // A question, not timed: the rows of each test table in schema order, -1 for one that could
@@ -192,6 +217,16 @@ class TCommunicator {
   }
 
   bool isConnected() const noexcept { return connected_; }
+
+  // What the last connect left for the window to take over, the same for every communicator:
+  // the connection string it connected with (a driver's completion of the one given) and whether
+  // that differs from the one given; whether it failed because the driver's library could not be
+  // loaded (no string can mend that), and the first record of a refused connect. Without a
+  // connection string of its own, a communicator keeps the defaults: nothing to take over.
+  virtual const std::string& connectionString() const noexcept;
+  virtual bool connectionStringChanged() const noexcept { return false; }
+  virtual bool driverLibraryMissing() const noexcept { return false; }
+  virtual const std::optional<DiagnosticRecord>& connectRefusal() const noexcept;
   bool isTablePrepared() const noexcept { return preparedTable_ != noTable; }
 
   double lastDuration() const noexcept { return lastDuration_; }

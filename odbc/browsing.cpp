@@ -1,4 +1,5 @@
 // Table browsing: a scrollable cursor read in blocks for the grid.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <tuple>
@@ -155,24 +156,49 @@ std::string TODBCCommunicator::fetchCellData(int column, int row) {
   if (!isTablePrepared() || !browseStmt_) return cellErrorText;
   if (column < 1 || row < 1 || row > preparedRowCount_) return cellErrorText;
   const auto r = static_cast<std::uint32_t>(row);
-  const bool inBlock = !rowsetStale_ && r - 1 >= rowsetStart_ && rowsetStart_ + rowsFetched_ >= r;
-  if (!inBlock) {
-    rowsetStale_ = false;
-    const CallTraceScope recording(browseCalls_.get());
-    const SQLRETURN rc =
-        traced("SQLFetchScroll", SQL_HANDLE_STMT, browseStmt_.get(),
-               SQLFetchScroll(browseStmt_.get(), SQL_FETCH_ABSOLUTE, row), "SQL_FETCH_ABSOLUTE");
-    // The grid asks again on every repaint: one set of boxes per prepared table is enough.
-    if (rc == SQL_ERROR && !fetchFailureReported_) {
-      fetchFailureReported_ = true;
-      reportStatementErrors(browseStmt_.get());
-    }
-    // After a failure the buffers, the row count and the row statuses are undefined (the
-    // buffers may still hold the block before): the block holds no row then.
-    if (!succeeded(rc)) rowsFetched_ = 0;
-    rowsetStart_ = r - 1;
+  holdRow(r);
+  return heldCellText(column, r);
+}
+
+std::vector<std::vector<std::string>> TODBCCommunicator::fetchRowsData(int row) {
+  if (row < 1 || row > preparedRowCount_) return {};
+  const int last = std::min(preparedRowCount_, row + browseRowsetSize - 1);
+  const int columns = tableColumnCount(preparedTable_);
+  const bool readable = isTablePrepared() && browseStmt_;
+  if (readable) holdRow(static_cast<std::uint32_t>(row));
+  std::vector<std::vector<std::string>> rows;
+  for (int r = row; r <= last; ++r) {
+    std::vector<std::string>& texts = rows.emplace_back();
+    for (int column = 1; column <= columns; ++column)
+      texts.push_back(readable ? heldCellText(column, static_cast<std::uint32_t>(r))
+                               : std::string(cellErrorText));
   }
+  return rows;
+}
+
+void TODBCCommunicator::holdRow(std::uint32_t r) {
+  const bool inBlock = !rowsetStale_ && r - 1 >= rowsetStart_ && rowsetStart_ + rowsFetched_ >= r;
+  if (inBlock) return;
+  rowsetStale_ = false;
+  const CallTraceScope recording(browseCalls_.get());
+  const SQLRETURN rc =
+      traced("SQLFetchScroll", SQL_HANDLE_STMT, browseStmt_.get(),
+             SQLFetchScroll(browseStmt_.get(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(r)),
+             "SQL_FETCH_ABSOLUTE");
+  // The grid asks again on every repaint: one set of boxes per prepared table is enough.
+  if (rc == SQL_ERROR && !fetchFailureReported_) {
+    fetchFailureReported_ = true;
+    reportStatementErrors(browseStmt_.get());
+  }
+  // After a failure the buffers, the row count and the row statuses are undefined (the
+  // buffers may still hold the block before): the block holds no row then.
+  if (!succeeded(rc)) rowsFetched_ = 0;
+  rowsetStart_ = r - 1;
+}
+
+std::string TODBCCommunicator::heldCellText(int column, std::uint32_t r) const {
   // Only a row the last fetch delivered shows values; any other would show another row's.
+  if (rowsetStale_ || r - 1 < rowsetStart_) return cellErrorText;
   const std::size_t i = r - rowsetStart_ - 1;
   if (i >= rowsFetched_ || i >= browseRowsetSize) return cellErrorText;
   if (rowStatus_[i] != SQL_ROW_SUCCESS && rowStatus_[i] != SQL_ROW_SUCCESS_WITH_INFO)

@@ -1,5 +1,7 @@
 // Concurrent edit conflict test: two cursors and two positioned updates on one row.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,115 +106,147 @@ LockTestEvent stopped(const LockTestStep& step, SQLRETURN rc,
   return {LockTestStopped{step, record, record ? std::string() : returnCodeName(rc), verdict}};
 }
 
-}  // namespace
+SQLRETURN fetch(const OdbcHandle& cursor) {
+  return traced("SQLFetch", SQL_HANDLE_STMT, cursor.get(), SQLFetch(cursor.get()));
+}
 
-bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress) {
-  positionedUpdateRowCounts_.clear();
-  const std::string table = tellersTableName;
-  const std::string key = tellersTid;
-  const std::string column = tellersRemark;
-  const auto step = [&](LockTestStep::Kind kind, int editor = 0) {
-    return LockTestStep{kind, editor, table, key};
-  };
-  const auto tell = [&](const LockTestStep& started) { progress.appendLockTestLine({started}); };
-  const LockTestStep creating = step(LockTestStep::creatingStatements);
-  tell(creating);
+SQLRETURN closeCursor(const OdbcHandle& cursor) {
+  return traced("SQLCloseCursor", SQL_HANDLE_STMT, cursor.get(), SQLCloseCursor(cursor.get()));
+}
 
-  // Local to the run: an early end frees them, closing their cursors, rather than leaving them
-  // allocated until the connection closes.
-  OdbcHandle cursor1{SQL_HANDLE_STMT};
-  OdbcHandle cursor2{SQL_HANDLE_STMT};
-  OdbcHandle update1{SQL_HANDLE_STMT};
-  OdbcHandle update2{SQL_HANDLE_STMT};
-  // A failed allocation stops the run with the connection's records: the driver manager leaves
-  // them there.
-  // Every way out states the outcome in the memo's last line.
-  const auto finish = [&](const LockTestEvent& outcome) { progress.appendLockTestLine(outcome); };
-  const auto allocate = [&](OdbcHandle& statement, bool cursor) {
-    const SQLRETURN rc = statement.allocate(hdbc_.get());
-    if (!succeeded(rc)) {
-      const auto record = firstDiagnosticRecord(SQL_HANDLE_DBC, hdbc_.get());
-      reportConnectionErrors();
-      finish(stopped(creating, rc, record));
+// The communicator's side of a run: its connection, how it shows records, what it keeps.
+struct ConflictSession {
+  SQLHDBC connection;
+  std::function<void()> showConnectionErrors;
+  std::function<void(SQLHSTMT)> showStatementErrors;
+  TMemo& progress;
+  std::vector<long long>& rowCounts;  // each positioned update's, as the driver gives them
+  std::optional<ConflictVerdict>& verdict;
+};
+
+// One run of the test: two cursors on the same row, each changed through a positioned update.
+// Each step tells the memo what it starts and returns false where the run stopped; every way out
+// states the outcome in the memo's last line.
+class ConflictRun {
+ public:
+  ConflictRun(const ConflictSession& session, std::uint8_t testType)
+      : session_(session), testType_(testType) {}
+
+  bool run() {
+    if (!createStatements() || !selectRow() || !positionCursors() || !readCursorNames())
       return false;
-    }
-    if (cursor)
-      traced("SQLSetStmtAttr", SQL_HANDLE_STMT, statement.get(),
-             SQLSetStmtAttr(statement.get(), SQL_ATTR_CURSOR_SENSITIVITY,
-                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_SENSITIVE)), 0),
-             "SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE");
+    const std::string positionedUpdate =
+        "UPDATE " + table_ + " SET " + column_ + "=" + changedValue_ + " WHERE CURRENT OF ";
+    if (!changeRow(1, update1_, positionedUpdate + cursorName1_)) return false;
+    if (!changeRow(2, update2_, positionedUpdate + cursorName2_)) return false;
+    if (!closeCursors() || !resetRows()) return false;
+    cursor1_.reset();
+    cursor2_.reset();
+    update1_.reset();
+    update2_.reset();
+    finish({LockTestCompleted{session_.rowCounts, session_.verdict}});
     return true;
-  };
-  if (!allocate(cursor1, true) || !allocate(cursor2, true) || !allocate(update1, false) ||
-      !allocate(update2, false))
-    return false;
-
-  const std::string singleRowSelection =
-      "SELECT " + column + " FROM " + table + " WHERE " + key + "=1";
-  std::string text1 = singleRowSelection;
-  const std::string text2 = singleRowSelection;
-  LockTestStep selection1 = step(LockTestStep::selectingRow, 1);
-  const LockTestStep selection2 = step(LockTestStep::selectingRow, 2);
-  if (testType == 1) {
-    selection1 = step(LockTestStep::selectingAllRows, 1);
-    text1 = "SELECT " + column + " FROM " + table + " ORDER BY " + key;
   }
-  tell(selection1);
-  tell(selection2);
+
+ private:
+  LockTestStep step(LockTestStep::Kind kind, int editor = 0) const {
+    return LockTestStep{kind, editor, table_, key_};
+  }
+  void tell(const LockTestStep& started) { session_.progress.appendLockTestLine({started}); }
+  void finish(const LockTestEvent& outcome) { session_.progress.appendLockTestLine(outcome); }
 
   // Stops the run at the step with the statement's diagnostics shown; the memo's last line names
   // the step and the first of them.
-  auto stop = [&](const OdbcHandle& statement, const LockTestStep& at, SQLRETURN rc) {
+  bool stop(const OdbcHandle& statement, const LockTestStep& at, SQLRETURN rc) {
     const auto record = firstDiagnosticRecord(SQL_HANDLE_STMT, statement.get());
-    reportStatementErrors(statement.get());
-    finish(stopped(at, rc, record, lockTestVerdict_));
+    session_.showStatementErrors(statement.get());
+    finish(stopped(at, rc, record, session_.verdict));
     return false;
-  };
+  }
 
-  SQLRETURN rc = execDirect(cursor1.get(), text1);
-  if (!succeeded(rc)) return stop(cursor1, selection1, rc);
-  if (!succeeded(rc = execDirect(cursor2.get(), text2))) return stop(cursor2, selection2, rc);
+  // Local to the run: an early end frees the statements, closing their cursors, rather than
+  // leaving them allocated until the connection closes. A failed allocation stops the run with
+  // the connection's records: the driver manager leaves them there.
+  bool createStatements() {
+    const LockTestStep creating = step(LockTestStep::creatingStatements);
+    tell(creating);
+    const auto allocate = [&](OdbcHandle& statement, bool cursor) {
+      const SQLRETURN rc = statement.allocate(session_.connection);
+      if (!succeeded(rc)) {
+        const auto record = firstDiagnosticRecord(SQL_HANDLE_DBC, session_.connection);
+        session_.showConnectionErrors();
+        finish(stopped(creating, rc, record));
+        return false;
+      }
+      if (cursor)
+        traced("SQLSetStmtAttr", SQL_HANDLE_STMT, statement.get(),
+               SQLSetStmtAttr(statement.get(), SQL_ATTR_CURSOR_SENSITIVITY,
+                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_SENSITIVE)), 0),
+               "SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE");
+      return true;
+    };
+    return allocate(cursor1_, true) && allocate(cursor2_, true) && allocate(update1_, false) &&
+           allocate(update2_, false);
+  }
 
-  const LockTestStep positioning1 = step(LockTestStep::positioning, 1);
-  const LockTestStep positioning2 = step(LockTestStep::positioning, 2);
-  tell(positioning1);
-  tell(positioning2);
-  // Type 1 passes the row with the smallest key, which in the sample data is Tid 0.
-  const auto fetch = [](const OdbcHandle& cursor) {
-    return traced("SQLFetch", SQL_HANDLE_STMT, cursor.get(), SQLFetch(cursor.get()));
-  };
-  if (testType == 1) fetch(cursor1);
-  if (!succeeded(rc = fetch(cursor1))) return stop(cursor1, positioning1, rc);
-  if (!succeeded(rc = fetch(cursor2))) return stop(cursor2, positioning2, rc);
+  // Both cursors on the row with key 1; type 1 has the first one read the whole table in key
+  // order instead.
+  bool selectRow() {
+    const std::string singleRowSelection =
+        "SELECT " + column_ + " FROM " + table_ + " WHERE " + key_ + "=1";
+    std::string text1 = singleRowSelection;
+    const std::string text2 = singleRowSelection;
+    LockTestStep selection1 = step(LockTestStep::selectingRow, 1);
+    const LockTestStep selection2 = step(LockTestStep::selectingRow, 2);
+    if (testType_ == 1) {
+      selection1 = step(LockTestStep::selectingAllRows, 1);
+      text1 = "SELECT " + column_ + " FROM " + table_ + " ORDER BY " + key_;
+    }
+    tell(selection1);
+    tell(selection2);
+    SQLRETURN rc = execDirect(cursor1_.get(), text1);
+    if (!succeeded(rc)) return stop(cursor1_, selection1, rc);
+    if (!succeeded(rc = execDirect(cursor2_.get(), text2))) return stop(cursor2_, selection2, rc);
+    return true;
+  }
 
-  const LockTestStep cursorNames = step(LockTestStep::readingCursorNames);
-  tell(cursorNames);
-  std::string cursorName1;
-  std::string cursorName2;
-  if (!succeeded(rc = readCursorName(hdbc_.get(), cursor1.get(), cursorName1)))
-    return stop(cursor1, cursorNames, rc);
-  if (!succeeded(rc = readCursorName(hdbc_.get(), cursor2.get(), cursorName2)))
-    return stop(cursor2, cursorNames, rc);
+  bool positionCursors() {
+    const LockTestStep positioning1 = step(LockTestStep::positioning, 1);
+    const LockTestStep positioning2 = step(LockTestStep::positioning, 2);
+    tell(positioning1);
+    tell(positioning2);
+    // Type 1 passes the row with the smallest key, which in the sample data is Tid 0.
+    if (testType_ == 1) fetch(cursor1_);
+    SQLRETURN rc = SQL_SUCCESS;
+    if (!succeeded(rc = fetch(cursor1_))) return stop(cursor1_, positioning1, rc);
+    if (!succeeded(rc = fetch(cursor2_))) return stop(cursor2_, positioning2, rc);
+    return true;
+  }
 
-  const std::string changedValue = "11111111";
-  const std::string positionedUpdate =
-      "UPDATE " + table + " SET " + column + "=" + changedValue + " WHERE CURRENT OF ";
+  bool readCursorNames() {
+    const LockTestStep cursorNames = step(LockTestStep::readingCursorNames);
+    tell(cursorNames);
+    SQLRETURN rc = SQL_SUCCESS;
+    if (!succeeded(rc = readCursorName(session_.connection, cursor1_.get(), cursorName1_)))
+      return stop(cursor1_, cursorNames, rc);
+    if (!succeeded(rc = readCursorName(session_.connection, cursor2_.get(), cursorName2_)))
+      return stop(cursor2_, cursorNames, rc);
+    return true;
+  }
 
   // The updates judged as the battery judges them, from the rows that hold the changed value
   // afterwards; no verdict when they cannot be read.
-  ConflictOutcome outcome;
-  outcome.keyColumn = key;
-  const auto judged = [&]() -> std::optional<ConflictVerdict> {
-    const auto changed = keysHolding(hdbc_.get(), table, key, column, changedValue);
+  std::optional<ConflictVerdict> judged() {
+    const auto changed = keysHolding(session_.connection, table_, key_, column_, changedValue_);
     if (!changed) return std::nullopt;
-    outcome.changedKeys = *changed;
-    return judgeConflict(outcome, [&] { return positionedUpdateClaimed(hdbc_.get()); });
-  };
+    outcome_.changedKeys = *changed;
+    return judgeConflict(outcome_, [&] { return positionedUpdateClaimed(session_.connection); });
+  }
 
   // The outcome of a positioned update is the test's finding: it goes to the memo only. The row
   // counts as the driver gives them: MariaDB Connector/ODBC 3.1.15 sends the update without its
   // WHERE CURRENT OF and changes every row of tellers.
-  auto changeRow = [&](int editor, const OdbcHandle& statement, const std::string& text) {
+  bool changeRow(int editor, const OdbcHandle& statement, const std::string& text) {
     const LockTestStep changing = step(LockTestStep::changingRow, editor);
     tell(changing);
     const SQLRETURN updated = execDirect(statement.get(), text);
@@ -223,43 +257,63 @@ bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress)
     LockTestUpdate update{editor, !succeeded(updated), -1, updated == SQL_SUCCESS_WITH_INFO,
                           record ? record->message : std::string()};
     if (update.failed) {
-      positionedUpdateRowCounts_.push_back(-1);
-      outcome.updates.push_back({false, -1});
-      progress.appendLockTestLine({update});
-      lockTestVerdict_ = judged();
-      finish(stopped(changing, updated, record, lockTestVerdict_));
+      session_.rowCounts.push_back(-1);
+      outcome_.updates.push_back({false, -1});
+      session_.progress.appendLockTestLine({update});
+      session_.verdict = judged();
+      finish(stopped(changing, updated, record, session_.verdict));
       return false;
     }
     update.rows = changedRows(statement.get());
-    positionedUpdateRowCounts_.push_back(update.rows);
-    outcome.updates.push_back({true, update.rows});
-    progress.appendLockTestLine({update});
+    session_.rowCounts.push_back(update.rows);
+    outcome_.updates.push_back({true, update.rows});
+    session_.progress.appendLockTestLine({update});
     return true;
-  };
-  if (!changeRow(1, update1, positionedUpdate + cursorName1)) return false;
-  if (!changeRow(2, update2, positionedUpdate + cursorName2)) return false;
+  }
 
-  const LockTestStep closing = step(LockTestStep::closing);
-  tell(closing);
-  const auto close = [](const OdbcHandle& cursor) {
-    return traced("SQLCloseCursor", SQL_HANDLE_STMT, cursor.get(), SQLCloseCursor(cursor.get()));
-  };
-  if (!succeeded(rc = close(cursor1))) return stop(cursor1, closing, rc);
-  if (!succeeded(rc = close(cursor2))) return stop(cursor2, closing, rc);
-  lockTestVerdict_ = judged();
+  bool closeCursors() {
+    const LockTestStep closing = step(LockTestStep::closing);
+    tell(closing);
+    SQLRETURN rc = SQL_SUCCESS;
+    if (!succeeded(rc = closeCursor(cursor1_))) return stop(cursor1_, closing, rc);
+    if (!succeeded(rc = closeCursor(cursor2_))) return stop(cursor2_, closing, rc);
+    session_.verdict = judged();
+    return true;
+  }
 
   // Every row back to the sample value, not only the conflict row: an update may have changed
   // others (see changeRow). Only a clean SQL_SUCCESS counts for the reset.
-  text1 = "UPDATE " + table + " SET " + column + "='filler'";
-  if ((rc = execDirect(cursor1.get(), text1)) != SQL_SUCCESS)
-    return stop(cursor1, step(LockTestStep::resetting), rc);
+  bool resetRows() {
+    const SQLRETURN rc =
+        execDirect(cursor1_.get(), "UPDATE " + table_ + " SET " + column_ + "='filler'");
+    if (rc != SQL_SUCCESS) return stop(cursor1_, step(LockTestStep::resetting), rc);
+    return true;
+  }
 
-  cursor1.reset();
-  cursor2.reset();
-  update1.reset();
-  update2.reset();
-  finish({LockTestCompleted{positionedUpdateRowCounts_, lockTestVerdict_}});
-  return true;
+  ConflictSession session_;
+  const std::uint8_t testType_;
+  const std::string table_ = tellersTableName;
+  const std::string key_ = tellersTid;
+  const std::string column_ = tellersRemark;
+  const std::string changedValue_ = "11111111";
+  OdbcHandle cursor1_{SQL_HANDLE_STMT};
+  OdbcHandle cursor2_{SQL_HANDLE_STMT};
+  OdbcHandle update1_{SQL_HANDLE_STMT};
+  OdbcHandle update2_{SQL_HANDLE_STMT};
+  std::string cursorName1_;
+  std::string cursorName2_;
+  ConflictOutcome outcome_;
+};
+
+}  // namespace
+
+bool TODBCCommunicator::doRecordLockTest(std::uint8_t testType, TMemo& progress) {
+  positionedUpdateRowCounts_.clear();
+  ConflictRun run({hdbc_.get(), [this] { reportConnectionErrors(); },
+                   [this](SQLHSTMT statement) { reportStatementErrors(statement); }, progress,
+                   positionedUpdateRowCounts_, lockTestVerdict_},
+                  testType);
+  return run.run();
 }
 
 }  // namespace kalvar

@@ -224,11 +224,10 @@ bool TODBCCommunicator::doConnect() {
       logConnectFailure(logConnectGivenUp);
       return false;
     }
-    std::string state;
-    std::string message;
+    std::vector<DiagnosticRecord> records;
     if (!succeeded(result->rc) && result->rc != SQL_NO_DATA) {
-      readConnectionDiagnostics(state, message);
-      if (state == "IM008") {
+      records = readConnectionDiagnostics();
+      if (!records.empty() && records.front().state == "IM008") {
         // MariaDB Connector/ODBC 3.1 answers any refusal under completion with IM008 "Dialog
         // failed", having no dialog here; asked without a prompt it gives its real reason.
         result = attemptWithWindow(plan.connectionString, SQL_DRIVER_NOPROMPT);
@@ -236,7 +235,7 @@ bool TODBCCommunicator::doConnect() {
           logConnectFailure(logConnectGivenUp);
           return false;
         }
-        if (!succeeded(result->rc)) readConnectionDiagnostics(state, message);
+        if (!succeeded(result->rc)) records = readConnectionDiagnostics();
       }
     }
     if (succeeded(result->rc)) {
@@ -257,7 +256,7 @@ bool TODBCCommunicator::doConnect() {
       return false;
     }
     TRefusedConnect refusal{refusalCause(connectRefusal_, timedOut, quirksOfDriverIn(attempt)),
-                            message, keywordsOfDriverIn(attempt)};
+                            std::move(records), keywordsOfDriverIn(attempt)};
     logConnectFailure(
         refusal.cause == TRefusalCause::noAnswer ? logConnectTimedOut : logConnectRefused,
         connectRefusal_);
@@ -317,16 +316,11 @@ std::optional<ConnectAttemptResult> TODBCCommunicator::attemptWithWindow(
   }
 }
 
-void TODBCCommunicator::readConnectionDiagnostics(std::string& firstState, std::string& messages) {
-  firstState.clear();
-  messages.clear();
+std::vector<DiagnosticRecord> TODBCCommunicator::readConnectionDiagnostics() {
+  std::vector<DiagnosticRecord> records = diagnosticRecords(SQL_HANDLE_DBC, hdbc_.get());
   connectRefusal_.reset();
-  for (const DiagnosticRecord& record : diagnosticRecords(SQL_HANDLE_DBC, hdbc_.get())) {
-    if (!connectRefusal_) connectRefusal_ = record;
-    if (firstState.empty()) firstState = record.state;
-    if (!messages.empty()) messages += '\n';
-    messages += record.message;
-  }
+  if (!records.empty()) connectRefusal_ = records.front();
+  return records;
 }
 
 bool TODBCCommunicator::doDisconnect() {
@@ -408,8 +402,8 @@ bool TODBCCommunicator::doGetInfo(TMemo& memo) {
                SQLGetInfo(hdbc_.get(), item.type, value, infoCapacity, &length), item.typeName));
     // A fact the driver could not give says so, and its records go to the next reportErrors.
     if (!read) keepConnectionDiagnostics();
-    memo.appendLine(std::string(item.label) + ": " +
-                    (read ? textFromBuffer(value, sizeof value) : std::string(msgInfoFailed)));
+    memo.appendFact({item.label, item.typeName,
+                     read ? textFromBuffer(value, sizeof value) : std::string(), read});
     allRead = read && allRead;
   }
   return allRead;

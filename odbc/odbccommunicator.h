@@ -45,6 +45,10 @@ class TODBCCommunicator : public TCommunicator {
                               std::vector<DiagnosticRecord>& failures);
 
   std::string fetchCellData(int column, int row) override;
+  // The block that starts at row (one SQLFetchScroll unless it is held already), read from the
+  // buffers: browseRowsetSize rows or those up to the last record, "Error" in a row the fetch
+  // did not deliver.
+  std::vector<std::vector<std::string>> fetchRowsData(int row) override;
 
   // The sample rows of generateData, paramsetSize rows per SQLExecute through column-wise
   // parameter arrays, one commit per table. A driver that refuses the array size gets one row
@@ -57,7 +61,9 @@ class TODBCCommunicator : public TCommunicator {
 
   // The first diagnostic record of what refused the last connect; nullopt after a successful
   // one. The driver's reason, for a caller that has no dialog to show it in.
-  const std::optional<DiagnosticRecord>& connectRefusal() const noexcept { return connectRefusal_; }
+  const std::optional<DiagnosticRecord>& connectRefusal() const noexcept override {
+    return connectRefusal_;
+  }
 
   // The session's connection handle, for a caller that makes calls of its own on it (tests);
   // null when not connected.
@@ -65,7 +71,7 @@ class TODBCCommunicator : public TCommunicator {
 
   // The last connect failed because the driver manager could not load the library of the
   // installed driver the string names: no string can mend that, and no completion was asked.
-  bool driverLibraryMissing() const noexcept { return driverLibraryMissing_; }
+  bool driverLibraryMissing() const noexcept override { return driverLibraryMissing_; }
 
   // Shows every pending diagnostic record of statement, one "ODBC Error" box each.
   void reportStatementErrors(SQLHSTMT statement);
@@ -80,8 +86,8 @@ class TODBCCommunicator : public TCommunicator {
     loginTimeout_ = std::max(timeout, std::chrono::seconds(1));
   }
 
-  const std::string& connectionString() const noexcept { return connectionString_; }
-  bool connectionStringChanged() const noexcept { return connectionStringChanged_; }
+  const std::string& connectionString() const noexcept override { return connectionString_; }
+  bool connectionStringChanged() const noexcept override { return connectionStringChanged_; }
 
   // The block of the grid's result set held in the buffers: rows rowsetStart() + 1 to
   // rowsetStart() + rowsFetched().
@@ -116,15 +122,20 @@ class TODBCCommunicator : public TCommunicator {
   void doReportErrors() override;
 
  private:
+  // Fetches the block that starts at row unless the buffers hold row already.
+  void holdRow(std::uint32_t row);
+  // The text of a data cell of a row, from the block in the buffers; "Error" for a row the
+  // block does not hold.
+  std::string heldCellText(int column, std::uint32_t row) const;
   // generateDataInArrays' work, once named, checked and timed.
   bool doGenerateDataInArrays(std::uint32_t paramsetSize);
   // One attempt of connect on henv_ and hdbc_, the owner window told while it waits; nullopt
   // when the user gave up (the handles then stay with the attempt).
   std::optional<ConnectAttemptResult> attemptWithWindow(const std::string& connectionString,
                                                         SQLUSMALLINT completion);
-  // The diagnostic records of the connection handle: the first one's SQLSTATE and every
-  // message, one per line. What a refused connect said.
-  void readConnectionDiagnostics(std::string& firstState, std::string& messages);
+  // The diagnostic records of the connection handle, the first kept as connectRefusal(): what a
+  // refused connect said.
+  std::vector<DiagnosticRecord> readConnectionDiagnostics();
 
   // Copies the statement's diagnostic records for the next reportErrors: later calls of the
   // operation would replace the records of the call that failed.

@@ -190,15 +190,12 @@ class Battery {
   void facts() {
     CollectingMemo info;
     timed(step("getInfo", opGetInfo), [&] { return communicator_.getInfo(info); });
-    for (std::size_t i = 0; i < info.lines.size(); ++i) {
-      const std::string& line = info.lines[i];
-      const auto colon = line.find(": ");
-      const std::string label = colon == std::string::npos ? line : line.substr(0, colon);
-      const std::string value = colon == std::string::npos ? "" : line.substr(colon + 2);
-      text("fact." + std::to_string(i + 1), label.c_str(), "", value);
-      // The order of getInfo's facts: 3 is the driver's name, 4 its version.
-      if (i == 2) report_.driverName = value;
-      if (i == 3) report_.driverVersion = value;
+    for (std::size_t i = 0; i < info.facts.size(); ++i) {
+      const TDriverFact& fact = info.facts[i];
+      const std::string value = fact.known ? fact.value : std::string(msgInfoFailed);
+      text("fact." + std::to_string(i + 1), fact.label, "", value);
+      if (std::string_view(fact.infoType) == "SQL_DRIVER_NAME") report_.driverName = value;
+      if (std::string_view(fact.infoType) == "SQL_DRIVER_VER") report_.driverVersion = value;
     }
   }
 

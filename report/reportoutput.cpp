@@ -235,31 +235,15 @@ std::string signalName(int signal) {
 }  // namespace
 
 std::string verdictCell(const CheckResult& check, std::size_t evidenceLimit) {
-  switch (check.verdict) {
-    case Verdict::pass:
-      return "pass";
-    case Verdict::unsupported:
-      return "unsupported";
-    case Verdict::fault:
-      return "FAULT: " + firstLine(check.evidence, evidenceLimit);
-    case Verdict::error:
-      return "error: " + firstLine(check.evidence, evidenceLimit);
-  }
-  return "error";
+  if (check.verdict == Verdict::fault) return "FAULT: " + firstLine(check.evidence, evidenceLimit);
+  if (check.verdict == Verdict::error) return "error: " + firstLine(check.evidence, evidenceLimit);
+  return verdictWord(check.verdict);
 }
 
 std::string matrixCell(const CheckResult& check) {
-  switch (check.verdict) {
-    case Verdict::pass:
-      return "pass";
-    case Verdict::unsupported:
-      return "unsupported";
-    case Verdict::fault:
-      return check.layer == conformance::Layer::driverManager ? "FAULT (driver manager)" : "FAULT";
-    case Verdict::error:
-      return "error";
-  }
-  return "error";
+  if (check.verdict == Verdict::fault)
+    return check.layer == conformance::Layer::driverManager ? "FAULT (driver manager)" : "FAULT";
+  return verdictWord(check.verdict);
 }
 
 std::string timeCell(const Step& step) {

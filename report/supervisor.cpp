@@ -45,6 +45,11 @@ class Child {
 
   bool started() const { return process_.started(); }
 
+  // The next event; a child that could not be started has ended.
+  Event nextEvent(Json& message, Clock::time_point deadline) {
+    return started() ? next(message, deadline) : Event::ended;
+  }
+
   // The next message, waiting until deadline at most.
   Event next(Json& message, Clock::time_point deadline) {
     for (;;) {
@@ -153,8 +158,7 @@ class SourceRunner {
     bool haveEnvironment = false;
     Json message;
     for (;;) {
-      const Child::Event event =
-          child.started() ? child.next(message, deadline) : Child::Event::ended;
+      const Child::Event event = child.nextEvent(message, deadline);
       if (event == Child::Event::interrupted) {
         child.kill();
         run_.connectNote = "the run was interrupted while connecting";
@@ -244,8 +248,7 @@ class SourceRunner {
       bool done = false;
       Json message;
       while (!done) {
-        const Child::Event event =
-            child.started() ? child.next(message, deadline) : Child::Event::ended;
+        const Child::Event event = child.nextEvent(message, deadline);
         if (event == Child::Event::interrupted) {
           child.kill();
           return false;
@@ -340,8 +343,7 @@ class SourceRunner {
     bool reported = false;
     Json message;
     for (;;) {
-      const Child::Event event =
-          child.started() ? child.next(message, deadline) : Child::Event::ended;
+      const Child::Event event = child.nextEvent(message, deadline);
       if (event == Child::Event::interrupted) {
         child.kill();
         if (!reported) run_.timing = SourceReport();

@@ -128,6 +128,57 @@ TEST_P(Browsing, FetchesOneBlockPerTwentyNewRows) {
   EXPECT_EQ(log.lines.size(), linesBefore + 1);  // cells are not timed
 }
 
+// The grid's block read: the rows one fetch holds, each cell as getCellData answers it.
+TEST_P(Browsing, ReadsTheRowsOfABlockWithOneFetch) {
+  createTellers(45);
+  auto communicator = connected();
+  int columns, rows;
+  ASSERT_TRUE(communicator->prepareTableForBrowsing(tableTellers, columns, rows));
+  struct Step {
+    int row;
+    int fetches;
+    int rows;  // rows answered
+  };
+  for (const Step& step : {
+           Step{1, 1, 20},
+           Step{1, 0, 20},   // held
+           Step{30, 1, 16},  // up to the last record
+           Step{45, 0, 1},   // held: the last record
+           Step{5, 1, 20},   // back: the block starting there
+           Step{46, 0, 0},   // no record
+           Step{0, 0, 0},
+       }) {
+    SCOPED_TRACE("row " + text(step.row));
+    const int before = blockFetches;
+    const auto block = communicator->getRowsData(step.row);
+    EXPECT_EQ(blockFetches - before, step.fetches);
+    ASSERT_EQ(block.size(), static_cast<std::size_t>(step.rows));
+    for (int i = 0; i < step.rows; ++i) {
+      const int row = step.row + i;
+      ASSERT_EQ(block[i].size(), 4u);
+      EXPECT_EQ(block[i][0], text(row));
+      EXPECT_EQ(block[i][1], "1");
+      EXPECT_EQ(block[i][2], text(-1000 * row));
+      EXPECT_EQ(block[i][3].substr(0, 6), "teller");
+    }
+    EXPECT_EQ(blockFetches - before, step.fetches) << "a cell read fetched again";
+  }
+  // Rows deleted since the count: the block holds fewer, and the rest are "Error", not another
+  // row's values, without a fetch for each of them.
+  run("DELETE FROM tellers WHERE Tid > 10");
+  ASSERT_TRUE(communicator->prepareTableForBrowsing(tableTellers, columns, rows));
+  run("DELETE FROM tellers WHERE Tid > 5");
+  const int before = blockFetches;
+  const auto block = communicator->getRowsData(1);
+  EXPECT_EQ(blockFetches - before, 1);
+  ASSERT_EQ(block.size(), 10u);
+  // A driver whose cursor reads the rows at execution still delivers them.
+  const std::size_t delivered = communicator->rowsFetched();
+  for (std::size_t i = 0; i < block.size(); ++i)
+    EXPECT_EQ(block[i][0], i < delivered ? text(static_cast<int>(i) + 1) : cellErrorText) << i;
+  EXPECT_TRUE(owner.odbcErrors.empty());
+}
+
 TEST_P(Browsing, EveryPrepareStartsWithAFetch) {
   createTellers(3);
   run(createStatement(tableAccounts));

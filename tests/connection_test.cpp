@@ -266,20 +266,44 @@ std::optional<int> serverSessionsOnceAt(int expected, Backend backend, RawConnec
   return count;
 }
 
-TEST_P(Connection, ConnectingAgainEndsTheSessionHeld) {
-  RawConnection raw(connectionString);
-  ASSERT_TRUE(raw.connected()) << raw.lastError;
-  const auto before = settledServerSessions(backend(), raw);
-  if (backend() != Backend::SQLite) {
-    ASSERT_TRUE(before.has_value()) << raw.lastError;
+// The server's sessions, counted on a raw connection of the test's own (itself one of them);
+// SQLite3 has no server and no count.
+class ServerSessions {
+ public:
+  ServerSessions(const std::string& connectionString, Backend backend)
+      : raw_(connectionString), backend_(backend) {}
+
+  // The connection made and the count read once it has settled: a fatal failure where either
+  // cannot be, the count asked of a server only where countRequired.
+  void open(bool countRequired) {
+    ASSERT_TRUE(raw_.connected()) << raw_.lastError;
+    before_ = settledServerSessions(backend_, raw_);
+    if (countRequired && backend_ != Backend::SQLite) {
+      ASSERT_TRUE(before_.has_value()) << raw_.lastError;
+    }
   }
+
+  // Where there is a count: the server holds the sessions of before and opened more.
+  void expectOpened(int opened) {
+    if (before_) {
+      EXPECT_EQ(serverSessionsOnceAt(*before_ + opened, backend_, raw_), *before_ + opened);
+    }
+  }
+
+ private:
+  RawConnection raw_;
+  Backend backend_;
+  std::optional<int> before_;
+};
+
+TEST_P(Connection, ConnectingAgainEndsTheSessionHeld) {
+  ServerSessions sessions(connectionString, backend());
+  ASSERT_NO_FATAL_FAILURE(sessions.open(true));
   auto communicator = connected();
   for (int again = 0; again < 2; ++again) {
     ASSERT_TRUE(communicator->connect());
     EXPECT_TRUE(communicator->isConnected());
-    if (before) {
-      EXPECT_EQ(serverSessionsOnceAt(*before + 1, backend(), raw), *before + 1);
-    }
+    sessions.expectOpened(1);
   }
   // The connection handle is the new session's: the driver answers on it.
   TestMemo facts;
@@ -291,17 +315,14 @@ TEST_P(Connection, ConnectingAgainEndsTheSessionHeld) {
   EXPECT_THAT(operations, ::testing::ElementsAre(opConnect, opDisconnect, opConnect, opDisconnect,
                                                  opConnect, opGetInfo));
   communicator.reset();
-  if (before) {
-    EXPECT_EQ(serverSessionsOnceAt(*before, backend(), raw), before);
-  }
+  sessions.expectOpened(0);
 }
 
 // No real driver manager refuses an allocation on demand; a failed one must fail the connect
 // and leave no session and no handle behind.
 TEST_P(Connection, FailedHandleAllocationFailsTheConnect) {
-  RawConnection raw(connectionString);
-  ASSERT_TRUE(raw.connected()) << raw.lastError;
-  const auto before = settledServerSessions(backend(), raw);
+  ServerSessions sessions(connectionString, backend());
+  ASSERT_NO_FATAL_FAILURE(sessions.open(false));
   for (SQLSMALLINT type : {SQL_HANDLE_ENV, SQL_HANDLE_DBC, SQL_HANDLE_STMT}) {
     SCOPED_TRACE("handle type " + std::to_string(type));
     auto communicator = makeCommunicator(connectionString);
@@ -315,9 +336,7 @@ TEST_P(Connection, FailedHandleAllocationFailsTheConnect) {
     log.lines.clear();
     EXPECT_TRUE(owner.completionRequests.empty());
     EXPECT_THROW(communicator->tablesExist(), ECommunicator);
-    if (before) {
-      EXPECT_EQ(serverSessionsOnceAt(*before, backend(), raw), before);
-    }
+    sessions.expectOpened(0);
     // Only that allocation failed: the same communicator connects now.
     ASSERT_TRUE(communicator->connect());
     communicator->disconnect();
@@ -500,23 +519,15 @@ TEST_P(Connection, LongDiagnosticIsShownCut) {
 }
 
 TEST_P(Connection, DeletingAConnectedCommunicatorDisconnects) {
-  RawConnection raw(connectionString);
-  ASSERT_TRUE(raw.connected()) << raw.lastError;
-  const auto before = settledServerSessions(backend(), raw);
-  if (backend() != Backend::SQLite) {
-    ASSERT_TRUE(before.has_value()) << raw.lastError;
-  }
+  ServerSessions sessions(connectionString, backend());
+  ASSERT_NO_FATAL_FAILURE(sessions.open(true));
   {
     auto communicator = connected();
-    if (before) {
-      EXPECT_EQ(serverSessionsOnceAt(*before + 1, backend(), raw), *before + 1);
-    }
+    sessions.expectOpened(1);
   }
   ASSERT_FALSE(log.lines.empty());
   EXPECT_THAT(log.lines.back(), MatchesRegex(std::string(opDisconnect) + durationPattern));
-  if (before) {
-    EXPECT_EQ(serverSessionsOnceAt(*before, backend(), raw), before);
-  }
+  sessions.expectOpened(0);
 }
 
 // What a driver's dialog does elsewhere: the user completes a refused string, or cancels.

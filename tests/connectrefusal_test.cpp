@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "odbc/odbccommunicator.h"
 #include "odbc/refusalcause.h"
@@ -13,6 +14,15 @@ namespace kalvar::test {
 namespace {
 
 using ::testing::HasSubstr;
+
+// A communicator of its own for one connection string, with the owner window and memo it tells.
+struct Attempt {
+  explicit Attempt(const std::string& connectionString)
+      : communicator(owner, log, connectionString) {}
+  TestOwnerWindow owner;
+  TestMemo log;
+  TODBCCommunicator communicator;
+};
 
 TEST(ConnectRefusal, HoldsTheFirstRecordOfTheLastRefusedConnect) {
   struct Case {
@@ -29,13 +39,12 @@ TEST(ConnectRefusal, HoldsTheFirstRecordOfTheLastRefusedConnect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connectionString);
-    TestOwnerWindow owner;
-    TestMemo log;
-    TODBCCommunicator communicator(owner, log, c.connectionString);
-    ASSERT_FALSE(communicator.connect());
-    ASSERT_TRUE(communicator.connectRefusal().has_value());
-    EXPECT_EQ(communicator.connectRefusal()->state, c.state);
-    EXPECT_THAT(communicator.connectRefusal()->message, HasSubstr(c.message));
+    Attempt attempt(c.connectionString);
+    ASSERT_FALSE(attempt.communicator.connect());
+    const auto& refusal = attempt.communicator.connectRefusal();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->state, c.state);
+    EXPECT_THAT(refusal->message, HasSubstr(c.message));
   }
 }
 
@@ -66,13 +75,11 @@ TEST(ConnectRefusal, CauseComesFromTheDriversRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connectionString);
-    TestOwnerWindow owner;
-    TestMemo log;
-    TODBCCommunicator communicator(owner, log, c.connectionString);
-    ASSERT_FALSE(communicator.connect());
-    ASSERT_EQ(owner.completionRequests.size(), 1u);
-    EXPECT_EQ(owner.completionRequests[0].cause, c.cause);
-    EXPECT_FALSE(communicator.driverLibraryMissing());
+    Attempt attempt(c.connectionString);
+    ASSERT_FALSE(attempt.communicator.connect());
+    ASSERT_EQ(attempt.owner.completionRequests.size(), 1u);
+    EXPECT_EQ(attempt.owner.completionRequests[0].cause, c.cause);
+    EXPECT_FALSE(attempt.communicator.driverLibraryMissing());
   }
 }
 
@@ -148,13 +155,12 @@ TEST(ConnectRefusal, AnInstalledDriverWithoutItsLibraryAsksForNoCompletion) {
 }
 
 TEST(ConnectRefusal, IsEmptyAfterAConnectThatTheOwnerCompleted) {
-  TestOwnerWindow owner;
-  TestMemo log;
-  owner.completionAnswers.push_back("Driver={SQLite3};Database=" + scratchFolder() + "/refusal.db");
-  TODBCCommunicator communicator(owner, log, "Driver={No Such Driver}");
-  ASSERT_TRUE(communicator.connect());
-  EXPECT_EQ(owner.completionRequests.size(), 1u);
-  EXPECT_FALSE(communicator.connectRefusal().has_value());
+  Attempt attempt("Driver={No Such Driver}");
+  attempt.owner.completionAnswers.push_back("Driver={SQLite3};Database=" + scratchFolder() +
+                                            "/refusal.db");
+  ASSERT_TRUE(attempt.communicator.connect());
+  EXPECT_EQ(attempt.owner.completionRequests.size(), 1u);
+  EXPECT_FALSE(attempt.communicator.connectRefusal().has_value());
 }
 
 }  // namespace

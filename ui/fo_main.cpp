@@ -170,26 +170,26 @@ void TFoMain::saveSettings() {
 }
 
 void TFoMain::updateConnectionSettings(TCommunicator* communicator) {
-  const auto* odbc = dynamic_cast<const TODBCCommunicator*>(communicator);
-  if (!odbc) return;
-  qtOwnerWindow_.connected(odbc->connectionString());
-  if (!odbc->connectionStringChanged() && !repairedStringUnsaved_ && !editedStringUnsaved_) return;
+  if (!communicator) return;
+  qtOwnerWindow_.connected(communicator->connectionString());
+  if (!communicator->connectionStringChanged() && !repairedStringUnsaved_ && !editedStringUnsaved_)
+    return;
   editedStringUnsaved_ = false;
-  EdConnStr->setText(QString::fromStdString(odbc->connectionString()));
+  EdConnStr->setText(QString::fromStdString(communicator->connectionString()));
   showConnectionString();
   saveSettings();
 }
 
 QString TFoMain::connectFailureMessage(TCommunicator& communicator, const char* message) {
-  const auto* odbc = dynamic_cast<const TODBCCommunicator*>(&communicator);
-  if (!odbc || !odbc->driverLibraryMissing())
+  if (!communicator.driverLibraryMissing())
     return TFoMainAncestor::connectFailureMessage(communicator, message);
-  const std::string driver = connectionAttribute(odbc->connectionString(), "DRIVER").value_or("");
+  const std::string driver =
+      connectionAttribute(communicator.connectionString(), "DRIVER").value_or("");
   QString text = QCoreApplication::translate("Kalvar",
                                              "Ovladač „%1“ není správně nainstalován: správce "
                                              "ovladačů nemůže načíst jeho knihovnu.")
                      .arg(QString::fromStdString(driver));
-  if (const auto& refusal = odbc->connectRefusal())
+  if (const auto& refusal = communicator.connectRefusal())
     text += QStringLiteral("\n\n") + QString::fromStdString(refusal->message);
   return text;
 }

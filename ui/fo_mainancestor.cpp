@@ -64,7 +64,11 @@ TFoMainAncestor::TFoMainAncestor(QWidget* parent) : QWidget(parent) {
     gridSnapshot_.take(*SGData);
     disableTableButtons();
   });
-  operations_.setEndHook([this] { restoreTableButtons(); });
+  operations_.setEndHook([this] {
+    restoreTableButtons();
+    // What the grid asked for meanwhile.
+    scheduleBlockFetch();
+  });
 
   resize(800, 600);
   if (const QScreen* display = screen())
@@ -305,6 +309,7 @@ void TFoMainAncestor::FormCreate() {
 }
 
 void TFoMainAncestor::FormDestroy() {
+  operations_.finishBackground();
   if (communicator_) {
     auto communicator = std::move(communicator_);
     // Directly: the window is half gone, and no operation runs any more.
@@ -406,6 +411,9 @@ void TFoMainAncestor::focusMoved(QWidget* from, QWidget* to) {
 void TFoMainAncestor::TSMainEnter() {
   if (!communicator_) return;
   const TOverrideCursor hourglass;
+  // A block fetch still uses it.
+  operations_.waitForBackground();
+  dropGridRows();
   // Destroyed on the way out, whatever disconnect does.
   const auto communicator = std::move(communicator_);
   if (communicator->isConnected()) operations_.run([&] { communicator->disconnect(); });

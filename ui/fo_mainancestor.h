@@ -11,6 +11,7 @@
 
 #include "core/communicator.h"
 #include "platform/settingsfile.h"
+#include "ui/gridblocks.h"
 #include "ui/gridsnapshot.h"
 #include "ui/guithreadadapters.h"
 #include "ui/operationrunner.h"
@@ -53,6 +54,8 @@ class TFoMainAncestor : public QWidget {
 
   // The communicator the window works with between page visits; null when there is none.
   const TCommunicator* workingCommunicator() const noexcept { return communicator_.get(); }
+  // The rows of the grid that have come from the data source.
+  const TGridBlocks& gridRows() const noexcept { return gridBlocks_; }
 
  protected:
   // A new communicator, not yet connected; the caller owns it.
@@ -78,8 +81,9 @@ class TFoMainAncestor : public QWidget {
   void TCTablesChange();
   // Before the selected tab changes: releases the table of the tab being left.
   void TCTablesChanging(int leftTab);
-  // The text the grid draws in a cell (grid coordinates): nothing without a prepared table.
-  QString SGDataDrawCell(int column, int row);
+  // The text the grid draws in a cell (grid coordinates): nothing without a prepared table,
+  // none for a row whose block has not come yet (it is fetched off the GUI thread).
+  std::optional<QString> SGDataDrawCell(int column, int row);
   void BtnTestConnectivityClick();
   // Connects temporary, takes over what the connect changed and disconnects it again; the boxes
   // tell the user how it went. True when it connected.
@@ -153,10 +157,12 @@ class TFoMainAncestor : public QWidget {
   std::unique_ptr<TPlainTextMemo> progressMemo_;
   std::unique_ptr<TPlainTextMemo> infoMemo_;
   std::unique_ptr<TSettingsFile> settingsFile_;
-  // Every communicator call the window makes goes through it, apart from the grid's cells, which
-  // are read on the GUI thread between operations and from gridSnapshot_ during one.
+  // Every communicator call the window makes goes through it: the operations, and between them
+  // the grid's block fetches, which the GUI thread does not wait for. The grid paints from
+  // gridBlocks_ between operations and from gridSnapshot_ during one.
   TOperationRunner operations_{*this};
   TGridSnapshot gridSnapshot_;
+  TGridBlocks gridBlocks_;
   // Declared last, so destroyed first: a communicator writes into the memos until it is gone.
   std::unique_ptr<TCommunicator> communicator_;
 
@@ -175,6 +181,12 @@ class TFoMainAncestor : public QWidget {
   void runTableOperation(bool (TCommunicator::*operation)(), const char* success,
                          QProgressBar* progressBar = nullptr);
   void setTablesVisible(bool visible);
+  // The grid's rows are read anew: the table was prepared or released, or its data changed.
+  void dropGridRows();
+  // Soon, once the communicator is free: fetches the next block the grid wants.
+  void scheduleBlockFetch();
+  void startBlockFetch();
+  bool blockFetchScheduled_ = false;
 
   // What the data page shows, as the communicator answered on the operation's thread: the
   // table buttons enabled, and whether the tables are shown.

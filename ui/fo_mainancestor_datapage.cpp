@@ -1,5 +1,5 @@
-// The data page: the four table buttons, the table tabs with the record count, and the grid that
-// asks the communicator for every cell it paints.
+// The data page: the four table buttons, the table tabs with the record count, and the grid,
+// whose rows the worker fetches block by block while the window goes on answering.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,8 +8,11 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/dbconst.h"
 #include "core/messages.h"
@@ -317,6 +320,7 @@ TFoMainAncestor::TableShape TFoMainAncestor::prepareTable(
 }
 
 void TFoMainAncestor::showTable(const TableShape& shape) {
+  dropGridRows();
   if (!shape.prepared) {
     // No table shown rather than the one before, and no count.
     gridShowsTable_ = false;
@@ -339,13 +343,76 @@ void TFoMainAncestor::TCTablesChanging(int leftTab) {
   operations_.run([&] {
     if (!c.unprepareTableForBrowsing(static_cast<std::uint8_t>(leftTab))) c.reportErrors();
   });
+  dropGridRows();
 }
 
-QString TFoMainAncestor::SGDataDrawCell(int column, int row) {
+std::optional<QString> TFoMainAncestor::SGDataDrawCell(int column, int row) {
   assertGuiThread();
   if (operations_.busy()) return gridSnapshot_.text(column, row);
-  if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return {};
-  return QString::fromStdString(communicator_->getCellData(column, row));
+  if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return QString();
+  // The fixed row and column as the communicator answers them, without asking it: a block fetch
+  // may have it now.
+  if (column == 0) return row == 0 ? QString() : QString::number(row);
+  if (row == 0) {
+    const char* header = tableColumnName(communicator_->preparedTable(), column);
+    return QString::fromLatin1(header ? header : "Unknown");
+  }
+  if (row < 0 || row > communicator_->preparedRowCount()) return QString();
+  if (const QStringList* texts = gridBlocks_.row(row)) return texts->value(column - 1);
+  gridBlocks_.ask(row, SGData->painting());
+  scheduleBlockFetch();
+  return std::nullopt;
+}
+
+void TFoMainAncestor::dropGridRows() {
+  // A block on its way is dropped when it comes.
+  gridBlocks_.clear();
+}
+
+void TFoMainAncestor::scheduleBlockFetch() {
+  // After the paint or the handler that asked: one look at what the view still wants.
+  if (blockFetchScheduled_) return;
+  blockFetchScheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        blockFetchScheduled_ = false;
+        startBlockFetch();
+      },
+      Qt::QueuedConnection);
+}
+
+void TFoMainAncestor::startBlockFetch() {
+  // An operation running or a fetch on its way: their end asks again.
+  if (operations_.busy() || operations_.backgroundRunning() || TApplication::ending()) return;
+  if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return;
+  const auto [first, last] = SGData->rowsInView();
+  const std::optional<int> row = gridBlocks_.next(first, last);
+  if (!row) return;
+  TCommunicator* c = communicator_.get();
+  const std::uint64_t generation = gridBlocks_.generation();
+  auto block = std::make_shared<std::vector<std::vector<std::string>>>();
+  operations_.startBackground(
+      [c, block, row = *row] {
+        try {
+          *block = c->getRowsData(row);
+        } catch (...) {
+          // Not connected after all; the rows show empty rather than being asked for again.
+          block->clear();
+        }
+      },
+      [this, block, generation, row = *row] {
+        std::vector<QStringList> rows;
+        for (const auto& texts : *block) {
+          QStringList& shown = rows.emplace_back();
+          for (const std::string& text : texts) shown.append(QString::fromStdString(text));
+        }
+        if (rows.empty()) rows.emplace_back();
+        const int count = static_cast<int>(rows.size());
+        if (gridBlocks_.store(generation, row, std::move(rows)))
+          SGDataModel->cellsArrived(row, row + count - 1);
+        scheduleBlockFetch();
+      });
 }
 
 }  // namespace kalvar

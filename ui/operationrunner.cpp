@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <chrono>
 #include <condition_variable>
@@ -80,9 +81,52 @@ TWorkerThread& TOperationRunner::worker() {
   return *worker_;
 }
 
+bool TOperationRunner::startBackground(std::function<void()> job, std::function<void()> ended) {
+  assertGuiThread();
+  if (busy_ || background_ || waiting_ || TApplication::ending()) return false;
+  background_ = true;
+  worker().start([this, job = std::move(job), ended = std::move(ended)]() mutable {
+    job();
+    // After what job posted: ended sees it.
+    postToGuiThread(window_, [this, ended = std::move(ended)] {
+      background_ = false;
+      if (backgroundWait_) backgroundWait_->quit();
+      ended();
+    });
+  });
+  return true;
+}
+
+void TOperationRunner::waitForBackground() {
+  assertGuiThread();
+  if (!background_) return;
+  const QScopedValueRollback waiting(waiting_, true);
+  {
+    const TUserInputFilter inputFilter(window_);
+    QEventLoop loop;
+    backgroundWait_ = &loop;
+    const auto forget = qScopeGuard([this] { backgroundWait_ = nullptr; });
+    // Ends when the job's ended has run, or early once the program is ending.
+    if (background_) loop.exec();
+  }
+  while (!worker().waitFinished(std::chrono::milliseconds(10))) QCoreApplication::processEvents();
+  // What the job posted last, its ended among it.
+  QCoreApplication::sendPostedEvents(&window_);
+}
+
+void TOperationRunner::finishBackground() {
+  assertGuiThread();
+  if (!background_ || !worker_) return;
+  while (!worker_->waitFinished(std::chrono::milliseconds(100))) {
+  }
+  background_ = false;
+}
+
 void TOperationRunner::execute(const std::function<void()>& job) {
   assertGuiThread();
-  if (busy_) throw std::logic_error("Kalvar: an operation started inside another");
+  if (busy_ || waiting_) throw std::logic_error("Kalvar: an operation started inside another");
+  if (TApplication::ending()) throw EProgramEnding();
+  waitForBackground();
   if (TApplication::ending()) throw EProgramEnding();
   if (startHook_) startHook_();
   const auto ended = qScopeGuard([this] {

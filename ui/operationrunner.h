@@ -16,6 +16,7 @@
 #include <optional>
 #include <type_traits>
 
+class QEventLoop;
 class QWidget;
 
 namespace kalvar {
@@ -45,6 +46,20 @@ class TOperationRunner {
   }
 
   bool busy() const noexcept { return busy_; }
+
+  // Work the GUI thread does not wait for (the grid's block fetches): job runs on the worker
+  // and ended on the GUI thread after it, with what job posted before it. An operation started
+  // meanwhile waits until ended has run, the window answering as during an operation, so that
+  // the communicator still has one thread at a time. False, and nothing started, while an
+  // operation or another such job runs or waits, or once the program is ending. job must not
+  // raise.
+  bool startBackground(std::function<void()> job, std::function<void()> ended);
+  bool backgroundRunning() const noexcept { return background_; }
+  // Returns once the job started by startBackground has ended and its ended has run; the window
+  // answers meanwhile, input held off. GUI thread only.
+  void waitForBackground();
+  // The same without an event loop, for a window on its way out: ended is not run.
+  void finishBackground();
   // Called on the GUI thread before each operation starts: the last moment the GUI thread may
   // use the communicator.
   void setStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
@@ -63,6 +78,10 @@ class TOperationRunner {
 
   QWidget& window_;
   bool busy_ = false;
+  bool background_ = false;
+  // An operation waits for the background job to end: nothing else may start.
+  bool waiting_ = false;
+  QEventLoop* backgroundWait_ = nullptr;
   std::function<void()> startHook_;
   std::function<void()> endHook_;
   std::unique_ptr<TWorkerThread> worker_;

@@ -87,7 +87,7 @@ void TQtOwnerWindow::connected(const std::string& connectionString) {
 std::optional<std::string> TQtOwnerWindow::completeConnectionString(
     const std::string& connectionString, const TRefusedConnect& refusal) {
   auto answer = messageDialogs().completeConnectionString(
-      &window_, connectionString, refusal.driverMessage, refusal.keywords,
+      &window_, connectionString, refusalMessages(refusal), refusal.keywords,
       TCompletionOccasion::refusedFor(refusal.cause));
   remember(answer);
   return answer;

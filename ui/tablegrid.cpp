@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
@@ -50,8 +51,13 @@ class TCellDelegate : public QStyledItemDelegate {
                                                                                : QPalette::Inactive;
     const QPalette::ColorRole role =
         option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
-    drawCellText(*painter, option.rect, option.palette.color(group, role),
-                 index.data(Qt::DisplayRole).toString());
+    // A text on its way: the view says so without waiting for it.
+    if (index.data(TTableGridModel::pendingRole).toBool())
+      drawCellText(*painter, option.rect, option.palette.color(group, QPalette::PlaceholderText),
+                   QStringLiteral("…"));
+    else
+      drawCellText(*painter, option.rect, option.palette.color(group, role),
+                   index.data(Qt::DisplayRole).toString());
   }
 
   // What the grid's fixed sizes give: measuring would read the cells.
@@ -103,7 +109,13 @@ int TTableGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : gridColumns_ - 1;
 }
 
-QString TTableGridModel::cellText(int column, int row) const {
+void TTableGridModel::cellsArrived(int firstRow, int lastRow) {
+  if (firstRow > lastRow || lastRow < 1 || firstRow > rowCount() || columnCount() < 1) return;
+  emit dataChanged(index(std::max(firstRow, 1) - 1, 0),
+                   index(std::min(lastRow, rowCount()) - 1, columnCount() - 1));
+}
+
+std::optional<QString> TTableGridModel::cellText(int column, int row) const {
   // A diagnostics box the source asks for opens after this call, not inside it.
   const TDeferBoxes deferred;
   try {
@@ -111,18 +123,21 @@ QString TTableGridModel::cellText(int column, int row) const {
   } catch (const ECommunicator&) {
     // Would unwind through the view's paint. The window asks only while a table is prepared,
     // so connected; should that ever fail, the cell stays empty.
-    return {};
+    return QString();
   }
 }
 
 QVariant TTableGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return cellText(index.column() + 1, index.row() + 1);
+  if ((role != Qt::DisplayRole && role != pendingRole) || !index.isValid()) return {};
+  const std::optional<QString> text = cellText(index.column() + 1, index.row() + 1);
+  if (role == pendingRole) return !text.has_value();
+  return text.value_or(QString());
 }
 
 QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || section < 0) return {};
-  return orientation == Qt::Horizontal ? cellText(section + 1, 0) : cellText(0, section + 1);
+  return (orientation == Qt::Horizontal ? cellText(section + 1, 0) : cellText(0, section + 1))
+      .value_or(QString());
 }
 
 Qt::ItemFlags TTableGridModel::flags(const QModelIndex& index) const {
@@ -163,6 +178,21 @@ bool TTableGrid::viewportEvent(QEvent* event) {
   else
     QToolTip::hideText();
   return true;
+}
+
+void TTableGrid::paintEvent(QPaintEvent* event) {
+  painting_ = true;
+  const auto painted = qScopeGuard([this] { painting_ = false; });
+  QTableView::paintEvent(event);
+}
+
+std::pair<int, int> TTableGrid::rowsInView() const {
+  const QAbstractItemModel* shown = model();
+  if (!shown || shown->rowCount() == 0) return {0, 0};
+  const int first = rowAt(0);
+  if (first < 0) return {0, 0};
+  const int last = rowAt(viewport()->height() - 1);
+  return {first + 1, last < 0 ? shown->rowCount() : last + 1};
 }
 
 void TTableGrid::setModel(QAbstractItemModel* model) {

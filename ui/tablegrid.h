@@ -1,19 +1,24 @@
 // The grid of the data page: a table view over a model that keeps no data. Every cell, column
 // header and row number it paints is asked of a cell source in grid coordinates, where column 0
 // is the row-number column and row 0 the header row; the view's headers stand for that fixed row
-// and column.
+// and column. A cell whose text has not come yet is painted as a dim "…" until the source says
+// it has (cellsArrived).
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace kalvar {
 
 class TTableGridModel : public QAbstractTableModel {
  public:
-  // The text of one cell in grid coordinates; empty draws nothing.
-  using CellSource = std::function<QString(int column, int row)>;
+  // The text of one cell in grid coordinates; empty draws nothing, none is a text on its way.
+  using CellSource = std::function<std::optional<QString>(int column, int row)>;
+  // True for a data cell whose text is on its way (its display text is empty meanwhile).
+  static constexpr int pendingRole = Qt::UserRole + 1;
 
   explicit TTableGridModel(CellSource source, QObject* parent = nullptr);
 
@@ -23,6 +28,8 @@ class TTableGridModel : public QAbstractTableModel {
   void setGridSize(int columns, int rows);
   int gridColumnCount() const noexcept { return gridColumns_; }
   int gridRowCount() const noexcept { return gridRows_; }
+  // The texts of the data cells of grid rows firstRow to lastRow have come: they are painted.
+  void cellsArrived(int firstRow, int lastRow);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -31,7 +38,7 @@ class TTableGridModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  QString cellText(int column, int row) const;
+  std::optional<QString> cellText(int column, int row) const;
 
   CellSource source_;
   int gridColumns_ = 2;
@@ -54,8 +61,17 @@ class TTableGrid : public QTableView {
   // from.
   void setModel(QAbstractItemModel* model) override;
 
+  // True while the view paints its cells: what it asks for then is what is in view.
+  bool painting() const noexcept { return painting_; }
+  // The grid rows in view, first and last; 0, 0 for none.
+  std::pair<int, int> rowsInView() const;
+
  protected:
   bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool painting_ = false;
 };
 
 }  // namespace kalvar

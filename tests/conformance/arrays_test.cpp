@@ -5,48 +5,40 @@ namespace kalvar::test {
 namespace {
 
 using conformance::Verdict;
-constexpr Verdict pass = Verdict::pass;
-constexpr Verdict fault = Verdict::fault;
 
-class ArraysGroup : public GroupTest {};
-
-TEST_P(ArraysGroup, Verdicts) {
-  // SQLite3, PostgreSQL ANSI, PostgreSQL Unicode, MariaDB.
-  expectVerdicts(
-      "arrays",
-      {
-          {"arrayFillMatchesPerRowFill", pass, pass, pass, pass},
-          // SQLite3 answers SQL_PARAM_ARRAY_ROW_COUNTS 0, neither BATCH nor NO_BATCH (the claims
-          // group's fault), so the array it leaves unwritten is not owed; psqlODBC claims
-          // SQL_PARC_BATCH but fails the array as one unit (every set SQL_PARAM_ERROR, one
-          // record, none stored, processed 5); MariaDB writes 257 (0x0101), no status value
-          {"statusOfFailedRow", pass, fault, fault, fault},
-          {"rowWiseBinding", pass, pass, pass, pass},
-          // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
-          {"ignoredSets", fault, pass, pass, pass},
-          // SQLite3 stores one byte for a zero-length SQL_C_BINARY element
-          {"variableLengthValues", fault, pass, pass, pass},
-          // MariaDB, once a prepared statement ran with size 1, sends other bytes than the bound
-          // ones for the text of the later sets of 12 (22007 "Incorrect string value")
-          {"paramsetSizeAroundPrepare", pass, pass, pass, fault},
-          // a finding in rows/s, never a fault
-          {"batchSizeSweep", pass, pass, pass, pass},
-          // SQLite3 leaves every status unwritten, not owed with SQL_PARAM_ARRAY_ROW_COUNTS 0;
-          // psqlODBC claims SQL_PARC_BATCH but with the failing set in the middle or last stores
-          // none of the sets before it, each SQL_PARAM_ERROR (Using Arrays of Parameters: the
-          // sets before the error set are executed); MariaDB writes 257 column-wise, no status
-          // value (row-wise it leaves later sets unwritten, which SQL_PARC_NO_BATCH allows)
-          {"failedRowPositions", pass, fault, fault, fault},
-          // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
-          {"ignoredFirstAndLast", fault, pass, pass, pass},
-          {"processedMatchesStored", pass, pass, pass, pass},
-          // MariaDB answers SQL_NO_DATA after the last rowset and leaves the rows fetched buffer
-          // unwritten (SQLFetch: it is set to 0)
-          {"rowsFetchedAtEnd", pass, pass, pass, fault},
-      });
-}
-
-KALVAR_INSTANTIATE_GROUP_TEST(ArraysGroup);
+// SQLite3, PostgreSQL ANSI, PostgreSQL Unicode, MariaDB.
+KALVAR_PINNED_VERDICTS(
+    ArraysGroup, "arrays",
+    {
+        {"arrayFillMatchesPerRowFill", pass, pass, pass, pass},
+        // SQLite3 answers SQL_PARAM_ARRAY_ROW_COUNTS 0, neither BATCH nor NO_BATCH (the claims
+        // group's fault), so the array it leaves unwritten is not owed; psqlODBC claims
+        // SQL_PARC_BATCH but fails the array as one unit (every set SQL_PARAM_ERROR, one
+        // record, none stored, processed 5); MariaDB writes 257 (0x0101), no status value
+        {"statusOfFailedRow", pass, fault, fault, fault},
+        {"rowWiseBinding", pass, pass, pass, pass},
+        // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
+        {"ignoredSets", fault, pass, pass, pass},
+        // SQLite3 stores one byte for a zero-length SQL_C_BINARY element
+        {"variableLengthValues", fault, pass, pass, pass},
+        // MariaDB, once a prepared statement ran with size 1, sends other bytes than the bound
+        // ones for the text of the later sets of 12 (22007 "Incorrect string value")
+        {"paramsetSizeAroundPrepare", pass, pass, pass, fault},
+        // a finding in rows/s, never a fault
+        {"batchSizeSweep", pass, pass, pass, pass},
+        // SQLite3 leaves every status unwritten, not owed with SQL_PARAM_ARRAY_ROW_COUNTS 0;
+        // psqlODBC claims SQL_PARC_BATCH but with the failing set in the middle or last stores
+        // none of the sets before it, each SQL_PARAM_ERROR (Using Arrays of Parameters: the
+        // sets before the error set are executed); MariaDB writes 257 column-wise, no status
+        // value (row-wise it leaves later sets unwritten, which SQL_PARC_NO_BATCH allows)
+        {"failedRowPositions", pass, fault, fault, fault},
+        // SQLite3 accepts SQL_ATTR_PARAM_OPERATION_PTR and stores the ignored sets too
+        {"ignoredFirstAndLast", fault, pass, pass, pass},
+        {"processedMatchesStored", pass, pass, pass, pass},
+        // MariaDB answers SQL_NO_DATA after the last rowset and leaves the rows fetched buffer
+        // unwritten (SQLFetch: it is set to 0)
+        {"rowsFetchedAtEnd", pass, pass, pass, fault},
+    });
 
 // NoDataCount=kept: the tests' own driver leaves the rows fetched buffer as it was at SQL_NO_DATA;
 // the check says which fetch did it.

@@ -7,38 +7,31 @@ namespace kalvar::test {
 namespace {
 
 using conformance::Verdict;
-constexpr Verdict pass = Verdict::pass;
-constexpr Verdict fault = Verdict::fault;
-constexpr Verdict unsupported = Verdict::unsupported;
 
-class ConnectingGroup : public GroupTest {};
-
-TEST_P(ConnectingGroup, Verdicts) {
-  // SQLite3, PostgreSQL ANSI, PostgreSQL Unicode, MariaDB.
-  expectVerdicts("connecting",
-                 {
-                     {"connectWithDsn", pass, pass, pass, pass},
-                     {"unknownDataSource", pass, pass, pass, pass},
-                     {"dataSources", pass, pass, pass, pass},
-                     // unixODBC writes one byte past a driver's attributes buffer one byte short
-                     // of them: the driver manager's fault whatever the driver.
-                     {"drivers", fault, fault, fault, fault},
-                     // SQLite3 ODBC and MariaDB: IM001; psqlODBC: HYC00 with SQLGetFunctions
-                     // denying SQLBrowseConnect.
-                     {"browseConnect", unsupported, unsupported, unsupported, unsupported},
-                     {"beforeConnecting", pass, pass, pass, pass},
-                     {"freeHandleOrder", pass, pass, pass, pass},
-                     // psqlODBC and MariaDB: SQL_SUCCESS with an insert not committed (25000 is
-                     // the rule; the transaction is lost).
-                     {"disconnectInTransaction", pass, fault, fault, fault},
-                     {"endTranEnvironment", pass, pass, pass, pass},
-                     // unixODBC passes a set of the read-only attribute on instead of
-                     // refusing it (HY092, the driver manager's); SQLite3 ODBC then answers
-                     // 01S02, psqlODBC HY000.
-                     {"connectionDead", fault, fault, fault, pass},
-                     {"currentCatalog", pass, pass, pass, pass},
-                 });
-}
+// SQLite3, PostgreSQL ANSI, PostgreSQL Unicode, MariaDB.
+KALVAR_PINNED_VERDICTS(ConnectingGroup, "connecting",
+                       {
+                           {"connectWithDsn", pass, pass, pass, pass},
+                           {"unknownDataSource", pass, pass, pass, pass},
+                           {"dataSources", pass, pass, pass, pass},
+                           // unixODBC writes one byte past a driver's attributes buffer one byte
+                           // short of them: the driver manager's fault whatever the driver.
+                           {"drivers", fault, fault, fault, fault},
+                           // SQLite3 ODBC and MariaDB: IM001; psqlODBC: HYC00 with SQLGetFunctions
+                           // denying SQLBrowseConnect.
+                           {"browseConnect", unsupported, unsupported, unsupported, unsupported},
+                           {"beforeConnecting", pass, pass, pass, pass},
+                           {"freeHandleOrder", pass, pass, pass, pass},
+                           // psqlODBC and MariaDB: SQL_SUCCESS with an insert not committed (25000
+                           // is the rule; the transaction is lost).
+                           {"disconnectInTransaction", pass, fault, fault, fault},
+                           {"endTranEnvironment", pass, pass, pass, pass},
+                           // unixODBC passes a set of the read-only attribute on instead of
+                           // refusing it (HY092, the driver manager's); SQLite3 ODBC then answers
+                           // 01S02, psqlODBC HY000.
+                           {"connectionDead", fault, fault, fault, pass},
+                           {"currentCatalog", pass, pass, pass, pass},
+                       });
 
 // The lists are the driver manager's: a fault in them is laid there.
 TEST_P(ConnectingGroup, TheDriverManagersListsAreItsFaults) {
@@ -47,8 +40,6 @@ TEST_P(ConnectingGroup, TheDriverManagersListsAreItsFaults) {
   EXPECT_EQ(run.results[0].verdict, Verdict::fault) << resultText(run.results[0]);
   EXPECT_EQ(run.results[0].layer, conformance::Layer::driverManager) << resultText(run.results[0]);
 }
-
-KALVAR_INSTANTIATE_GROUP_TEST(ConnectingGroup);
 
 }  // namespace
 }  // namespace kalvar::test

@@ -56,4 +56,23 @@ class GroupTest : public DriverTest {
 
 #define KALVAR_INSTANTIATE_GROUP_TEST(Suite) KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(Suite)
 
+// The verdicts a pinned table names.
+namespace pinned {
+constexpr conformance::Verdict pass = conformance::Verdict::pass;
+constexpr conformance::Verdict fault = conformance::Verdict::fault;
+constexpr conformance::Verdict unsupported = conformance::Verdict::unsupported;
+constexpr conformance::Verdict error = conformance::Verdict::error;
+}  // namespace pinned
+
+// A group's verdicts pinned on every real driver: the suite, its test Verdicts holding the group
+// to the table of ExpectedVerdicts that follows (pass, fault, unsupported and error as bare
+// names), and its instances.
+#define KALVAR_PINNED_VERDICTS(Suite, group, ...)    \
+  class Suite : public ::kalvar::test::GroupTest {}; \
+  TEST_P(Suite, Verdicts) {                          \
+    using namespace ::kalvar::test::pinned;          \
+    expectVerdicts(group, __VA_ARGS__);              \
+  }                                                  \
+  KALVAR_INSTANTIATE_GROUP_TEST(Suite)
+
 }  // namespace kalvar::test

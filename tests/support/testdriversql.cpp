@@ -243,25 +243,7 @@ class Parser {
       s.type = Statement::insert;
       if (!name(s.table)) return std::nullopt;
       if (acceptSymbol("(")) {
-        do {
-          std::string column;
-          if (!name(column)) return std::nullopt;
-          s.columns.push_back(column);
-          // "column + n" and "AS alias": an integer expression and a label.
-          std::optional<long long> addend;
-          if (acceptSymbol("+")) {
-            if (peek().type != Token::number) {
-              syntax();
-              return std::nullopt;
-            }
-            addend = std::atoll(peek().text.c_str());
-            next();
-          }
-          std::string alias;
-          if (accept("AS") && !name(alias)) return std::nullopt;
-          s.addends.push_back(addend);
-          s.aliases.push_back(alias);
-        } while (acceptSymbol(","));
+        if (!columnList(s)) return std::nullopt;
         if (!expectSymbol(")")) return std::nullopt;
       }
       if (!expect("VALUES")) return std::nullopt;
@@ -293,25 +275,7 @@ class Parser {
         if (!expectSymbol("(") || !name(s.aggregateColumn) || !expectSymbol(")"))
           return std::nullopt;
       } else {
-        do {
-          std::string column;
-          if (!name(column)) return std::nullopt;
-          s.columns.push_back(column);
-          // "column + n" and "AS alias": an integer expression and a label.
-          std::optional<long long> addend;
-          if (acceptSymbol("+")) {
-            if (peek().type != Token::number) {
-              syntax();
-              return std::nullopt;
-            }
-            addend = std::atoll(peek().text.c_str());
-            next();
-          }
-          std::string alias;
-          if (accept("AS") && !name(alias)) return std::nullopt;
-          s.addends.push_back(addend);
-          s.aliases.push_back(alias);
-        } while (acceptSymbol(","));
+        if (!columnList(s)) return std::nullopt;
       }
       if (!expect("FROM") || !name(s.table)) return std::nullopt;
       if (accept("WHERE") && !conditions(s)) return std::nullopt;
@@ -569,6 +533,30 @@ class Parser {
     syntax();
     return false;
   }
+  // "column, ...", each perhaps "column + n" and "AS alias" (an integer expression and a label):
+  // the columns, their addends and their labels, in s.
+  bool columnList(Statement& s) {
+    do {
+      std::string column;
+      if (!name(column)) return false;
+      s.columns.push_back(column);
+      std::optional<long long> addend;
+      if (acceptSymbol("+")) {
+        if (peek().type != Token::number) {
+          syntax();
+          return false;
+        }
+        addend = std::atoll(peek().text.c_str());
+        next();
+      }
+      std::string alias;
+      if (accept("AS") && !name(alias)) return false;
+      s.addends.push_back(addend);
+      s.aliases.push_back(alias);
+    } while (acceptSymbol(","));
+    return true;
+  }
+
   bool conditions(Statement& s) {
     if (accept("CURRENT")) {
       if (!expect("OF")) return false;

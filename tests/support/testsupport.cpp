@@ -23,7 +23,7 @@ namespace kalvar::test {
 std::optional<std::string> TestOwnerWindow::completeConnectionString(
     const std::string& connectionString, const TRefusedConnect& refusal) {
   completionRequests.push_back(
-      {connectionString, refusal.driverMessage, refusal.keywords, refusal.cause});
+      {connectionString, refusalMessages(refusal), refusal.keywords, refusal.cause});
   if (completionAnswers.empty()) return std::nullopt;
   auto answer = completionAnswers.front();
   completionAnswers.pop_front();

@@ -18,9 +18,15 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <map>
+#include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "core/dbconst.h"
 #include "core/messages.h"
@@ -115,8 +121,27 @@ class DataPageTest : public SchemaWindowTest {
   }
   QTableView* grid() { return control<QTableView>("SGData"); }
   TTableGridModel& model() { return dynamic_cast<TTableGridModel&>(*grid()->model()); }
-  QString cell(int column, int row) {
-    return model().data(model().index(row - 1, column - 1), Qt::DisplayRole).toString();
+  // Once its row has come.
+  QString cell(int column, int row) { return arrivedCell(model().index(row - 1, column - 1)); }
+  // Whether the cell's row has come, asking for it when not.
+  bool arrived(int column, int row) {
+    return !model().data(model().index(row - 1, column - 1), TTableGridModel::pendingRole).toBool();
+  }
+  // Whether the row has come, without asking for it.
+  bool arrivedQuietly(int row) { return window().gridRows().row(row) != nullptr; }
+  // Until every row in view has come; the paint asks for those missing.
+  void waitForView() {
+    for (;;) {
+      grid()->viewport()->repaint();
+      const int top = grid()->rowAt(0) + 1;
+      int bottom = grid()->rowAt(grid()->viewport()->height() - 1) + 1;
+      if (top <= 0) return;
+      if (bottom <= 0) bottom = model().rowCount();
+      bool all = true;
+      for (int row = top; row <= bottom && all; ++row) all = arrived(1, row);
+      if (all) return;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
   }
   QStringList columnHeaders() {
     QStringList headers;
@@ -377,22 +402,25 @@ TEST_P(DataPage, FailedFetchShowsItsBoxOnceAndNeverInsideAPaintOrACellRequest) {
   ASSERT_EQ(count(), "# 30");
   dialogs.boxes.clear();
 
+  // The paint shows the rows on their way; the worker's fetch fails, and its box opens once the
+  // GUI thread is back in its event loop.
   grid()->repaint();
-  ASSERT_GE(failedBlockFetches, 1);
   EXPECT_TRUE(dialogs.boxes.empty()) << "a box opened inside the paint";
+  waitForView();
+  ASSERT_GE(failedBlockFetches, 1);
   QCoreApplication::processEvents();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].caption, "ODBC Error");
   EXPECT_THAT(dialogs.boxes[0].text.toStdString(), HasSubstr("SQLSTATE=22003"));
   EXPECT_FALSE(dialogs.boxes[0].painting);
 
-  // The grid asks again on every repaint and for every row; no more boxes.
+  // The rows further down cost a fetch of their own, which fails too; no more boxes.
   const int failed = failedBlockFetches;
   for (int repaint = 0; repaint < 3; ++repaint) {
     grid()->scrollToBottom();
-    grid()->repaint();
+    waitForView();
     grid()->scrollToTop();
-    grid()->repaint();
+    waitForView();
     QCoreApplication::processEvents();
   }
   EXPECT_GT(failedBlockFetches, failed);
@@ -409,8 +437,9 @@ TEST_P(DataPage, FailedFetchShowsItsBoxOnceAndNeverInsideAPaintOrACellRequest) {
   // request, the box still waits for the event loop.
   tabs->setCurrentIndex(0);
   tabs->setCurrentIndex(1);
-  cell(1, 1);
+  EXPECT_FALSE(arrived(1, 1));
   EXPECT_EQ(dialogs.boxes.size(), 1u) << "a box opened inside the model's call";
+  cell(1, 1);
   QCoreApplication::processEvents();
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_THAT(dialogs.boxes[1].text.toStdString(), HasSubstr("SQLSTATE=22003"));
@@ -631,6 +660,176 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DataPage,
                          ::testing::Values(driverCase("SQLite3"), driverCase("MariaDB")),
                          driverCaseName);
 
+// The grid's rows as the worker fetches them, block by block, on the accounts: the program's own
+// 100000 on SQLite3, 10000 on a server.
+class GridRows : public DataPage {
+ protected:
+  void openWatched(Watch watch) {
+    writeSettings("[General]\nDriver=" + std::string(GetParam().driver) +
+                  "\nConnectionString=" + connection + "\n");
+    openWindow(std::make_unique<WatchedWindow>(std::move(watch), sizes()));
+    enterDataPage();
+  }
+  void fillAndShowAccounts() {
+    click("BtnCreateTables");
+    click("BtnGenData");
+    clickTab(2);
+    ASSERT_EQ(count(), QStringLiteral("# %1").arg(accountRows()));
+    dialogs.boxes.clear();
+  }
+  int accountRows() const { return static_cast<int>(sizes().branches * sizes().accountsPerBranch); }
+  // Whether each row has come, by grid row.
+  std::vector<bool> heldRows() {
+    std::vector<bool> held(static_cast<std::size_t>(model().rowCount()) + 1);
+    for (int row = 1; row <= model().rowCount(); ++row) held[row] = arrivedQuietly(row);
+    return held;
+  }
+  // The grid rows in view.
+  std::pair<int, int> inView() {
+    const int top = grid()->rowAt(0) + 1;
+    const int bottom = grid()->rowAt(grid()->viewport()->height() - 1) + 1;
+    return {top, bottom > 0 ? bottom : model().rowCount()};
+  }
+};
+
+// Paging down and back up: every row in view comes, with the table's values, fetched off the GUI
+// thread; a page that shows rows not fetched before costs one block fetch, which starts at the
+// first of them, and a page fetched before costs none.
+TEST_P(GridRows, PagesComeOffTheGuiThreadOneFetchForEachBlockOfNewRows) {
+  openWatched(tracingWatch(trace));
+  fillAndShowAccounts();
+  std::map<std::string, std::vector<std::string>> accounts;
+  for (const auto& row : raw->queryRows("SELECT Aid, Bid, Abalance, Remark FROM accounts"))
+    accounts[row[0]] = row;
+  ASSERT_EQ(accounts.size(), static_cast<std::size_t>(accountRows()));
+  const auto trimmed = [](QString text) {
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    return text;
+  };
+
+  QTableView* view = grid();
+  view->setFocus();
+  blockFetches = 0;
+  forgetFetchThreads();
+  int fetches = 0;
+  std::set<std::string> shown;
+  const auto page = [&](Qt::Key key) {
+    const std::vector<bool> held = heldRows();
+    const int before = blockFetches;
+    QTest::keyClick(view, key);
+    view->repaint();
+    const auto [top, bottom] = inView();
+    ASSERT_GE(top, 1);
+    // Painted, not waited for: rows not here yet show as such.
+    int firstMissing = 0;
+    for (int row = top; row <= bottom && firstMissing == 0; ++row)
+      if (!held[row]) firstMissing = row;
+    for (int row = top; row <= bottom; ++row)
+      EXPECT_EQ(arrivedQuietly(row), static_cast<bool>(held[row])) << row;
+    waitForView();
+    const int cost = blockFetches - before;
+    EXPECT_EQ(cost, firstMissing > 0 ? 1 : 0) << "rows " << top << " to " << bottom;
+    if (firstMissing > 0) {
+      EXPECT_EQ(communicator().rowsetStart(), static_cast<std::uint32_t>(firstMissing - 1));
+    }
+    fetches += cost;
+    for (int row = top; row <= bottom; ++row) {
+      const std::string aid = cell(1, row).toStdString();
+      ASSERT_EQ(accounts.count(aid), 1u) << "row " << row << ": Aid " << aid;
+      const auto& expected = accounts.at(aid);
+      EXPECT_EQ(cell(2, row).toStdString(), expected[1]) << row;
+      EXPECT_EQ(cell(3, row).toStdString(), expected[2]) << row;
+      EXPECT_EQ(trimmed(cell(4, row)), trimmed(QString::fromStdString(expected[3]))) << row;
+      shown.insert(aid);
+    }
+  };
+  waitForView();
+  fetches += blockFetches;
+  constexpr int pages = 8;
+  for (int i = 0; i < pages; ++i) {
+    SCOPED_TRACE("page down " + std::to_string(i + 1));
+    page(Qt::Key_PageDown);
+  }
+  const int bottom = inView().second;
+  // One fetch for each block of 20 rows passed, the first view's included.
+  EXPECT_EQ(fetches, (bottom + TODBCCommunicator::browseRowsetSize - 1) /
+                         TODBCCommunicator::browseRowsetSize);
+  for (int i = 0; i < pages; ++i) {
+    SCOPED_TRACE("page up " + std::to_string(i + 1));
+    const int before = blockFetches;
+    page(Qt::Key_PageUp);
+    EXPECT_EQ(blockFetches, before) << "rows fetched before were fetched again";
+  }
+  EXPECT_EQ(inView().first, 1);
+  // Every row shown once, by its own Aid.
+  EXPECT_EQ(static_cast<int>(shown.size()), bottom);
+  EXPECT_GT(blockFetches, 0);
+  EXPECT_EQ(blockFetchesOn(std::this_thread::get_id()), 0) << "a block fetched on the GUI thread";
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// An operation the user starts while a block is being fetched waits until the fetch has ended
+// (the window answering meanwhile), and the grid then shows the operation's table, not the block
+// that came late.
+TEST_P(GridRows, AnOperationStartedDuringAFetchWaitsForItAndTheGridShowsItsTable) {
+  // Shared with the window, which outlives the test's body.
+  struct Fetches {
+    std::atomic<bool> holdNext{false};
+    std::atomic<bool> running{false};
+    std::atomic<int> operationsDuringOne{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+  };
+  const auto fetches = std::make_shared<Fetches>();
+  Watch watch = tracingWatch(trace);
+  watch.operation = [fetches, traced = watch.operation](const WatchedCall& call,
+                                                        const std::function<bool()>& course) {
+    if (fetches->running) ++fetches->operationsDuringOne;
+    return traced(call, course);
+  };
+  watch.cellFetched = [fetches] {
+    fetches->running = true;
+    if (fetches->holdNext.exchange(false)) fetches->released.wait();
+  };
+  watch.rowsFetched = [fetches] { fetches->running = false; };
+  openWatched(watch);
+  fillAndShowAccounts();
+  waitForView();
+  // Tellers unlike any accounts row, whose balances are 0.
+  run("UPDATE tellers SET Tbalance = Tid + 100");
+
+  // The last page's block, held on the worker.
+  fetches->holdNext = true;
+  QTest::keyClick(grid(), Qt::Key_End, Qt::ControlModifier);
+  grid()->viewport()->repaint();
+  while (!fetches->running) QCoreApplication::processEvents();
+  ASSERT_FALSE(arrived(1, model().rowCount()));
+  // Released from the event loop the tab change waits in.
+  QTimer::singleShot(0, [fetches] { fetches->release.set_value(); });
+  clickTab(1);
+  EXPECT_FALSE(fetches->running);
+  EXPECT_EQ(fetches->operationsDuringOne, 0);
+  EXPECT_EQ(trace, (Trace{"unprepare 2", "prepare 1"}));
+
+  EXPECT_EQ(count(), "# 10");
+  QStringList tids;
+  for (int row = 1; row <= 10; ++row) tids.append(cell(1, row));
+  tids.sort();
+  EXPECT_THAT(tids, ElementsAre("0", "1", "2", "3", "4", "5", "6", "7", "8", "9"));
+  for (int row = 1; row <= 10; ++row)
+    EXPECT_EQ(cell(3, row).toInt(), cell(1, row).toInt() + 100) << row;
+  // CHAR(n): psqlODBC pads it.
+  EXPECT_EQ(cell(4, 10).trimmed(), "filler");
+  EXPECT_EQ(fetches->operationsDuringOne, 0);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, GridRows,
+                         ::testing::Values(driverCase("SQLite3"), driverCase("MariaDB")),
+                         driverCaseName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQLUnicode, GridRows,
+                         ::testing::Values(driverCase("PostgreSQLUnicode")), driverCaseName);
+
 // 100000 accounts: scrolling, paging and jumping cost one block fetch for each block of new
 // rows, none for rows held, headers or row numbers.
 TEST_F(DataPageTest, BrowsingTheAccountsFetchesOnlyBlocksOfNewRows) {
@@ -681,25 +880,32 @@ TEST_F(DataPageTest, BrowsingTheAccountsFetchesOnlyBlocksOfNewRows) {
            Move{"to the start", key(Qt::Key_Home, Qt::ControlModifier)},
        }) {
     SCOPED_TRACE(step.name);
-    const bool stale = communicator().rowsetStale();
-    const int heldFirst = static_cast<int>(communicator().rowsetStart());
-    const int heldEnd = heldFirst + static_cast<int>(communicator().rowsFetched());
+    // The rows the window holds before the move; the worker fetches them, the GUI thread never.
+    std::vector<bool> heldBefore(100001);
+    for (int row = 1; row <= 100000; ++row) heldBefore[row] = arrivedQuietly(row);
     blockFetches = 0;
+    forgetFetchThreads();
     step.move();
     view->repaint();
     const int top = view->rowAt(0);
     const int bottom = view->rowAt(view->viewport()->height() - 1);
     ASSERT_GE(top, 0);
     ASSERT_GE(bottom, top);
-    // A view costs one fetch exactly when it shows a row outside the block held, and the
-    // block then starts at its top row.
-    const bool held = !stale && top >= heldFirst && bottom < heldEnd;
+    waitForView();
+    // A view costs one fetch exactly when it shows a row the window did not hold, and the
+    // block then starts at the first such row.
+    int firstMissing = -1;
+    for (int row = top; row <= bottom && firstMissing < 0; ++row)
+      if (!heldBefore[row + 1]) firstMissing = row;
+    const bool held = firstMissing < 0;
     EXPECT_EQ(blockFetches, held ? 0 : 1) << "rows " << top << " to " << bottom;
+    EXPECT_EQ(blockFetchesOn(std::this_thread::get_id()), 0) << "a fetch on the GUI thread";
     if (!held) {
-      EXPECT_EQ(communicator().rowsetStart(), static_cast<std::uint32_t>(top));
+      EXPECT_EQ(communicator().rowsetStart(), static_cast<std::uint32_t>(firstMissing));
+      EXPECT_GE(communicator().rowsetStart() + communicator().rowsFetched(),
+                static_cast<std::uint32_t>(bottom + 1));
     }
-    EXPECT_GE(communicator().rowsetStart() + communicator().rowsFetched(),
-              static_cast<std::uint32_t>(bottom + 1));
+    for (int row = top; row <= bottom; ++row) ASSERT_TRUE(arrivedQuietly(row + 1)) << row;
     if (std::string(step.name) == "to the end") {
       EXPECT_EQ(bottom, 99999);
     }
@@ -710,7 +916,7 @@ TEST_F(DataPageTest, BrowsingTheAccountsFetchesOnlyBlocksOfNewRows) {
   RecordProperty("browsing_ms", static_cast<int>(clock.elapsed()));
 
   key(Qt::Key_End, Qt::ControlModifier)();
-  view->repaint();
+  waitForView();
   blockFetches = 0;
   EXPECT_EQ(cell(1, 100000), "99999");
   EXPECT_EQ(model().headerData(99999, Qt::Vertical, Qt::DisplayRole).toString(), "100000");

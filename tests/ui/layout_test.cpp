@@ -164,7 +164,7 @@ TEST_F(WindowTest, TheGridGrowsItsColumnsWidenAndLongValuesShowWhole) {
   ASSERT_EQ(grid->model()->rowCount(), 10);
   int row = -1;
   for (int r = 0; r < 10; ++r)
-    if (grid->model()->index(r, 3).data().toString() == remark) row = r;
+    if (arrivedCell(grid->model()->index(r, 3)) == remark) row = r;
   ASSERT_GE(row, 0);
 
   const auto tooltipAt = [&](int r, int column) {

@@ -264,7 +264,7 @@ TEST_P(Liveness, EveryOperationRunsOffTheGuiThreadWhichGoesOnDeliveringEvents) {
   clickTab(2);  // accounts prepared
   EXPECT_EQ(control<QLabel>("LblCount")->text(), QString::fromStdString("# " + accounts()));
   auto* grid = control<QTableView>("SGData");
-  EXPECT_EQ(grid->model()->data(grid->model()->index(0, 2), Qt::DisplayRole).toString(), "0");
+  EXPECT_EQ(arrivedCell(grid->model()->index(0, 2)), "0");
   clickItem(2);
   click("BtnStartCR");
   clickItem(3);

@@ -51,6 +51,13 @@ std::string WatchedCommunicator::fetchCellData(int column, int row) {
   return TODBCCommunicator::fetchCellData(column, row);
 }
 
+std::vector<std::vector<std::string>> WatchedCommunicator::fetchRowsData(int row) {
+  if (watch_.cellFetched) watch_.cellFetched();
+  auto rows = TODBCCommunicator::fetchRowsData(row);
+  if (watch_.rowsFetched) watch_.rowsFetched();
+  return rows;
+}
+
 bool WatchedCommunicator::perform(const OperationCall& call, OperationBody course) {
   const WatchedCall watched{methodOf(call.operation), call.table, depth_};
   ++depth_;

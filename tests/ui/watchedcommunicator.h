@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "odbc/odbccommunicator.h"
 #include "ui/fo_main.h"
@@ -26,8 +27,10 @@ struct WatchedCall {
 struct Watch {
   // Runs course, the operation itself, and returns its answer; watches what it likes meanwhile.
   std::function<bool(const WatchedCall& call, const std::function<bool()>& course)> operation;
-  // Optional: told before each cell the grid has the driver fetch.
+  // Optional: told before each cell or block of rows the grid has the driver fetch.
   std::function<void()> cellFetched;
+  // Optional: told after each block of rows the grid had the driver fetch.
+  std::function<void()> rowsFetched = {};
 };
 
 class WatchedCommunicator : public TODBCCommunicator {
@@ -35,6 +38,7 @@ class WatchedCommunicator : public TODBCCommunicator {
   WatchedCommunicator(TOwnerWindow& owner, TMemo& log, std::string connection, Watch watch);
 
   std::string fetchCellData(int column, int row) override;
+  std::vector<std::vector<std::string>> fetchRowsData(int row) override;
 
  protected:
   bool perform(const OperationCall& call, OperationBody course) override;

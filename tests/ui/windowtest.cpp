@@ -11,6 +11,7 @@
 
 #include "ui/application.h"
 #include "ui/navigationbar.h"
+#include "ui/tablegrid.h"
 
 namespace kalvar::test {
 
@@ -102,6 +103,12 @@ void WindowTest::pressKeyOnBar(int key) {
 int WindowTest::highlightedItem() { return control<TNavigationBar>("InBMain")->currentIndex(); }
 
 int WindowTest::shownPage() { return control<QStackedWidget>("PCMain")->currentIndex(); }
+
+QString arrivedCell(const QModelIndex& index) {
+  while (index.data(TTableGridModel::pendingRole).toBool())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return index.data(Qt::DisplayRole).toString();
+}
 
 QStringList WindowTest::lines(QPlainTextEdit* edit) {
   const QString text = edit->toPlainText();

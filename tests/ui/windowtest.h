@@ -18,6 +18,7 @@
 #include "ui/fo_main.h"
 #include "ui/messagedialogs.h"
 
+class QModelIndex;
 class QPlainTextEdit;
 
 // Failure messages show a QString as text.
@@ -72,6 +73,11 @@ class RecordingDialogs : public TMessageDialogs {
   std::vector<QString> suggestedFiles;
   std::function<std::optional<QString>(const QString& suggested)> saveAnswer;
 };
+
+// The text of a cell of the data page's grid once its row has come: the window fetches the rows
+// off the GUI thread and shows a placeholder until then. Waits for the event that brings it, as
+// long as that takes.
+QString arrivedCell(const QModelIndex& index);
 
 class WindowTest : public ::testing::Test {
  protected:
