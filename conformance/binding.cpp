@@ -1089,9 +1089,12 @@ std::string rowset(CheckRun& run, const BindCase& c, const States& states) {
                         c.cType != SQL_C_DOUBLE && c.cType != SQL_C_FLOAT;
   // Rows 1 and 3 hold the edge value too where the case gives them no other.
   const bool sameRows = std::strcmp(c.ordinary, c.edge) == 0;
+  // A timestamp's character form may carry zero fractional digits (03:04:05.000000): longer than
+  // the buffer, an ordinary row is then cut with 01004 as the edge row is.
+  const bool ordinaryMayCut = c.sql == Sql::timestamp && c.outcome == Outcome::truncated;
   const auto ordinaryOk = [&](SQLUSMALLINT s) {
     if (sameRows || nullTargetWarned) return s == edgeStatus;
-    return s == SQL_ROW_SUCCESS || (zerosCut && s == SQL_ROW_SUCCESS_WITH_INFO);
+    return s == SQL_ROW_SUCCESS || ((zerosCut || ordinaryMayCut) && s == SQL_ROW_SUCCESS_WITH_INFO);
   };
   if (!ordinaryOk(each[0]) || each[1] != edgeStatus || !ordinaryOk(each[2]))
     return seen + ", expected SQL_ROW_SUCCESS, " + rowStatusName(edgeStatus) + ", SQL_ROW_SUCCESS";
@@ -1100,6 +1103,20 @@ std::string rowset(CheckRun& run, const BindCase& c, const States& states) {
   if (count != rows) return seen + ", rows fetched " + std::to_string(count);
   for (std::size_t r = 0; r < rows; ++r) {
     if (r == 1 && c.outcome == Outcome::failed) continue;
+    if (r != 1 && ordinaryMayCut && each[r] == SQL_ROW_SUCCESS_WITH_INFO) {
+      // Cut as the edge row is: the value's start up to a terminator at the buffer's last byte,
+      // the whole length in the indicator.
+      const std::string ordinary(c.ordinaryRead, std::strcspn(c.ordinaryRead, "|"));
+      const SQLLEN length = load<SQLLEN>(indicator.element(r));
+      const std::string read = shown(c.cType, value.element(r), length, bufferSize(c));
+      if (read.size() != bufferSize(c) - 1 || read.rfind(ordinary, 0) != 0 ||
+          (length != SQL_NO_TOTAL && length <= static_cast<SQLLEN>(read.size())))
+        return "rowset row " + std::to_string(r + 1) + ": an ordinary row cut with 01004 to \"" +
+               read + "\", indicator " + std::to_string(length) + ", expected the start of " +
+               ordinary + " up to a terminator at byte " + std::to_string(bufferSize(c) - 1) +
+               " and its whole length";
+      continue;
+    }
     const std::string bad = judgeValue(c, r == 1 || sameRows, value.element(r),
                                        c.noIndicator ? nullptr : indicator.element(r));
     if (!bad.empty()) return "rowset row " + std::to_string(r + 1) + ": " + bad;
@@ -1175,12 +1192,18 @@ void runCase(CheckRun& run, const BindCase& c) {
   if (!one.empty() || !many.empty()) {
     const std::string seen = one + (one.empty() || many.empty() ? "" : "; ") + many;
     // A driver that takes no wide characters at all refuses SQL_C_WCHAR with 07006 or HYC00 (an
-    // ANSI driver: whether it must convert for the application the reference leaves open), as the
-    // long-data group takes it too: a decline, not a wrong conversion.
+    // ANSI driver: the driver manager may convert for it instead), as the long-data group takes
+    // it too: a decline, not a wrong conversion. A driver with W entry points converts its SQL
+    // types to every C type of the tables itself: its 07006 stays a fault.
     const bool wideRefused =
         c.cType == SQL_C_WCHAR && c.outcome != Outcome::failed &&
         (seen.find("[07006]") != std::string::npos || seen.find("[HYC00]") != std::string::npos) &&
         seen.find("wrote") == std::string::npos;
+    if (wideRefused && seen.find("[HYC00]") == std::string::npos) {
+      const auto wide = driverExports(run, "SQLGetInfoW");
+      if (run.decided()) return;
+      if (wide && *wide) return run.fault(seen + " (from a driver with W entry points)");
+    }
     if (wideRefused) return run.unsupported("SQL_C_WCHAR refused: " + seen);
     return run.fault(seen);
   }
@@ -1284,7 +1307,9 @@ void numericFromArd(CheckRun& run) {
   run.pass(seen);
 }
 
-// Character data with an embedded NUL comes back whole: the indicator counts every byte.
+// Character data with an embedded NUL comes back whole: the indicator counts every byte. Whether
+// a driver handles such data is its own to say, so a value that does not come back whole is a
+// decline; the terminator and the buffer's bounds are owed either way.
 void embeddedNul(CheckRun& run) {
   const Dbms dbms = dbmsOf(run);
   if (run.decided()) return;
@@ -1332,13 +1357,16 @@ void embeddedNul(CheckRun& run) {
   std::memcpy(&length, indicator.bytes(), sizeof length);
   const std::string seen = description + ", indicator " + std::to_string(length) + ", bytes " +
                            hexBytes(value.bytes(), 6);
-  if (rc != SQL_SUCCESS) return run.fault(seen);
-  if (length != static_cast<SQLLEN>(sizeof text) ||
-      std::memcmp(value.bytes(), text, sizeof text) != 0 || value.bytes()[sizeof text] != 0)
-    return run.fault(seen +
-                     ", expected indicator 5 and 61 62 00 63 64 00 (sent as 5 bytes "
-                     "with their length: lost on the way in or out)");
-  run.pass("indicator 5, bytes 61 62 00 63 64 00");
+  if (rc == SQL_SUCCESS && length == static_cast<SQLLEN>(sizeof text) &&
+      std::memcmp(value.bytes(), text, sizeof text) == 0 && value.bytes()[sizeof text] == 0)
+    return run.pass("indicator 5, bytes 61 62 00 63 64 00");
+  if (succeeded(rc) && length >= 0 && length < static_cast<SQLLEN>(value.size()) &&
+      value.bytes()[length] != 0)
+    return run.fault(seen + ": no terminator after the " + std::to_string(length) +
+                     " bytes the indicator gives");
+  run.unsupported(seen +
+                  ": the NUL and what follows it did not come back as sent (5 bytes with their "
+                  "length); how a driver handles an embedded NUL is its own");
 }
 
 // Date, time and timestamp parameters stored and read back, the fraction both ways: as the
@@ -1550,8 +1578,8 @@ CheckGroup bindingGroup() {
   checks.push_back({"embeddedNul",
                     "SQLBindParameter and SQL to C, character into SQL_C_CHAR: data with an "
                     "embedded NUL, sent with its length in bytes, comes back whole, its every "
-                    "byte counted in the indicator, then a terminator (a DBMS that cannot hold "
-                    "the NUL refuses it)",
+                    "byte counted in the indicator, then a terminator; whether a driver handles "
+                    "an embedded NUL is driver-specific, so one that loses it declines",
                     embeddedNul});
   checks.push_back({"datetimeRoundTrip",
                     "SQLBindParameter and SQLBindCol: SQL_C_TYPE_DATE, SQL_C_TYPE_TIME and "

@@ -995,8 +995,8 @@ const std::vector<AttributeCase>& attributeCases() {
        true,
        Applies::always,
        {},
-       {"id"},
-       "the base column's name"},
+       {"id", ""},
+       "the base column's name (empty from a driver the field does not apply to)"},
       {1,
        SQL_DESC_TABLE_NAME,
        "SQL_DESC_TABLE_NAME",
@@ -1067,8 +1067,9 @@ const std::vector<AttributeCase>& attributeCases() {
        true,
        Applies::always,
        {},
-       {"name"},
-       "an aliased column's base name is the column's, not the alias"},
+       {"name", ""},
+       "an aliased column's base name is the column's, not the alias (or empty from a driver the "
+       "field does not apply to)"},
       {3,
        SQL_DESC_PRECISION,
        "SQL_DESC_PRECISION",
@@ -1114,9 +1115,10 @@ const std::vector<AttributeCase>& attributeCases() {
        "SQL_DESC_UPDATABLE",
        false,
        Applies::always,
-       {SQL_ATTR_READONLY, SQL_ATTR_READWRITE_UNKNOWN},
+       {SQL_ATTR_READONLY, SQL_ATTR_WRITE, SQL_ATTR_READWRITE_UNKNOWN},
        {},
-       "an expression cannot be written: SQL_ATTR_READONLY (or SQL_ATTR_READWRITE_UNKNOWN)"},
+       "an expression's updatability is the result set's to define: one of SQL_ATTR_READONLY, "
+       "SQL_ATTR_WRITE, SQL_ATTR_READWRITE_UNKNOWN"},
   };
   return cases;
 }

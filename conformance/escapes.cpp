@@ -126,7 +126,8 @@ void nativeSqlTruncated(CheckRun& run) {
 // How a result is held to the expected text.
 enum class Match {
   text,       // equal, blanks kept
-  name,       // equal ignoring case and trailing blanks (a data-source-specific name)
+  name,       // a data-source-specific name: letters (and blanks and dots), no digit
+  integer,    // any integral number (a data-source-dependent value)
   number,     // numerically equal to 6 significant digits
   prefix,     // starts with the expected text
   date,       // a date yyyy-mm-dd
@@ -164,14 +165,18 @@ bool matches(const EscapeCase& c, const std::string& value) {
     case Match::text:
       return value == expected;
     case Match::name: {
-      std::string v = value;
-      while (!v.empty() && v.back() == ' ') v.pop_back();
-      if (v.size() != expected.size()) return false;
-      for (std::size_t i = 0; i < v.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(v[i])) !=
-            std::tolower(static_cast<unsigned char>(expected[i])))
-          return false;
-      return true;
+      // Its language and its spelling (Thursday, Thu., Donnerstag) are the data source's.
+      bool letter = false;
+      for (unsigned char ch : value) {
+        if (std::isdigit(ch)) return false;
+        letter = letter || std::isalpha(ch) || ch >= 0x80;
+      }
+      return letter;
+    }
+    case Match::integer: {
+      char* end = nullptr;
+      const double got = std::strtod(value.c_str(), &end);
+      return end != value.c_str() && got == std::trunc(got);
     }
     case Match::number: {
       char* end = nullptr;
@@ -282,8 +287,9 @@ const std::vector<EscapeCase>& stringCases() {
        "{fn CHARACTER_LENGTH('abcd')}", Match::number, "4"},
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_CONCAT, "CONCAT", "{fn CONCAT('ab', 'cd')}", Match::text,
        "abcd"},
+      // How SOUNDEX values differ, and so DIFFERENCE, is the data source's.
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_DIFFERENCE, "DIFFERENCE",
-       "{fn DIFFERENCE('Robert', 'Rupert')}", Match::number, "4"},
+       "{fn DIFFERENCE('Robert', 'Rupert')}", Match::integer, "an integer"},
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_INSERT, "INSERT", "{fn INSERT('abcdef', 2, 3, 'XY')}",
        Match::text, "aXYef"},
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_LCASE, "LCASE", "{fn LCASE('AbC')}", Match::text, "abc"},
@@ -291,10 +297,11 @@ const std::vector<EscapeCase>& stringCases() {
       // LENGTH leaves trailing blanks out.
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_LENGTH, "LENGTH", "{fn LENGTH('abc  ')}", Match::number,
        "3"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LOCATE, "LOCATE", "{fn LOCATE('cd', 'abcdef')}",
-       Match::number, "3"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LOCATE_2, "LOCATE_2", "{fn LOCATE('b', 'abcabc', 3)}",
+      // SQL_FN_STR_LOCATE claims the form with a start, SQL_FN_STR_LOCATE_2 the one without.
+      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LOCATE, "LOCATE", "{fn LOCATE('b', 'abcabc', 3)}",
        Match::number, "5"},
+      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LOCATE_2, "LOCATE_2", "{fn LOCATE('cd', 'abcdef')}",
+       Match::number, "3"},
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_LTRIM, "LTRIM", "{fn LTRIM('  ab')}", Match::text, "ab"},
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_OCTET_LENGTH, "OCTET_LENGTH", "{fn OCTET_LENGTH('abc')}",
        Match::number, "3"},
@@ -307,8 +314,8 @@ const std::vector<EscapeCase>& stringCases() {
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_RIGHT, "RIGHT", "{fn RIGHT('abcdef', 2)}", Match::text,
        "ef"},
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_RTRIM, "RTRIM", "{fn RTRIM('ab  ')}", Match::text, "ab"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_SOUNDEX, "SOUNDEX", "{fn SOUNDEX('Robert')}", Match::text,
-       "R163"},
+      {SQL_STRING_FUNCTIONS, SQL_FN_STR_SOUNDEX, "SOUNDEX", "{fn SOUNDEX('Robert')}", Match::any,
+       "a data-source-dependent text"},
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_SPACE, "SPACE", "{fn CONCAT({fn SPACE(3)}, 'x')}",
        Match::text, "   x"},
       {SQL_STRING_FUNCTIONS, SQL_FN_STR_SUBSTRING, "SUBSTRING", "{fn SUBSTRING('abcdef', 2, 3)}",
@@ -372,7 +379,7 @@ const std::vector<EscapeCase>& timedateCases() {
        "a time"},
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_NOW, "NOW", "{fn NOW()}", Match::timestamp, "a timestamp"},
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYNAME, "DAYNAME", "{fn DAYNAME({d '2026-12-24'})}",
-       Match::name, "Thursday"},
+       Match::name, "the data source's name of Thursday"},
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFMONTH, "DAYOFMONTH",
        "{fn DAYOFMONTH({d '2026-12-24'})}", Match::number, "24"},
       // Sunday is 1.
@@ -389,7 +396,7 @@ const std::vector<EscapeCase>& timedateCases() {
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_MONTH, "MONTH", "{fn MONTH({d '2026-12-24'})}",
        Match::number, "12"},
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_MONTHNAME, "MONTHNAME", "{fn MONTHNAME({d '2026-12-24'})}",
-       Match::name, "December"},
+       Match::name, "the data source's name of December"},
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_QUARTER, "QUARTER", "{fn QUARTER({d '2026-12-24'})}",
        Match::number, "4"},
       {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_SECOND, "SECOND",

@@ -501,15 +501,17 @@ bool storeLongValues(CheckRun& run, const std::string& text, const std::string& 
 // Reads column 1 of the current row as cType in pieces of pieceBytes and holds each piece to the
 // reference: 01004 and a length of what is left (or SQL_NO_TOTAL) while more is to come, the
 // buffer full (less the terminator of unit bytes), SQL_SUCCESS on the last, then SQL_NO_DATA; the
-// pieces joined are the value. A non-empty expectations list accepts any of its values.
+// pieces joined are the value. A non-empty expectations list accepts any of its values. Binary
+// data read as characters fills the buffer with whole bytes only, two digits each: of an even
+// buffer the last byte stays unused.
 void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const char* typeName,
                   std::size_t pieceBytes, std::size_t unit,
-                  const std::vector<std::string>& expectations) {
+                  const std::vector<std::string>& expectations, bool hexDigitPairs = false) {
   GuardedBuffer buffer(pieceBytes);
   std::string joined;
   std::optional<std::size_t> total;  // the length the first piece gave, unless SQL_NO_TOTAL
   bool ended = false;
-  const std::size_t room = pieceBytes - unit;
+  const std::size_t room = hexDigitPairs ? (pieceBytes - unit) / 2 * 2 : pieceBytes - unit;
   std::size_t longest = 0;
   for (const std::string& expected : expectations) longest = std::max(longest, expected.size());
   const std::size_t limit = longest / room + 4;
@@ -536,9 +538,24 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
       return run.fault(what + ": " + run.lastDescription() +
                        " after the last piece, expected SQL_NO_DATA");
     if (!succeeded(rc)) {
-      if (piece == 0 && cType == SQL_C_WCHAR &&
-          (hasState(run, "07006") || hasState(run, "HYC00") || hasState(run, "HY003")))
-        return run.unsupported("SQL_C_WCHAR refused: " + run.lastDescription());
+      if (piece == 0 && cType == SQL_C_WCHAR) {
+        // A driver converts the SQL types it has to every C type of the tables: its 07006 is no
+        // decline. For a driver without W entry points the driver manager may convert as well,
+        // so there the refusal is nobody's fault alone.
+        const std::string refused = run.lastDescription();
+        const bool declined = hasState(run, "HYC00") || hasState(run, "HY003");
+        const bool restricted = hasState(run, "07006");
+        if (declined) return run.unsupported("SQL_C_WCHAR refused: " + refused);
+        if (restricted) {
+          const auto wide = driverExports(run, "SQLGetInfoW");
+          if (run.decided()) return;
+          if (!wide || !*wide)
+            return run.unsupported("SQL_C_WCHAR refused by a driver without W entry points: " +
+                                   refused);
+          return run.fault(what + ": " + refused +
+                           " from a driver with W entry points, for character data");
+        }
+      }
       return run.fault(what + ": " + run.lastDescription());
     }
     if (length == SQL_NULL_DATA) return run.fault(what + ": SQL_NULL_DATA for the long value");
@@ -569,7 +586,9 @@ void readInPieces(CheckRun& run, SQLHSTMT statement, SQLSMALLINT cType, const ch
       bytes = *end * unit;
       if (more && bytes != room)
         return run.fault(what + ": " + std::to_string(bytes) +
-                         " bytes before the terminator, expected the buffer full (" +
+                         " bytes before the terminator, expected " +
+                         (hexDigitPairs ? "the digits of whole bytes filling the buffer ("
+                                        : "the buffer full (") +
                          std::to_string(room) + "): " + hexBytes(buffer.bytes(), pieceBytes, 8));
       if (!more && length != SQL_NO_TOTAL && static_cast<std::size_t>(length) != bytes)
         return run.fault(what + ": length " + std::to_string(length) + " with SQL_SUCCESS, " +
@@ -643,7 +662,7 @@ void longRead(CheckRun& run, LongRead what) {
       return readInPieces(run, statement.get(), SQL_C_BINARY, "SQL_C_BINARY", 65536, 0, {binary});
     case LongRead::binaryAsChar:
       return readInPieces(run, statement.get(), SQL_C_CHAR, "SQL_C_CHAR", 65536, 1,
-                          {hexDigits(binary, true), hexDigits(binary, false)});
+                          {hexDigits(binary, true), hexDigits(binary, false)}, true);
   }
 }
 
@@ -694,7 +713,10 @@ CheckGroup longdataGroup() {
            "the terminator with 01004 and the length still to come (or SQL_NO_TOTAL), the last "
            "SQL_SUCCESS, then SQL_NO_DATA; the pieces make the value",
            longTextAsChar},
-          {"longTextAsWchar", "SQLGetData: the same text in pieces as SQL_C_WCHAR (UTF-16)",
+          {"longTextAsWchar",
+           "SQLGetData: the same text in pieces as SQL_C_WCHAR (UTF-16); a driver converts the "
+           "SQL types it supports to every C type of the tables, so a driver with W entry points "
+           "gives no 07006 (for one without, the driver manager may convert)",
            longTextAsWchar},
           {"longTextAsBinary",
            "SQLGetData: the same text in pieces as SQL_C_BINARY: buffers full, no terminator",
@@ -704,7 +726,8 @@ CheckGroup longdataGroup() {
            longBinaryAsBinary},
           {"longBinaryAsChar",
            "SQLGetData, SQL to C binary: the same binary data as SQL_C_CHAR, two hexadecimal "
-           "digits a byte, in terminated pieces with lengths in digits",
+           "digits a byte, in terminated pieces with lengths in digits; a byte's digits are never "
+           "split, so the last byte of an even buffer stays unused",
            longBinaryAsChar},
       },
   };

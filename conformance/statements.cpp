@@ -473,10 +473,24 @@ void closeCursorWithoutCursor(CheckRun& run) {
     return false;
   };
   if (!close("on a statement just allocated")) return;
+  // Only an ODBC 3.x driver gives 24000 itself: for an ODBC 2.x one the driver manager maps the
+  // call to SQLFreeStmt(SQL_CLOSE), which succeeds with no cursor.
+  const auto version = infoText(run, SQL_DRIVER_ODBC_VER, "SQL_DRIVER_ODBC_VER");
+  if (run.decided()) return;
+  const bool odbc2 = version && version->rfind("02.", 0) == 0;
   ScratchTable table(run, "kalvar_c_counts", countsColumns);
   if (!table.created()) return;
   if (!succeeded(statement.execDirect("INSERT INTO " + table.name() + " (id, v) VALUES (1, 'a')")))
     return run.error("the insert failed: " + run.lastDescription());
+  if (odbc2) {
+    const SQLRETURN rc = run.call("SQLCloseCursor", SQL_HANDLE_STMT, statement.get(),
+                                  [&] { return SQLCloseCursor(statement.get()); });
+    if (succeeded(rc) || (rc == SQL_ERROR && hasState(run, "24000")))
+      return run.pass("24000 on a new statement; after an INSERT " + run.lastDescription() +
+                      " from an ODBC " + *version + " driver");
+    return run.fault("SQLCloseCursor after an INSERT: " + run.lastDescription() + " from an ODBC " +
+                     *version + " driver");
+  }
   if (!close("after an INSERT, which opens no cursor")) return;
   run.pass("24000 on a new statement and after an INSERT");
 }
@@ -706,7 +720,8 @@ CheckGroup statementsGroup() {
            "and the statement executes after",
            cancelIdle},
           {"closeCursorWithoutCursor",
-           "SQLCloseCursor: with no cursor open it gives 24000 (Invalid cursor state)",
+           "SQLCloseCursor: with no cursor open it gives 24000 (Invalid cursor state), which "
+           "only an ODBC 3.x driver returns",
            closeCursorWithoutCursor},
           {"sequenceErrors",
            "Statement transitions: SQLFetch, SQLGetData, SQLRowCount, SQLNumResultCols and "

@@ -127,8 +127,9 @@ TEST_P(BindingGroup, Verdicts) {
           {"guidToChar", unsupported, pass, pass, unsupported},
           // psqlODBC gives the value's own precision 8, not the ARD's 12: both readings held.
           {"numericFromArd", unsupported, pass, pass, pass},
-          // SQLite3, psqlODBC: "ab", indicator 2: the bytes after the NUL lost.
-          {"embeddedNul", fault, fault, fault, pass},
+          // SQLite3, psqlODBC: "ab", indicator 2, terminated: the bytes after the NUL lost, which
+          // the reference leaves driver-specific (character data and C strings).
+          {"embeddedNul", unsupported, unsupported, unsupported, pass},
           // SQLite3 keeps 3 digits of the fraction 123456000 sent, silently.
           {"datetimeRoundTrip", fault, pass, pass, pass},
           // Wide characters. psqlODBC ANSI refuses SQL_C_WCHAR with 07006 at the fetch for every

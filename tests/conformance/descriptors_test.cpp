@@ -36,10 +36,10 @@ TEST_P(DescriptorsGroup, Verdicts) {
           {"copiedArd", unsupported, pass, pass, pass},
           // psqlODBC: SQLCopyDesc onto the IRD gives HY091, not HY016 (SQLCopyDesc's page).
           {"irdRefusesWrites", unsupported, fault, fault, pass},
-          // SQLite3: the alias as an aliased column's and an expression's base name, an
-          // expression SQL_ATTR_WRITE; psqlODBC: the alias as an expression's base name (an
-          // empty string there); MariaDB: SQL_DESC_UNSIGNED SQL_FALSE for a VARCHAR
-          // (SQLColAttribute: SQL_TRUE for a column that is not numeric).
+          // SQLite3: the alias as an aliased column's and an expression's base name; psqlODBC:
+          // the alias as an expression's base name (an empty string there); MariaDB:
+          // SQL_DESC_UNSIGNED SQL_FALSE for a VARCHAR (SQLColAttribute: SQL_TRUE for a column
+          // that is not numeric).
           {"colAttributeFields", fault, fault, fault, fault},
           // SQLite3: SQL_DESC_TYPE_NAME cut into 4 bytes with SQL_SUCCESS, no 01004.
           {"colAttributeShortBuffers", fault, pass, pass, pass},

@@ -31,16 +31,18 @@ TEST_P(LongDataGroup, Verdicts) {
           {"nullAfterPieces", pass, pass, pass, pass},
           {"bindInvalidBufferLength", pass, pass, pass, pass},
           {"longTextAsChar", pass, pass, pass, pass},
-          // psqlODBC ANSI: SQL_C_WCHAR refused with 07006, an honest decline as the battery reads
-          // it
+          // psqlODBC ANSI: SQL_C_WCHAR refused with 07006 by a driver without W entry points,
+          // for which the driver manager may convert instead (Unicode data): a decline
           {"longTextAsWchar", pass, unsupported, pass, pass},
           // psqlODBC: a text read as SQL_C_BINARY ends in a 0 byte in place of the value's last
           // byte; binary data is returned as it is, with no terminator (SQLGetData, C data types)
           {"longTextAsBinary", pass, fault, fault, pass},
           {"longBinaryAsBinary", pass, pass, pass, pass},
           // SQLite3: the bytes come as a literal, X'0007…'; MariaDB: as the raw bytes, the first
-          // a 0; binary to SQL_C_CHAR is two hexadecimal digits a byte (SQL to C: binary)
-          {"longBinaryAsChar", fault, pass, pass, fault},
+          // a 0; binary to SQL_C_CHAR is two hexadecimal digits a byte. psqlODBC: 65535 digits in
+          // a piece of 65536 bytes, a byte's digits split; whole bytes only, the last byte of an
+          // even buffer unused (SQL to C: binary)
+          {"longBinaryAsChar", fault, fault, fault, fault},
       });
 }
 

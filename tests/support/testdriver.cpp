@@ -833,6 +833,8 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
           (value.kind == Kind::timestamp && target && n < 19))
         return convertError("22003", "Numeric value out of range");
       while (n > 0 && (static_cast<unsigned char>(bytes[offset + n]) & 0xC0) == 0x80) --n;
+      // Binary data as characters: whole bytes only, the two digits of one never split.
+      if (value.kind == Kind::binary) n -= n % 2;
     }
     if (target && capacity > 0) {
       std::memcpy(target, bytes.data() + offset, n);
