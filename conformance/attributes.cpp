@@ -542,18 +542,9 @@ void statementDescriptors(CheckRun& run) {
 // ----------------------------------
 
 void environmentAttributes(CheckRun& run) {
-  SQLHENV env = SQL_NULL_HENV;
-  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
-                          [&] { return SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env); })))
-    return run.error("no environment handle: " + run.lastDescription());
-  struct FreeEnvironment {
-    CheckRun& run;
-    SQLHENV handle;
-    ~FreeEnvironment() {
-      run.call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
-               [&] { return SQLFreeHandle(SQL_HANDLE_ENV, handle); });
-    }
-  } freeEnvironment{run, env};
+  const CheckEnvironment environment(run, false);
+  if (!environment) return run.error("no environment handle: " + run.lastDescription());
+  const SQLHENV env = environment.get();
   std::vector<std::string> wrong;
   const auto set = [&](const std::string& shown, SQLINTEGER attribute, SQLULEN value) {
     return run.call("SQLSetEnvAttr(" + shown + ")", SQL_HANDLE_ENV, env, [&] {

@@ -47,6 +47,25 @@ std::string hexBytes(const void* bytes, std::size_t count, std::size_t max) {
   return text;
 }
 
+CheckEnvironment::CheckEnvironment(CheckRun& run, bool odbc3) : run_(run) {
+  SQLHENV env = SQL_NULL_HENV;
+  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+                          [&] { return SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env); })))
+    return;
+  handle_ = env;
+  if (odbc3)
+    run.call("SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3)", SQL_HANDLE_ENV, env, [&] {
+      return SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                           0);
+    });
+}
+
+CheckEnvironment::~CheckEnvironment() {
+  if (handle_ == SQL_NULL_HENV) return;
+  run_.call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
+            [&] { return SQLFreeHandle(SQL_HANDLE_ENV, handle_); });
+}
+
 CheckStatement::CheckStatement(CheckRun& run) : run_(run) {
   SQLHSTMT handle = SQL_NULL_HSTMT;
   const SQLRETURN rc =

@@ -32,6 +32,28 @@ bool hasState(const CheckRun& run, const std::string& state);
 // "a5 a5 00 12" for the first max bytes.
 std::string hexBytes(const void* bytes, std::size_t count, std::size_t max = 16);
 
+// An environment handle of one check's own, for a check that connects or sets environment
+// attributes apart from the group's connection; both calls recorded, and it is freed at the end.
+// odbc3: SQL_ATTR_ODBC_VERSION set to SQL_OV_ODBC3 after the allocation.
+class CheckEnvironment {
+ public:
+  CheckEnvironment(CheckRun& run, bool odbc3);
+  ~CheckEnvironment();
+  CheckEnvironment(const CheckEnvironment&) = delete;
+  CheckEnvironment& operator=(const CheckEnvironment&) = delete;
+
+  // False when the allocation failed; the run's last call then says why.
+  explicit operator bool() const { return handle_ != SQL_NULL_HENV; }
+  SQLHENV get() const { return handle_; }
+  // The handle is gone already (a driver manager that freed it when it should have refused):
+  // it is not freed again.
+  void forget() { handle_ = SQL_NULL_HENV; }
+
+ private:
+  CheckRun& run_;
+  SQLHENV handle_ = SQL_NULL_HENV;
+};
+
 // A statement handle of one check, allocated on the run's connection (the run's error when that
 // fails) and freed at the end.
 class CheckStatement {

@@ -949,21 +949,9 @@ void endTranEnvironment(CheckRun& run) {
   if (capable && *capable == SQL_TC_NONE) return run.unsupported("SQL_TXN_CAPABLE is SQL_TC_NONE");
   ScratchTable table(run, tableName, "id INTEGER NOT NULL");
   if (!table.created()) return;
-  SQLHENV env = SQL_NULL_HENV;
-  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
-                          [&] { return SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env); })))
-    return run.error("no environment: " + run.lastDescription());
-  struct FreeEnvironment {
-    CheckRun& run;
-    SQLHENV env;
-    ~FreeEnvironment() {
-      run.call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
-               [&] { return SQLFreeHandle(SQL_HANDLE_ENV, env); });
-    }
-  } freeEnvironment{run, env};
-  run.call("SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3)", SQL_HANDLE_ENV, env, [&] {
-    return SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, integerValue(SQL_OV_ODBC3), 0);
-  });
+  const CheckEnvironment environment(run, true);
+  if (!environment) return run.error("no environment: " + run.lastDescription());
+  const SQLHENV env = environment.get();
   std::vector<std::string> wrong;
   {
     OwnConnection own(run, env);
@@ -1104,21 +1092,9 @@ void currentCatalog(CheckRun& run) {
 // an environment after its connections are freed.
 void freeHandleOrder(CheckRun& run) {
   if (run.connectionString().empty()) return run.error("the battery gave no connection string");
-  SQLHENV env = SQL_NULL_HENV;
-  if (!succeeded(run.call("SQLAllocHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
-                          [&] { return SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env); })))
-    return run.error("no environment: " + run.lastDescription());
-  struct FreeEnvironment {
-    CheckRun& run;
-    SQLHENV env;
-    ~FreeEnvironment() {
-      run.call("SQLFreeHandle(SQL_HANDLE_ENV)", SQL_HANDLE_ENV, SQL_NULL_HANDLE,
-               [&] { return SQLFreeHandle(SQL_HANDLE_ENV, env); });
-    }
-  } freeEnvironment{run, env};
-  run.call("SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3)", SQL_HANDLE_ENV, env, [&] {
-    return SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, integerValue(SQL_OV_ODBC3), 0);
-  });
+  CheckEnvironment environment(run, true);
+  if (!environment) return run.error("no environment: " + run.lastDescription());
+  const SQLHENV env = environment.get();
   std::vector<std::string> wrong;
   {
     OwnConnection own(run, env);
@@ -1137,7 +1113,7 @@ void freeHandleOrder(CheckRun& run) {
       wrong.push_back("SQLFreeHandle(SQL_HANDLE_ENV) with a connection on it: " +
                       run.lastDescription() + " (expected SQL_ERROR with HY010)");
     if (succeeded(allocated)) {
-      freeEnvironment.env = SQL_NULL_HENV;
+      environment.forget();
       return run.faultOfDriverManager(findingsText(wrong));
     }
   }
