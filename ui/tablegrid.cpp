@@ -51,13 +51,14 @@ class TCellDelegate : public QStyledItemDelegate {
                                                                                : QPalette::Inactive;
     const QPalette::ColorRole role =
         option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
-    // A text on its way: the view says so without waiting for it.
-    if (index.data(TTableGridModel::pendingRole).toBool())
+    // One question a cell: no value at all is a text on its way, which the view shows without
+    // waiting for it.
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (!value.isValid())
       drawCellText(*painter, option.rect, option.palette.color(group, QPalette::PlaceholderText),
                    QStringLiteral("…"));
     else
-      drawCellText(*painter, option.rect, option.palette.color(group, role),
-                   index.data(Qt::DisplayRole).toString());
+      drawCellText(*painter, option.rect, option.palette.color(group, role), value.toString());
   }
 
   // What the grid's fixed sizes give: measuring would read the cells.
@@ -131,7 +132,8 @@ QVariant TTableGridModel::data(const QModelIndex& index, int role) const {
   if ((role != Qt::DisplayRole && role != pendingRole) || !index.isValid()) return {};
   const std::optional<QString> text = cellText(index.column() + 1, index.row() + 1);
   if (role == pendingRole) return !text.has_value();
-  return text.value_or(QString());
+  // A cell still on its way has no display value (the delegate paints its placeholder).
+  return text ? QVariant(*text) : QVariant();
 }
 
 QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

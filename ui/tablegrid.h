@@ -17,7 +17,7 @@ class TTableGridModel : public QAbstractTableModel {
  public:
   // The text of one cell in grid coordinates; empty draws nothing, none is a text on its way.
   using CellSource = std::function<std::optional<QString>(int column, int row)>;
-  // True for a data cell whose text is on its way (its display text is empty meanwhile).
+  // True for a data cell whose text is on its way (it has no display value meanwhile).
   static constexpr int pendingRole = Qt::UserRole + 1;
 
   explicit TTableGridModel(CellSource source, QObject* parent = nullptr);
