@@ -145,6 +145,8 @@ class SourceRunner {
       bool going = !plan_.timing || runTiming();
       for (const conformance::CheckGroup& group : plan_.groups)
         if (going) going = runGroup(group);
+      // A check whose child died could not drop what it made.
+      if (going && stranded_) going = dropLeftovers();
       run_.complete = going;
     }
     return std::move(run_);
@@ -256,6 +258,7 @@ class SourceRunner {
         if (event == Child::Event::timedOut || event == Child::Event::ended) {
           const bool hung = event == Child::Event::timedOut;
           const int status = hung ? child.kill() : child.reap();
+          stranded_ = stranded_ || (child.started() && connected);
           const std::string what = !child.started() ? "the child process could not be started"
                                    : hung           ? noAnswer(limits_.checkTimeout, call)
                                                     : endingText(status) + inCall(call);
@@ -331,6 +334,29 @@ class SourceRunner {
       }
     }
     return true;
+  }
+
+  // The checks' scratch objects that crashed or hung checks left, dropped by a child of their
+  // own, told nothing and reported nowhere; false when interrupted.
+  bool dropLeftovers() {
+    Child child(program_, {"cleanup"}, connectionString_);
+    const auto deadline = Clock::now() + std::chrono::seconds(limits_.checkTimeout);
+    Json message;
+    for (;;) {
+      const Child::Event event = child.nextEvent(message, deadline);
+      if (event == Child::Event::interrupted) {
+        child.kill();
+        return false;
+      }
+      if (event == Child::Event::timedOut) {
+        child.kill();
+        return true;
+      }
+      if (event == Child::Event::ended) {
+        child.reap();
+        return true;
+      }
+    }
   }
 
   bool runTiming() {
@@ -436,6 +462,8 @@ class SourceRunner {
   SourcePlan plan_;
   RunLimits limits_;
   SourceRun run_;
+  // A check's child ended before the check did, or a group's child before its disconnect.
+  bool stranded_ = false;
 };
 
 }  // namespace
