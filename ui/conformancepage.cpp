@@ -219,6 +219,8 @@ TConformancePage::TConformancePage(QWidget* parent, Source source)
 
 TConformancePage::~TConformancePage() {
   if (!running()) return;
+  // Only as the window ends: it has been closed and hidden, so the wait keeps nothing on screen
+  // from answering, and the program's deadline bounds it once the program is ending.
   // SIGTERM: the battery ends its children itself; what does not end soon is killed.
   process_.disconnect(this);
   process_.terminate();
