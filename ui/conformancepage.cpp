@@ -219,8 +219,8 @@ TConformancePage::TConformancePage(QWidget* parent, Source source)
 
 TConformancePage::~TConformancePage() {
   if (!running()) return;
-  // Only as the window ends: it has been closed and hidden, so the wait keeps nothing on screen
-  // from answering, and the program's deadline bounds it once the program is ending.
+  // Only as the window ends: closed by the user, it is hidden by now, and nothing on screen waits
+  // for an answer; ended by a signal, the program's deadline cuts the wait short.
   // SIGTERM: the battery ends its children itself; what does not end soon is killed.
   process_.disconnect(this);
   process_.terminate();
