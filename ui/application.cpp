@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "ui/guithread.h"
+#include "ui/guibridge.h"
 #include "ui/messagedialogs.h"
 #include "ui/translation.h"
 

@@ -219,6 +219,8 @@ TConformancePage::TConformancePage(QWidget* parent, Source source)
 
 TConformancePage::~TConformancePage() {
   if (!running()) return;
+  // Only as the window ends: closed by the user, it is hidden by now, and nothing on screen waits
+  // for an answer; ended by a signal, the program's deadline cuts the wait short.
   // SIGTERM: the battery ends its children itself; what does not end soon is killed.
   process_.disconnect(this);
   process_.terminate();

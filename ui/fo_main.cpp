@@ -109,8 +109,8 @@ void TFoMain::FormCreate() {
   std::vector<DiagnosticRecord> failures;
   // A list the driver manager could not give whole is shown as far as it came, and why.
   if (!TODBCCommunicator::listDataSources(drivers, failures)) {
-    for (const DiagnosticRecord& failure : failures) qtOwnerWindow_.showDiagnostic(failure);
-    if (failures.empty()) qtOwnerWindow_.showOdbcError(msgDriverListFailed);
+    for (const DiagnosticRecord& failure : failures) ownerWindow_.showDiagnostic(failure);
+    if (failures.empty()) ownerWindow_.showOdbcError(msgDriverListFailed);
   }
   QStringList names;
   for (const auto& driver : drivers) names.append(QString::fromStdString(driver));
@@ -171,7 +171,7 @@ void TFoMain::saveSettings() {
 
 void TFoMain::updateConnectionSettings(TCommunicator* communicator) {
   if (!communicator) return;
-  qtOwnerWindow_.connected(communicator->connectionString());
+  ownerWindow_.connected(communicator->connectionString());
   if (!communicator->connectionStringChanged() && !repairedStringUnsaved_ && !editedStringUnsaved_)
     return;
   editedStringUnsaved_ = false;
@@ -199,7 +199,9 @@ void TFoMain::BtnEditConnStrClick() {
   std::vector<TConnectionKeyword> keywords;
   if (const auto driver = connectionAttribute(current, "DRIVER")) {
     const TOverrideCursor hourglass;
-    keywords = driverConnectionKeywords(*driver);
+    // A driver not known here is asked in a child process, which may take seconds: on the
+    // worker, the window answering meanwhile.
+    keywords = bridge_.run([&] { return driverConnectionKeywords(*driver); });
   }
   const auto edited = messageDialogs().completeConnectionString(this, current, {}, keywords,
                                                                 {TCompletionOccasion::userRequest});
@@ -210,7 +212,7 @@ void TFoMain::BtnEditConnStrClick() {
 
 void TFoMain::BtnStartCRClick() {
   const TOverrideCursor hourglass;
-  const TQtOwnerWindow::OneAction action;
+  const TQtOwnerWindow::OneAction action(ownerWindow_);
   // The page stays shown only with a connected working communicator.
   if (!communicator_) return;
   TCommunicator& c = *communicator_;
@@ -223,7 +225,7 @@ void TFoMain::BtnStartCRClick() {
   };
   // One operation: the test runs only on data; a question the data source could not answer is
   // its failure, not "no data".
-  const Outcome outcome = operations_.run([&] {
+  const Outcome outcome = bridge_.run([&] {
     Outcome ran;
     ran.data = c.dataExist();
     if (!ran.data) {

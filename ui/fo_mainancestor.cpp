@@ -57,14 +57,14 @@ TFoMainAncestor::TFoMainAncestor(QWidget* parent) : QWidget(parent) {
   font.setPixelSize(11);
   setFont(font);
   createControls();
-  durationLog_ = std::make_unique<TPlainTextMemo>(*MeOpDuration);
-  progressMemo_ = std::make_unique<TPlainTextMemo>(*MeCRProgress);
-  infoMemo_ = std::make_unique<TPlainTextMemo>(*MeInfo);
-  operations_.setStartHook([this] {
+  durationLog_ = std::make_unique<TPlainTextMemo>(*MeOpDuration, bridge_);
+  progressMemo_ = std::make_unique<TPlainTextMemo>(*MeCRProgress, bridge_);
+  infoMemo_ = std::make_unique<TPlainTextMemo>(*MeInfo, bridge_);
+  bridge_.setStartHook([this] {
     gridSnapshot_.take(*SGData);
     disableTableButtons();
   });
-  operations_.setEndHook([this] {
+  bridge_.setEndHook([this] {
     restoreTableButtons();
     // What the grid asked for meanwhile.
     scheduleBlockFetch();
@@ -309,7 +309,7 @@ void TFoMainAncestor::FormCreate() {
 }
 
 void TFoMainAncestor::FormDestroy() {
-  operations_.finishBackground();
+  bridge_.finishBackground();
   if (communicator_) {
     auto communicator = std::move(communicator_);
     // Directly: the window is half gone, and no operation runs any more.
@@ -372,7 +372,7 @@ void TFoMainAncestor::InBMainKeyDown(int key) {
 }
 
 void TFoMainAncestor::enterPage(int index) {
-  const TQtOwnerWindow::OneAction action;
+  const TQtOwnerWindow::OneAction action(ownerWindow_);
   switch (index) {
     case pageMain:
       TSMainEnter();
@@ -400,7 +400,7 @@ void TFoMainAncestor::focusMoved(QWidget* from, QWidget* to) {
   if (choosingItem_ || !from || !to || from->window() != this || to->window() != this) return;
   // A press is given the focus before any event filter sees it; during an operation it enters
   // no page.
-  if (operations_.busy()) return;
+  if (bridge_.busy()) return;
   QWidget* page = PCMain->currentWidget();
   const auto inPage = [page](QWidget* widget) {
     return widget == page || page->isAncestorOf(widget);
@@ -412,19 +412,19 @@ void TFoMainAncestor::TSMainEnter() {
   if (!communicator_) return;
   const TOverrideCursor hourglass;
   // A block fetch still uses it.
-  operations_.waitForBackground();
+  bridge_.waitForBackground();
   dropGridRows();
   // Destroyed on the way out, whatever disconnect does.
   const auto communicator = std::move(communicator_);
-  if (communicator->isConnected()) operations_.run([&] { communicator->disconnect(); });
+  if (communicator->isConnected()) bridge_.run([&] { communicator->disconnect(); });
 }
 
 void TFoMainAncestor::TSCommunicatorEnter() {
   if (communicator_) return;
   const TOverrideCursor hourglass;
   communicator_ = createCommunicator();
-  qtOwnerWindow_.connectStarting();
-  if (operations_.run([this] { return communicator_->connect(); })) {
+  ownerWindow_.connectStarting();
+  if (bridge_.run([this] { return communicator_->connect(); })) {
     updateConnectionSettings(communicator_.get());
   } else {
     const QString failure = connectFailureMessage(*communicator_, msgConnectFailed);
@@ -436,7 +436,7 @@ void TFoMainAncestor::TSCommunicatorEnter() {
 
 QString TFoMainAncestor::connectFailureMessage(TCommunicator&, const char* message) {
   // A failure the user chose says so: not a fault of the settings or the driver.
-  const QString endedByUser = qtOwnerWindow_.connectEndedByUser();
+  const QString endedByUser = ownerWindow_.connectEndedByUser();
   return endedByUser.isEmpty() ? translated(message)
                                : translated(message) + QLatin1Char('\n') + endedByUser;
 }
@@ -448,10 +448,10 @@ void TFoMainAncestor::BtnTestConnectivityClick() {
 
 bool TFoMainAncestor::testConnection(std::unique_ptr<TCommunicator> temporary) {
   const TOverrideCursor hourglass;
-  qtOwnerWindow_.connectStarting();
-  if (operations_.run([&] { return temporary->connect(); })) {
+  ownerWindow_.connectStarting();
+  if (bridge_.run([&] { return temporary->connect(); })) {
     updateConnectionSettings(temporary.get());
-    operations_.run([&] { temporary->disconnect(); });
+    bridge_.run([&] { temporary->disconnect(); });
     showInformation(this, translated(msgConnectionTestOk));
     return true;
   }
@@ -483,7 +483,7 @@ void TFoMainAncestor::TSInfoEnter() {
   const TOverrideCursor hourglass;
   // A fact the driver could not give is marked in the memo; its records are shown.
   TCommunicator& c = *communicator_;
-  operations_.run([&] {
+  bridge_.run([&] {
     if (!c.getInfo(*infoMemo_)) c.reportErrors();
   });
 }

@@ -13,8 +13,7 @@
 #include "platform/settingsfile.h"
 #include "ui/gridblocks.h"
 #include "ui/gridsnapshot.h"
-#include "ui/guithreadadapters.h"
-#include "ui/operationrunner.h"
+#include "ui/guibridge.h"
 #include "ui/plaintextmemo.h"
 #include "ui/qtownerwindow.h"
 
@@ -150,17 +149,17 @@ class TFoMainAncestor : public QWidget {
   QLabel* Label1;
   QLabel* Label2;
 
-  TQtOwnerWindow qtOwnerWindow_{*this};
-  // What communicators are given: callable from the thread of their operation.
-  TGuiThreadOwnerWindow ownerWindow_{qtOwnerWindow_, *this};
+  // Every communicator call the window makes goes through it: the operations, and between them
+  // the grid's block fetches, which the GUI thread does not wait for; and what the worker sends
+  // the window. The grid paints from gridBlocks_ between operations and from gridSnapshot_
+  // during one.
+  TGuiBridge bridge_{*this};
+  // What communicators are given: callable from the worker as well.
+  TQtOwnerWindow ownerWindow_{*this, bridge_};
   std::unique_ptr<TPlainTextMemo> durationLog_;
   std::unique_ptr<TPlainTextMemo> progressMemo_;
   std::unique_ptr<TPlainTextMemo> infoMemo_;
   std::unique_ptr<TSettingsFile> settingsFile_;
-  // Every communicator call the window makes goes through it: the operations, and between them
-  // the grid's block fetches, which the GUI thread does not wait for. The grid paints from
-  // gridBlocks_ between operations and from gridSnapshot_ during one.
-  TOperationRunner operations_{*this};
   TGridSnapshot gridSnapshot_;
   TGridBlocks gridBlocks_;
   // Declared last, so destroyed first: a communicator writes into the memos until it is gone.

@@ -19,11 +19,12 @@
 #include "ui/application.h"
 #include "ui/designpage.h"
 #include "ui/fo_mainancestor.h"
-#include "ui/guithread.h"
+#include "ui/guibridge.h"
 #include "ui/hourglass.h"
 #include "ui/messagedialogs.h"
 #include "ui/named.h"
 #include "ui/navigationbar.h"
+#include "ui/progressrelay.h"
 #include "ui/tablegrid.h"
 #include "ui/translation.h"
 
@@ -93,14 +94,19 @@ void TFoMainAncestor::createDataPage() {
 
   SGData = named(new TTableGrid(TSData), "SGData");
   SGDataModel = new TTableGridModel(
-      [this](int column, int row) { return SGDataDrawCell(column, row); }, SGData);
+      [this](int column, int row) {
+        // A diagnostics box the cell asks for opens after the view's call, not inside it.
+        const TGuiBridge::DeferredBoxes deferred(bridge_);
+        return SGDataDrawCell(column, row);
+      },
+      SGData);
   SGData->setModel(SGDataModel);
   TSData->place(SGData, {0, 112 + tabs.height(), 609, 318 - tabs.height()},
                 Qt::RightEdge | Qt::BottomEdge);
 
   const auto clicked = [this](QPushButton* source, void (TFoMainAncestor::*handler)()) {
     connect(source, &QPushButton::clicked, this, [this, handler] {
-      const TQtOwnerWindow::OneAction action;
+      const TQtOwnerWindow::OneAction action(ownerWindow_);
       showingExceptions([this, handler] { (this->*handler)(); });
     });
   };
@@ -111,7 +117,7 @@ void TFoMainAncestor::createDataPage() {
   // The tab bar tells of a change only after it: the tab left is released first all the same,
   // and the change goes on whatever the release reported.
   connect(TCTables, &QTabBar::currentChanged, this, [this](int index) {
-    const TQtOwnerWindow::OneAction action;
+    const TQtOwnerWindow::OneAction action(ownerWindow_);
     showingExceptions([this] { TCTablesChanging(tablesTab_); });
     tablesTab_ = index;
     showingExceptions([this] { TCTablesChange(); });
@@ -132,7 +138,7 @@ void TFoMainAncestor::TSDataEnter() {
   TCommunicator& c = *communicator_;
   const auto table = static_cast<std::uint8_t>(TCTables->currentIndex());
   // One operation: the buttons' questions, then the selected table, shown as they answered.
-  const auto [buttons, shape] = operations_.run([&] {
+  const auto [buttons, shape] = bridge_.run([&] {
     const DataButtons asked = askDataButtons(c);
     return std::pair{asked, prepareTable(c, table, asked.tables, asked)};
   });
@@ -256,14 +262,14 @@ void TFoMainAncestor::runTableOperation(bool (TCommunicator::*operation)(), cons
   Outcome outcome;
   {
     std::optional<TProgressRelay> progress;
-    if (progressBar) progress.emplace(*progressBar, c);
-    outcome = operations_.run([&] {
+    if (progressBar) progress.emplace(*progressBar, c, bridge_);
+    outcome = bridge_.run([&] {
       Outcome ran;
       const bool done = (c.*operation)();
       if (progress) progress->fillEnded();
       // The box in its place among the diagnostics that follow, all shown after the operation.
       if (done)
-        postToGuiThread(*this, [this, success] { showInformation(this, translated(success)); });
+        bridge_.post([this, success] { showInformation(this, translated(success)); });
       else
         c.reportErrors();
       if (c.isConnected()) ran.buttons = askDataButtons(c);
@@ -298,7 +304,7 @@ void TFoMainAncestor::TCTablesChange() {
   TCommunicator& c = *communicator_;
   const auto table = static_cast<std::uint8_t>(TCTables->currentIndex());
   const bool tablesShown = !TCTables->isHidden();
-  showTable(operations_.run([&] { return prepareTable(c, table, tablesShown); }));
+  showTable(bridge_.run([&] { return prepareTable(c, table, tablesShown); }));
 }
 
 TFoMainAncestor::TableShape TFoMainAncestor::prepareTable(
@@ -340,7 +346,7 @@ void TFoMainAncestor::TCTablesChanging(int leftTab) {
   const TOverrideCursor hourglass;
   if (!communicator_ || !communicator_->isTablePrepared()) return;
   TCommunicator& c = *communicator_;
-  operations_.run([&] {
+  bridge_.run([&] {
     if (!c.unprepareTableForBrowsing(static_cast<std::uint8_t>(leftTab))) c.reportErrors();
   });
   dropGridRows();
@@ -348,7 +354,7 @@ void TFoMainAncestor::TCTablesChanging(int leftTab) {
 
 std::optional<QString> TFoMainAncestor::SGDataDrawCell(int column, int row) {
   assertGuiThread();
-  if (operations_.busy()) return gridSnapshot_.text(column, row);
+  if (bridge_.busy()) return gridSnapshot_.text(column, row);
   if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return QString();
   // The fixed row and column as the communicator answers them, without asking it: a block fetch
   // may have it now.
@@ -384,7 +390,7 @@ void TFoMainAncestor::scheduleBlockFetch() {
 
 void TFoMainAncestor::startBlockFetch() {
   // An operation running or a fetch on its way: their end asks again.
-  if (operations_.busy() || operations_.backgroundRunning() || TApplication::ending()) return;
+  if (bridge_.busy() || bridge_.backgroundRunning() || bridge_.ending()) return;
   if (!communicator_ || !communicator_->isTablePrepared() || !gridShowsTable_) return;
   const auto [first, last] = SGData->rowsInView();
   const std::optional<int> row = gridBlocks_.next(first, last);
@@ -392,7 +398,7 @@ void TFoMainAncestor::startBlockFetch() {
   TCommunicator* c = communicator_.get();
   const std::uint64_t generation = gridBlocks_.generation();
   auto block = std::make_shared<std::vector<std::vector<std::string>>>();
-  operations_.startBackground(
+  bridge_.startBackground(
       [c, block, row = *row] {
         try {
           *block = c->getRowsData(row);

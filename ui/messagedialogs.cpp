@@ -13,9 +13,8 @@
 
 #include "ui/application.h"
 #include "ui/connectiondialog.h"
-#include "ui/guithread.h"
+#include "ui/guibridge.h"
 #include "ui/hourglass.h"
-#include "ui/operationrunner.h"
 
 namespace kalvar {
 
@@ -45,52 +44,20 @@ void fitCaption(QMessageBox& box) {
                 grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-// The boxes asked for while none could open, and whether a call on the event loop will open them.
-std::vector<TMessageBox> waitingBoxes;
-bool waitingBoxesPosted = false;
-
-bool boxesMustWait() {
-  return TApplication::isPainting() || TDeferBoxes::active() ||
-         TOperationRunner::operationRunning();
-}
-
-// Once the event loop is back; the runner opens them itself after its operation.
-void postWaitingBoxes() {
-  if (waitingBoxesPosted || TOperationRunner::operationRunning()) return;
-  waitingBoxesPosted = true;
-  QTimer::singleShot(0, qApp, [] {
-    waitingBoxesPosted = false;
-    showWaitingBoxes();
-  });
-}
-
 }  // namespace
 
 void showBox(const TMessageBox& box) {
   assertGuiThread();
+  if (TGuiBridge* bridge = TGuiBridge::of(ownerOf(box.parent))) {
+    bridge->showBox(box);
+    return;
+  }
   if (TApplication::ending()) return;
-  if (boxesMustWait()) {
-    waitingBoxes.push_back(box);
-    postWaitingBoxes();
+  if (TApplication::isPainting()) {
+    QTimer::singleShot(0, qApp, [box] { showBox(box); });
     return;
   }
-  showWaitingBoxes();
   messageDialogs().show(box);
-}
-
-void showWaitingBoxes() {
-  assertGuiThread();
-  if (boxesMustWait()) {
-    if (!waitingBoxes.empty()) postWaitingBoxes();
-    return;
-  }
-  // A box asked for while one of these is open opens over it.
-  std::vector<TMessageBox> boxes;
-  boxes.swap(waitingBoxes);
-  for (const TMessageBox& box : boxes) {
-    if (TApplication::ending()) return;
-    showingExceptions([&] { messageDialogs().show(box); });
-  }
 }
 
 bool TMessageDialogs::confirm(QWidget* parent, const QString& caption, const QString& text) {

@@ -10,7 +10,6 @@
 
 #include "core/communicator.h"
 #include "ui/connectiondialog.h"
-#include "ui/guithread.h"
 
 class QWidget;
 
@@ -57,33 +56,11 @@ TMessageDialogs& messageDialogs();
 // Puts dialogs (not owned) in place of the real ones; nullptr brings the real ones back.
 void installMessageDialogs(TMessageDialogs* dialogs) noexcept;
 
-// Every box of the program opens through here. A box cannot open during a paint (a modal loop
-// would paint again into the painter in use), inside a model's cell request (TDeferBoxes: the
-// view would call the model again halfway through) or while a database operation runs (the
-// operation's worker would go on under it): then it waits, and the boxes that waited open in the
-// order asked for, after the operation or once the event loop is back. None opens once the
+// Every box of the program opens through here: through the bridge of the window it belongs to
+// (TGuiBridge::showBox), which keeps it while none can open. A box for no window with a bridge
+// opens at once, or once the event loop is back when asked for during a paint; none once the
 // program is ending. GUI thread only.
 void showBox(const TMessageBox& box);
-// Opens the boxes that waited, when they can open now. The operation runner calls it once its
-// outermost operation has ended.
-void showWaitingBoxes();
-
-// While one lives, boxes asked for wait as they do during a paint: a view asks its model for
-// cells outside paints too.
-class TDeferBoxes {
- public:
-  TDeferBoxes() noexcept {
-    assertGuiThread();
-    ++depth_;
-  }
-  ~TDeferBoxes() { --depth_; }
-  TDeferBoxes(const TDeferBoxes&) = delete;
-  TDeferBoxes& operator=(const TDeferBoxes&) = delete;
-  static bool active() noexcept { return depth_ > 0; }
-
- private:
-  static inline int depth_ = 0;
-};
 
 // An "Information" box with the information icon.
 void showInformation(QWidget* parent, const QString& text);

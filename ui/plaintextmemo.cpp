@@ -6,7 +6,7 @@
 
 #include "core/locktest.h"
 #include "ui/calllist.h"
-#include "ui/guithread.h"
+#include "ui/guibridge.h"
 #include "ui/translation.h"
 
 namespace kalvar {
@@ -31,7 +31,7 @@ void TPlainTextMemo::clearLines() {
     edit_.clear();
     return;
   }
-  postToGuiThread(edit_, [edit = &edit_] { edit->clear(); });
+  bridge_.post(edit_, [edit = &edit_] { edit->clear(); });
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
@@ -41,7 +41,7 @@ void TPlainTextMemo::appendLine(const std::string& line) {
     appendAt(edit_, translatedLine(line), at);
     return;
   }
-  postToGuiThread(edit_, [edit = &edit_, line, at] { appendAt(*edit, translatedLine(line), at); });
+  bridge_.post(edit_, [edit = &edit_, line, at] { appendAt(*edit, translatedLine(line), at); });
 }
 
 void TPlainTextMemo::appendOperationLine(const std::string& line,
@@ -54,13 +54,22 @@ void TPlainTextMemo::appendOperationLine(const std::string& line,
     append();
     return;
   }
-  postToGuiThread(edit_, append);
+  bridge_.post(edit_, append);
 }
 
 void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {
   const std::string line = lockTestLine(event, windowWords);
   const QDateTime at = QDateTime::currentDateTime();
-  onGuiThread([&] { appendAt(edit_, QString::fromStdString(line), at); });
+  const auto append = [edit = &edit_, line, at] {
+    appendAt(*edit, QString::fromStdString(line), at);
+  };
+  if (isGuiThread()) {
+    append();
+    return;
+  }
+  // The conflict test stops at its next step once the program is ending.
+  if (bridge_.ending()) throw EProgramEnding();
+  bridge_.post(edit_, append);
 }
 
 QString timedLines(const QPlainTextEdit& edit) {

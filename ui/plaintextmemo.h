@@ -1,5 +1,6 @@
 // A QPlainTextEdit as the memo a communicator writes: the duration log, the progress and the
-// info memos. Callable from any thread.
+// info memos. Callable from any thread: from the worker, the lines are carried across by the
+// window's bridge.
 #pragma once
 
 #include <QString>
@@ -12,10 +13,13 @@ class QPlainTextEdit;
 
 namespace kalvar {
 
+class TGuiBridge;
+
 // Each line appended keeps the local clock time it was written at (its block's user data).
 class TPlainTextMemo : public TMemo {
  public:
-  explicit TPlainTextMemo(QPlainTextEdit& edit) noexcept : edit_(edit) {}
+  TPlainTextMemo(QPlainTextEdit& edit, TGuiBridge& bridge) noexcept
+      : edit_(edit), bridge_(bridge) {}
   void clearLines() override;
   void appendLine(const std::string& line) override;
   // The line with its calls kept beside it (ui/calllist.h).
@@ -26,6 +30,7 @@ class TPlainTextMemo : public TMemo {
 
  private:
   QPlainTextEdit& edit_;
+  TGuiBridge& bridge_;
 };
 
 // The edit's lines, each after the clock time it was written at ("2027-01-02 09:35:01.123",

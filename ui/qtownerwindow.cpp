@@ -9,7 +9,7 @@
 #include "ui/application.h"
 #include "ui/connectiondialog.h"
 #include "ui/connectwaitdialog.h"
-#include "ui/guithread.h"
+#include "ui/guibridge.h"
 #include "ui/messagedialogs.h"
 #include "ui/translation.h"
 
@@ -37,11 +37,21 @@ std::string withoutPasswords(const std::string& connectionString) {
 
 }  // namespace
 
-bool TQtOwnerWindow::OneAction::firstTime(const QString& text) {
+TQtOwnerWindow::OneAction::OneAction(TQtOwnerWindow& owner) noexcept : owner_(owner) {
   assertGuiThread();
-  if (depth_ == 0) return true;
-  if (std::find(shown_.begin(), shown_.end(), text) != shown_.end()) return false;
-  shown_.push_back(text);
+  ++owner_.actionDepth_;
+}
+
+TQtOwnerWindow::OneAction::~OneAction() {
+  if (--owner_.actionDepth_ == 0) owner_.shownInAction_.clear();
+}
+
+bool TQtOwnerWindow::firstTimeInAction(const QString& text) {
+  assertGuiThread();
+  if (actionDepth_ == 0) return true;
+  if (std::find(shownInAction_.begin(), shownInAction_.end(), text) != shownInAction_.end())
+    return false;
+  shownInAction_.push_back(text);
   return true;
 }
 
@@ -52,22 +62,34 @@ QString diagnosticText(const DiagnosticRecord& record) {
          QStringLiteral(",msg='") + QString::fromStdString(record.message) + QLatin1Char('\'');
 }
 
-TQtOwnerWindow::TQtOwnerWindow(QWidget& window) noexcept : window_(window) {}
+TQtOwnerWindow::TQtOwnerWindow(QWidget& window, TGuiBridge& bridge) noexcept
+    : window_(window), bridge_(bridge) {}
 
 TQtOwnerWindow::~TQtOwnerWindow() = default;
 
 void TQtOwnerWindow::showDiagnostic(const DiagnosticRecord& record) {
-  showErrorBox(diagnosticText(record));
+  if (isGuiThread()) {
+    showErrorBox(diagnosticText(record));
+    return;
+  }
+  // The job reporting its records stops once the program is ending.
+  if (bridge_.ending()) throw EProgramEnding();
+  bridge_.post([this, record] { showErrorBox(diagnosticText(record)); });
 }
 
 void TQtOwnerWindow::showOdbcError(const std::string& text) {
   // The program's own texts show in the window's language.
-  showErrorBox(translated(text.c_str()));
+  if (isGuiThread()) {
+    showErrorBox(translated(text.c_str()));
+    return;
+  }
+  if (bridge_.ending()) throw EProgramEnding();
+  bridge_.post([this, text] { showErrorBox(translated(text.c_str())); });
 }
 
 void TQtOwnerWindow::showErrorBox(const QString& message) {
-  if (!OneAction::firstTime(message)) return;
-  showBox({nullptr, QStringLiteral("ODBC Error"), message, QMessageBox::NoIcon});
+  if (!firstTimeInAction(message)) return;
+  bridge_.showBox({nullptr, QStringLiteral("ODBC Error"), message, QMessageBox::NoIcon});
 }
 
 void TQtOwnerWindow::remember(const std::optional<std::string>& answer) {
@@ -86,6 +108,16 @@ void TQtOwnerWindow::connected(const std::string& connectionString) {
 
 std::optional<std::string> TQtOwnerWindow::completeConnectionString(
     const std::string& connectionString, const TRefusedConnect& refusal) {
+  return bridge_.waitForAnswer([&] { return complete(connectionString, refusal); });
+}
+
+std::optional<std::string> TQtOwnerWindow::completeConnectionString(
+    const std::string& connectionString, const std::vector<TConnectionKeyword>& keywords) {
+  return bridge_.waitForAnswer([&] { return complete(connectionString, keywords); });
+}
+
+std::optional<std::string> TQtOwnerWindow::complete(const std::string& connectionString,
+                                                    const TRefusedConnect& refusal) {
   auto answer = messageDialogs().completeConnectionString(
       &window_, connectionString, refusalMessages(refusal), refusal.keywords,
       TCompletionOccasion::refusedFor(refusal.cause));
@@ -93,7 +125,7 @@ std::optional<std::string> TQtOwnerWindow::completeConnectionString(
   return answer;
 }
 
-std::optional<std::string> TQtOwnerWindow::completeConnectionString(
+std::optional<std::string> TQtOwnerWindow::complete(
     const std::string& connectionString, const std::vector<TConnectionKeyword>& keywords) {
   const auto used = lastUsed_.find(driverKey(connectionString));
   const std::string offered =
@@ -105,17 +137,40 @@ std::optional<std::string> TQtOwnerWindow::completeConnectionString(
 }
 
 bool TQtOwnerWindow::connectWaiting(double secondsWaited) {
+  if (isGuiThread()) return showWait(secondsWaited);
+  if (bridge_.ending()) throw EProgramEnding();
+  if (givenUp_->load()) return false;
+  bridge_.post([this, givenUp = givenUp_, secondsWaited] {
+    if (!showWait(secondsWaited)) *givenUp = true;
+  });
+  return true;
+}
+
+void TQtOwnerWindow::connectWaitEnded() {
+  if (isGuiThread()) {
+    endWait();
+    *givenUp_ = false;
+    return;
+  }
+  // Handled after every report of the attempt posted before it: the next attempt starts afresh.
+  bridge_.post([this, givenUp = givenUp_] {
+    *givenUp = false;
+    endWait();
+  });
+}
+
+bool TQtOwnerWindow::showWait(double secondsWaited) {
   assertGuiThread();
-  if (TApplication::ending()) return false;
+  if (bridge_.ending()) return false;
   if (!waitDialog_)
     waitDialog_ = std::make_unique<TConnectWaitDialog>(&window_, [this] {
       endedByUser_ = QCoreApplication::translate("Kalvar", "Čekání na ovladač bylo ukončeno.");
-      if (givingUp_) givingUp_();
+      *givenUp_ = true;
     });
   return waitDialog_->waiting(secondsWaited);
 }
 
-void TQtOwnerWindow::connectWaitEnded() {
+void TQtOwnerWindow::endWait() {
   assertGuiThread();
   if (waitDialog_) waitDialog_->ended();
 }

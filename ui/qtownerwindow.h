@@ -1,28 +1,33 @@
 // What a communicator asks of the main window: diagnostics boxes, the completion dialog (both
-// through the message dialogs) and the dialog shown while a connect waits.
+// through the message dialogs) and the dialog shown while a connect waits. Callable from the
+// worker thread of a job as well as from the GUI thread: from the worker, each call is carried
+// across by the window's bridge. Only the completion dialog is waited for, since the job needs
+// the string the user completes. A diagnostics box is posted: it opens once the job has ended
+// anyway. The seconds a connect has waited are posted too, and the user's giving up in the wait
+// dialog is seen at the attempt's next report, a tenth of a second later at most.
 #pragma once
 
 #include <QString>
-#include <functional>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "core/communicator.h"
-#include "ui/guithread.h"
 
 class QWidget;
 
 namespace kalvar {
 
 class TConnectWaitDialog;
+class TGuiBridge;
 
 // A diagnostic record as its "ODBC Error" box shows it.
 QString diagnosticText(const DiagnosticRecord& record);
 
 class TQtOwnerWindow : public TOwnerWindow {
  public:
-  explicit TQtOwnerWindow(QWidget& window) noexcept;
+  TQtOwnerWindow(QWidget& window, TGuiBridge& bridge) noexcept;
   ~TQtOwnerWindow() override;
   TQtOwnerWindow(const TQtOwnerWindow&) = delete;
   TQtOwnerWindow& operator=(const TQtOwnerWindow&) = delete;
@@ -49,40 +54,44 @@ class TQtOwnerWindow : public TOwnerWindow {
   // of its failure: empty when the user cancelled no completion and did not give up waiting.
   QString connectEndedByUser() const { return endedByUser_; }
   void connectStarting() { endedByUser_.clear(); }
-  // Called the moment the user gives up a connect waiting, before connectWaiting says so.
-  void setGivingUpListener(std::function<void()> listener) { givingUp_ = std::move(listener); }
   // A connect with connectionString succeeded: its values need not be offered again.
   void connected(const std::string& connectionString);
 
   // While one lives (one user action: a click, a page or a tab entered), a diagnostic already
   // shown is not shown again: the operations of one action that fail the same way (a lost
-  // connection) would each show the same record. Nested ones join the outermost.
+  // connection) would each show the same record. Nested ones join the outermost. GUI thread.
   class OneAction {
    public:
-    OneAction() noexcept {
-      assertGuiThread();
-      ++depth_;
-    }
-    ~OneAction() {
-      if (--depth_ == 0) shown_.clear();
-    }
+    explicit OneAction(TQtOwnerWindow& owner) noexcept;
+    ~OneAction();
     OneAction(const OneAction&) = delete;
     OneAction& operator=(const OneAction&) = delete;
-    // False when text was shown already in this action; records it otherwise.
-    static bool firstTime(const QString& text);
 
    private:
-    static inline int depth_ = 0;
-    static inline std::vector<QString> shown_;
+    TQtOwnerWindow& owner_;
   };
 
  private:
+  // On the GUI thread.
   void showErrorBox(const QString& text);
+  bool showWait(double secondsWaited);
+  void endWait();
+  std::optional<std::string> complete(const std::string& connectionString,
+                                      const TRefusedConnect& refusal);
+  std::optional<std::string> complete(const std::string& connectionString,
+                                      const std::vector<TConnectionKeyword>& keywords);
   void remember(const std::optional<std::string>& answer);
+  // False when text was shown already in the current action; records it otherwise.
+  bool firstTimeInAction(const QString& text);
 
   QWidget& window_;
+  TGuiBridge& bridge_;
   std::unique_ptr<TConnectWaitDialog> waitDialog_;
-  std::function<void()> givingUp_;
+  // Set on the GUI thread the moment the user gives up the attempt waiting; read by the job.
+  // Shared with what is posted, which may be handled after the attempt has ended.
+  std::shared_ptr<std::atomic<bool>> givenUp_ = std::make_shared<std::atomic<bool>>(false);
+  int actionDepth_ = 0;
+  std::vector<QString> shownInAction_;
   QString endedByUser_;
   // By driver name (folded to lower case): the string last completed by the user.
   std::map<std::string, std::string> lastUsed_;

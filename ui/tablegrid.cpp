@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "core/communicator.h"
-#include "ui/messagedialogs.h"
 
 namespace kalvar {
 
@@ -117,8 +116,6 @@ void TTableGridModel::cellsArrived(int firstRow, int lastRow) {
 }
 
 std::optional<QString> TTableGridModel::cellText(int column, int row) const {
-  // A diagnostics box the source asks for opens after this call, not inside it.
-  const TDeferBoxes deferred;
   try {
     return source_(column, row);
   } catch (const ECommunicator&) {

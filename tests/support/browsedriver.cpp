@@ -1,6 +1,7 @@
 // An ODBC driver of the tests' own that answers SQLBrowseConnect and nothing else: none of the
 // installed drivers answers it. It names the keywords it needs and never connects. Told so by the
-// environment, it writes the browsing process's id, crashes or never answers.
+// environment, it writes the browsing process's id, crashes, never answers or answers only once a
+// file exists.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -41,6 +42,9 @@ SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC, SQLCHAR*, SQLSMALLINT, SQLCHAR* out,
   if (std::getenv("KALVAR_TEST_BROWSE_CRASHES")) std::abort();
   // And for one that never answers.
   if (std::getenv("KALVAR_TEST_BROWSE_HANGS")) pause();
+  // And for one slow to answer: it answers once the file named exists.
+  if (const char* file = std::getenv("KALVAR_TEST_BROWSE_WAITS_FOR"))
+    while (access(file, F_OK) != 0) usleep(10'000);
   if (const char* file = std::getenv("KALVAR_TEST_BROWSE_PID_TO")) {
     if (std::FILE* pidFile = std::fopen(file, "w")) {
       std::fprintf(pidFile, "%d\n", static_cast<int>(getpid()));

@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "tests/ui/windowtest.h"
 #include "ui/application.h"
+#include "ui/guibridge.h"
 #include "ui/messagedialogs.h"
 #include "ui/qtownerwindow.h"
 
@@ -103,7 +104,8 @@ TEST_F(ExceptionDisplay, TakesTheWindowsCaptionAndLeavesTheBoxesTheirOwn) {
 
 TEST_F(ExceptionDisplay, BoxesAskedForDuringAPaintOpenAfterIt) {
   PaintingWidget widget;
-  TQtOwnerWindow owner(widget);
+  TGuiBridge bridge(widget);
+  TQtOwnerWindow owner(widget, bridge);
   widget.resize(50, 50);
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
@@ -161,7 +163,8 @@ TEST_F(ExceptionDisplay, DiagnosticBoxesShowTheRecordAndOwnTextsAreTranslated) {
   ASSERT_TRUE(english.load(QStringLiteral(":/i18n/kalvar_en.qm")));
   QCoreApplication::installTranslator(&english);
   QWidget window;
-  TQtOwnerWindow owner(window);
+  TGuiBridge bridge(window);
+  TQtOwnerWindow owner(window, bridge);
   dialogs.boxes.clear();
   owner.showDiagnostic({"08S01", 5, msgDisconnectFailed});
   owner.showOdbcError(msgDisconnectFailed);

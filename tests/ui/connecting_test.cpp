@@ -1,4 +1,5 @@
-// Connecting as the user sees it: the string changed on demand through the completion dialog,
+// Connecting as the user sees it: the string changed on demand through the completion dialog
+// (the keywords of a driver not known here asked while the window answers),
 // the box for a driver that is not installed properly, the dialog after a refusal that gives no
 // reason, the real boxes' owner and width, Qt's own texts in Czech, and the question before the
 // window closes during an operation.
@@ -18,15 +19,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/connectionstring.h"
 #include "core/messages.h"
+#include "odbc/connectionkeywords.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/watchedcommunicator.h"
 #include "tests/ui/windowtest.h"
 #include "ui/connectiondialog.h"
+#include "ui/guibridge.h"
 
 namespace kalvar::test {
 namespace {
@@ -159,6 +164,54 @@ TEST_F(WindowTest, AChangedServerStringIsStoredOnlyWhenItConnects) {
   EXPECT_THAT(*settings(), HasSubstr("ConnectionString=" + stored + "\n"));
   EXPECT_THAT(control<QPlainTextEdit>("MeConnStr")->toPlainText().toStdString(),
               Not(HasSubstr(*connectionAttribute(server, "Pwd"))));
+}
+
+// The keywords of a driver not known here are asked of it in a child process, for up to 5 s: on
+// the worker, the window answering meanwhile and acting on no input. The tests' browse driver
+// answers only once a file exists, which a timer of the GUI thread makes: the keywords come
+// only when the timer fired while they were being asked. Run with a driver list of its own
+// (window.browsed.core), which names the browse driver.
+class BrowsedDriver : public WindowTest {};
+
+TEST_F(BrowsedDriver, ItsKeywordsAreAskedWhileTheWindowAnswers) {
+  constexpr const char* driver = "Kalvar Browse";
+  ASSERT_FALSE(driverLibrary(driver).empty()) << "run with the driver list of window.browsed.core";
+  const std::string released = (folder / "browse-may-answer").string();
+  ASSERT_EQ(setenv("KALVAR_TEST_BROWSE_WAITS_FOR", released.c_str(), 1), 0);
+  const std::string browsed = "Driver={" + std::string(driver) + "}";
+  writeSettings("[General]\nDriver=" + std::string(driver) + "\nConnectionString=" + browsed +
+                "\n");
+  openWindow();
+  bool ticked = false;
+  bool hourglass = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (ticked || !TGuiBridge::of(&window())->busy()) return;
+    ticked = true;
+    const QCursor* cursor = QApplication::overrideCursor();
+    hourglass = cursor && cursor->shape() == Qt::WaitCursor;
+    // Input meanwhile reaches nothing: no page entered, no connect tested.
+    clickItem(1);
+    QTest::mouseClick(control<QPushButton>("BtnTestConnectivity"), Qt::LeftButton);
+    std::ofstream{released};
+  });
+  timer.start(20);
+  control<QPushButton>("BtnEditConnStr")->click();
+  timer.stop();
+  unsetenv("KALVAR_TEST_BROWSE_WAITS_FOR");
+
+  EXPECT_TRUE(ticked);
+  EXPECT_TRUE(hourglass);
+  ASSERT_EQ(dialogs.requests.size(), 1u);  // cancelled
+  EXPECT_EQ(dialogs.requests[0].connectionString, browsed);
+  std::vector<std::string> offered;
+  for (const TConnectionKeyword& keyword : dialogs.requests[0].keywords)
+    offered.push_back(keyword.keyword);
+  EXPECT_EQ(offered, (std::vector<std::string>{"HOST", "UID", "PWD"}));
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(shownPage(), 0);
+  EXPECT_EQ(highlightedItem(), 0);
+  EXPECT_EQ(window().workingCommunicator(), nullptr);
 }
 
 // A driver listed as installed whose library is missing: no completion, but a box that says so.

@@ -36,9 +36,8 @@
 #include "tests/support/testsupport.h"
 #include "tests/ui/watchedcommunicator.h"
 #include "tests/ui/windowtest.h"
-#include "ui/guithread.h"
+#include "ui/guibridge.h"
 #include "ui/navigationbar.h"
-#include "ui/operationrunner.h"
 
 namespace kalvar::test {
 namespace {
@@ -348,11 +347,11 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Liveness,
 INSTANTIATE_TEST_SUITE_P(PostgreSQLUnicode, Liveness,
                          ::testing::Values(driverCase("PostgreSQLUnicode")), driverCaseName);
 
-// The runner itself, on a plain widget: results and exceptions come back to the GUI thread, and
+// The bridge itself, on a plain widget: results and exceptions come back to the GUI thread, and
 // an operation started inside another is refused.
-TEST(OperationRunner, HandsBackResultsAndExceptionsOnTheGuiThread) {
+TEST(GuiBridge, HandsBackResultsAndExceptionsOnTheGuiThread) {
   QWidget window;
-  TOperationRunner runner(window);
+  TGuiBridge runner(window);
   bool ranOnGuiThread = true;
   EXPECT_EQ(runner.run([&] {
     ranOnGuiThread = isGuiThread();
@@ -390,7 +389,7 @@ TEST(OperationRunner, HandsBackResultsAndExceptionsOnTheGuiThread) {
   bool refused = false;
   bool insideBusy = false;
   runner.run([&] {
-    onGuiThread([&] {
+    runner.waitForAnswer([&] {
       insideBusy = runner.busy();
       try {
         runner.run([] {});
@@ -401,7 +400,7 @@ TEST(OperationRunner, HandsBackResultsAndExceptionsOnTheGuiThread) {
   });
   EXPECT_TRUE(insideBusy);
   EXPECT_TRUE(refused);
-  EXPECT_FALSE(TOperationRunner::operationRunning());
+  EXPECT_FALSE(runner.busy());
 }
 
 struct SilentCase {
@@ -468,7 +467,7 @@ TEST_P(SilentServerConnect, EndsByItselfShowingTheWaitAndTheCause) {
       const QString text = dialog->findChild<QLabel*>("LblWaited")->text();
       if (waited.isEmpty() || waited.back() != text) waited.append(text);
     }
-    if (TOperationRunner::operationRunning() && ++ticks == 1) {
+    if (TGuiBridge::of(&window())->busy() && ++ticks == 1) {
       clickItem(3);
       pressKeyOnBar(Qt::Key_Down);
       QTest::mouseClick(control<QPushButton>("BtnTestConnectivity"), Qt::LeftButton);

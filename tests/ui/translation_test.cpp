@@ -20,6 +20,7 @@
 #include "core/locktest.h"
 #include "core/messages.h"
 #include "tests/ui/windowtest.h"
+#include "ui/guibridge.h"
 #include "ui/navigationbar.h"
 #include "ui/plaintextmemo.h"
 #include "ui/translation.h"
@@ -273,8 +274,10 @@ TEST(Translation, ConflictTestLinesAreWordedInTheWindowsLanguage) {
   };
   QPlainTextEdit czechEdit;
   QPlainTextEdit englishEdit;
-  TPlainTextMemo czechMemo(czechEdit);
-  TPlainTextMemo englishMemo(englishEdit);
+  TGuiBridge czechBridge(czechEdit);
+  TGuiBridge englishBridge(englishEdit);
+  TPlainTextMemo czechMemo(czechEdit, czechBridge);
+  TPlainTextMemo englishMemo(englishEdit, englishBridge);
   for (const Case& c : cases) czechMemo.appendLockTestLine(c.event);
   {
     English translation;

@@ -1,9 +1,11 @@
-#include "ui/operationrunner.h"
+#include "ui/guibridge.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <condition_variable>
@@ -12,13 +14,16 @@
 #include <thread>
 
 #include "ui/application.h"
-#include "ui/guithread.h"
-#include "ui/messagedialogs.h"
 #include "ui/userinputfilter.h"
 
 namespace kalvar {
 
-// One thread for all operations of a runner, waiting between them.
+bool isGuiThread() noexcept {
+  const QCoreApplication* application = QCoreApplication::instance();
+  return application && QThread::currentThread() == application->thread();
+}
+
+// One thread for all jobs of a bridge, waiting between them.
 class TWorkerThread {
  public:
   TWorkerThread() : thread_([this] { serve(); }) {}
@@ -72,23 +77,35 @@ class TWorkerThread {
   std::thread thread_;
 };
 
-TOperationRunner::TOperationRunner(QWidget& window) : window_(window) {}
+TGuiBridge::TGuiBridge(QWidget& window) : QObject(&window), window_(window) {}
 
-TOperationRunner::~TOperationRunner() = default;
+TGuiBridge::~TGuiBridge() = default;
 
-TWorkerThread& TOperationRunner::worker() {
+TGuiBridge* TGuiBridge::of(const QWidget* widget) {
+  if (!widget) return nullptr;
+  return widget->window()->findChild<TGuiBridge*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool TGuiBridge::ending() noexcept { return TApplication::ending(); }
+
+TWorkerThread& TGuiBridge::worker() {
   if (!worker_) worker_ = std::make_unique<TWorkerThread>();
   return *worker_;
 }
 
-bool TOperationRunner::startBackground(std::function<void()> job, std::function<void()> ended) {
+void TGuiBridge::post(QObject& context, std::function<void()> call) {
+  QMetaObject::invokeMethod(
+      &context, [call = std::move(call)] { showingExceptions(call); }, Qt::QueuedConnection);
+}
+
+bool TGuiBridge::startBackground(std::function<void()> job, std::function<void()> ended) {
   assertGuiThread();
-  if (busy_ || background_ || waiting_ || TApplication::ending()) return false;
+  if (busy_ || background_ || waiting_ || ending()) return false;
   background_ = true;
   worker().start([this, job = std::move(job), ended = std::move(ended)]() mutable {
     job();
     // After what job posted: ended sees it.
-    postToGuiThread(window_, [this, ended = std::move(ended)] {
+    post([this, ended = std::move(ended)] {
       background_ = false;
       if (backgroundWait_) backgroundWait_->quit();
       ended();
@@ -97,7 +114,7 @@ bool TOperationRunner::startBackground(std::function<void()> job, std::function<
   return true;
 }
 
-void TOperationRunner::waitForBackground() {
+void TGuiBridge::waitForBackground() {
   assertGuiThread();
   if (!background_) return;
   const QScopedValueRollback waiting(waiting_, true);
@@ -111,10 +128,10 @@ void TOperationRunner::waitForBackground() {
   }
   while (!worker().waitFinished(std::chrono::milliseconds(10))) QCoreApplication::processEvents();
   // What the job posted last, its ended among it.
-  QCoreApplication::sendPostedEvents(&window_);
+  QCoreApplication::sendPostedEvents(this);
 }
 
-void TOperationRunner::finishBackground() {
+void TGuiBridge::finishBackground() {
   assertGuiThread();
   if (!background_ || !worker_) return;
   while (!worker_->waitFinished(std::chrono::milliseconds(100))) {
@@ -122,32 +139,21 @@ void TOperationRunner::finishBackground() {
   background_ = false;
 }
 
-void TOperationRunner::execute(const std::function<void()>& job) {
+void TGuiBridge::execute(const std::function<void()>& job) {
   assertGuiThread();
   if (busy_ || waiting_) throw std::logic_error("Kalvar: an operation started inside another");
-  if (TApplication::ending()) throw EProgramEnding();
+  if (ending()) throw EProgramEnding();
   waitForBackground();
-  if (TApplication::ending()) throw EProgramEnding();
+  if (ending()) throw EProgramEnding();
   if (startHook_) startHook_();
   const auto ended = qScopeGuard([this] {
     if (endHook_) endHook_();
   });
   TWorkerThread& thread = worker();
 
-  struct Busy {
-    explicit Busy(bool& flag) : busy(flag) {
-      busy = true;
-      ++running_;
-    }
-    ~Busy() {
-      --running_;
-      busy = false;
-    }
-    bool& busy;
-  };
   std::exception_ptr failure;
   {
-    const Busy running(busy_);
+    const QScopedValueRollback running(busy_, true);
     const TUserInputFilter inputFilter(window_);
     QEventLoop loop;
     thread.start([&] {
@@ -166,9 +172,49 @@ void TOperationRunner::execute(const std::function<void()>& job) {
     while (!thread.waitFinished(std::chrono::milliseconds(10))) QCoreApplication::processEvents();
   }
 
-  if (TApplication::ending()) throw EProgramEnding();
+  if (ending()) throw EProgramEnding();
   showWaitingBoxes();
   if (failure) std::rethrow_exception(failure);
+}
+
+bool TGuiBridge::boxesMustWait() const {
+  return TApplication::isPainting() || deferred_ > 0 || busy_;
+}
+
+void TGuiBridge::showBox(const TMessageBox& box) {
+  assertGuiThread();
+  if (ending()) return;
+  if (boxesMustWait()) {
+    waitingBoxes_.push_back(box);
+    postWaitingBoxes();
+    return;
+  }
+  showWaitingBoxes();
+  messageDialogs().show(box);
+}
+
+void TGuiBridge::postWaitingBoxes() {
+  if (waitingBoxesPosted_ || busy_) return;
+  waitingBoxesPosted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    waitingBoxesPosted_ = false;
+    showWaitingBoxes();
+  });
+}
+
+void TGuiBridge::showWaitingBoxes() {
+  assertGuiThread();
+  if (boxesMustWait()) {
+    if (!waitingBoxes_.empty()) postWaitingBoxes();
+    return;
+  }
+  // A box asked for while one of these is open opens over it.
+  std::vector<TMessageBox> boxes;
+  boxes.swap(waitingBoxes_);
+  for (const TMessageBox& box : boxes) {
+    if (ending()) return;
+    showingExceptions([&] { messageDialogs().show(box); });
+  }
 }
 
 }  // namespace kalvar
