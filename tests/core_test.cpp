@@ -339,7 +339,6 @@ class ScriptedCommunicator : public TCommunicator {
   }
   bool doGetInfo(TMemo&) override { return work(); }
   bool doRecordLockTest(std::uint8_t, TMemo&) override { return work(); }
-  void doReportErrors() override { work(); }
 
  private:
   bool work() {

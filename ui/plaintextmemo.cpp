@@ -4,7 +4,9 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include "core/duration.h"
 #include "core/locktest.h"
+#include "core/messages.h"
 #include "ui/calllist.h"
 #include "ui/guithread.h"
 #include "ui/translation.h"
@@ -35,19 +37,22 @@ void TPlainTextMemo::clearLines() {
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
-  // The time it was written, not the time it arrives.
+  // The time it was written, not the time it arrives. A known text is shown translated.
   const QDateTime at = QDateTime::currentDateTime();
   if (isGuiThread()) {
-    appendAt(edit_, translatedLine(line), at);
+    appendAt(edit_, translated(line.c_str()), at);
     return;
   }
-  postToGuiThread(edit_, [edit = &edit_, line, at] { appendAt(*edit, translatedLine(line), at); });
+  postToGuiThread(edit_,
+                  [edit = &edit_, line, at] { appendAt(*edit, translated(line.c_str()), at); });
 }
 
-void TPlainTextMemo::appendOperationLine(const std::string& line,
-                                         const std::shared_ptr<const CallTrace>& calls) {
-  const auto append = [edit = &edit_, line, calls, at = QDateTime::currentDateTime()] {
-    appendAt(*edit, translatedLine(line), at);
+void TPlainTextMemo::appendOutcome(const TOperationOutcome& outcome) {
+  // Worded here, on the operation's thread: the outcome's texts are the program's constants and
+  // its records are copied into the line.
+  const auto append = [edit = &edit_, line = outcomeText(outcome), calls = outcome.calls,
+                       at = QDateTime::currentDateTime()] {
+    appendAt(*edit, line, at);
     attachCalls(*edit, calls);
   };
   if (isGuiThread()) {
@@ -57,10 +62,37 @@ void TPlainTextMemo::appendOperationLine(const std::string& line,
   postToGuiThread(edit_, append);
 }
 
+void TPlainTextMemo::appendFact(const TDriverFact& fact) {
+  const QString line = factText(fact);
+  const QDateTime at = QDateTime::currentDateTime();
+  if (isGuiThread()) {
+    appendAt(edit_, line, at);
+    return;
+  }
+  postToGuiThread(edit_, [edit = &edit_, line, at] { appendAt(*edit, line, at); });
+}
+
 void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {
   const std::string line = lockTestLine(event, windowWords);
   const QDateTime at = QDateTime::currentDateTime();
   onGuiThread([&] { appendAt(edit_, QString::fromStdString(line), at); });
+}
+
+QString outcomeText(const TOperationOutcome& outcome) {
+  QString line = translated(outcome.operation) + QStringLiteral(": ") +
+                 QString::fromStdString(formatDuration(outcome.seconds / 86'400)) +
+                 (*outcome.mark ? translated(outcome.mark) : QString());
+  if (outcome.cause) {
+    line += QString::fromUtf8(logCauseSeparator) + translated(outcome.cause);
+    if (!outcome.records.empty())
+      line += QStringLiteral(": ") + QString::fromStdString(recordLine(outcome.records.front()));
+  }
+  return line;
+}
+
+QString factText(const TDriverFact& fact) {
+  return translated(fact.label) + QStringLiteral(": ") +
+         (fact.known ? QString::fromStdString(fact.value) : translated(msgInfoFailed));
 }
 
 QString timedLines(const QPlainTextEdit& edit) {
