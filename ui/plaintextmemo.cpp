@@ -22,6 +22,23 @@ void appendAt(QPlainTextEdit& edit, const QString& line, const QDateTime& at) {
   stampLine(edit, at);
 }
 
+// The line and the calls kept beside it (none for a line without), appended at once on the GUI
+// thread and posted from any other.
+void appendWithCalls(QPlainTextEdit& edit, const QString& line,
+                     std::shared_ptr<const CallTrace> calls = nullptr) {
+  // The time it was written, not the time it arrives.
+  const auto append = [edit = &edit, line, calls = std::move(calls),
+                       at = QDateTime::currentDateTime()] {
+    appendAt(*edit, line, at);
+    attachCalls(*edit, calls);
+  };
+  if (isGuiThread()) {
+    append();
+    return;
+  }
+  postToGuiThread(edit, append);
+}
+
 }  // namespace
 
 // Communicators write from the thread of their operation; the edit belongs to the GUI thread.
@@ -37,40 +54,17 @@ void TPlainTextMemo::clearLines() {
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
-  // The time it was written, not the time it arrives. A known text is shown translated.
-  const QDateTime at = QDateTime::currentDateTime();
-  if (isGuiThread()) {
-    appendAt(edit_, translated(line.c_str()), at);
-    return;
-  }
-  postToGuiThread(edit_,
-                  [edit = &edit_, line, at] { appendAt(*edit, translated(line.c_str()), at); });
+  // A known text is shown translated.
+  appendWithCalls(edit_, translated(line.c_str()));
 }
 
+// Worded on the operation's thread: the outcome's texts are the program's constants, and its
+// record is copied into the line.
 void TPlainTextMemo::appendOutcome(const TOperationOutcome& outcome) {
-  // Worded here, on the operation's thread: the outcome's texts are the program's constants and
-  // its records are copied into the line.
-  const auto append = [edit = &edit_, line = outcomeText(outcome), calls = outcome.calls,
-                       at = QDateTime::currentDateTime()] {
-    appendAt(*edit, line, at);
-    attachCalls(*edit, calls);
-  };
-  if (isGuiThread()) {
-    append();
-    return;
-  }
-  postToGuiThread(edit_, append);
+  appendWithCalls(edit_, outcomeText(outcome), outcome.calls);
 }
 
-void TPlainTextMemo::appendFact(const TDriverFact& fact) {
-  const QString line = factText(fact);
-  const QDateTime at = QDateTime::currentDateTime();
-  if (isGuiThread()) {
-    appendAt(edit_, line, at);
-    return;
-  }
-  postToGuiThread(edit_, [edit = &edit_, line, at] { appendAt(*edit, line, at); });
-}
+void TPlainTextMemo::appendFact(const TDriverFact& fact) { appendWithCalls(edit_, factText(fact)); }
 
 void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {
   const std::string line = lockTestLine(event, windowWords);
