@@ -109,6 +109,30 @@ bool programBrowseAccounts(TODBCCommunicator& communicator) {
   return rows > 1;
 }
 
+// The same visit as the grid makes it: a block of rows from the worker (getRowsData) for a row
+// the last block does not hold, each cell of a visited row taken from it once.
+bool programBrowseAccountBlocks(TODBCCommunicator& communicator) {
+  int columns = 0;
+  int rows = 0;
+  if (!communicator.prepareTableForBrowsing(tableAccounts, columns, rows)) return false;
+  auto& sink = cellSink();
+  std::vector<std::vector<std::string>> block;
+  int blockStart = 0;
+  for (const int row : browsedRows(rows - 1)) {
+    if (row < blockStart || row >= blockStart + static_cast<int>(block.size())) {
+      block = communicator.getRowsData(row);
+      blockStart = row;
+      if (block.empty()) return false;
+    }
+    std::vector<std::string>& texts = block[static_cast<std::size_t>(row - blockStart)];
+    sink[0] = std::to_string(row);
+    for (std::size_t column = 0; column < texts.size(); ++column)
+      sink[column + 1] = std::move(texts[column]);
+  }
+  communicator.unprepareTableForBrowsing(tableAccounts);
+  return rows > 1;
+}
+
 // The schema a timed run starts from. Every run of an operation starts from the same history
 // (fresh tables, filled once at most), so that neither side inherits the other's dead rows.
 enum class Schema { none, created, filled, cleared };
@@ -137,6 +161,8 @@ const OperationPair operationPairs[] = {
     {"dropTables", Schema::created, Schema::none, 10, false,
      [](TODBCCommunicator& c) { return c.dropTables(); }, bareDropTables},
     {"browse accounts", Schema::filled, Schema::filled, 5, true, programBrowseAccounts,
+     bareBrowseAccounts},
+    {"browse in blocks", Schema::filled, Schema::filled, 5, true, programBrowseAccountBlocks,
      bareBrowseAccounts},
 };
 

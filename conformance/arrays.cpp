@@ -40,6 +40,18 @@ SQLRETURN bindParameter(CheckRun& run, SQLHSTMT statement, SQLUSMALLINT number, 
                   });
 }
 
+// The keys bound column-wise as parameter 1: SQL_C_SLONG into an INTEGER.
+SQLRETURN bindKeys(CheckRun& run, SQLHSTMT statement, SQLINTEGER* ids, SQLLEN* lengths) {
+  return bindParameter(run, statement, 1, SQL_C_SLONG, SQL_INTEGER, 0, ids, 0, lengths);
+}
+
+// Where the driver is to report each set's status and how many sets it processed.
+void reportInto(CheckStatement& statement, GuardedArray& status, GuardedBuffer& processed) {
+  statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
+  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
+                       processed.data());
+}
+
 // Sets SQL_ATTR_PARAMSET_SIZE and reads it back. False when the driver declines arrays (the run
 // is then unsupported) or claims a size it does not keep (fault).
 bool setParamsetSize(CheckRun& run, CheckStatement& statement, SQLULEN size) {
@@ -124,8 +136,7 @@ struct SampleArrays {
     if (!succeeded(statement.prepare("INSERT INTO " + table +
                                      " (id, branch, balance, remark) VALUES (?, ?, ?, ?)")))
       return false;
-    bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                  integerLengths.data());
+    bindKeys(run, statement.get(), ids.data(), integerLengths.data());
     bindParameter(run, statement.get(), 2, SQL_C_SLONG, SQL_INTEGER, 0, branches.data(), 0,
                   integerLengths.data());
     bindParameter(run, statement.get(), 3, SQL_C_SLONG, SQL_INTEGER, 0, balances.data(), 0,
@@ -291,8 +302,7 @@ void operationsRefused(CheckRun& run, const std::string& state, const std::strin
 SQLRETURN insertKeys(CheckRun& run, CheckStatement& statement, const ScratchTable& table,
                      std::vector<SQLINTEGER>& ids, std::vector<SQLLEN>& lengths,
                      const std::string& remark) {
-  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                lengths.data());
+  bindKeys(run, statement.get(), ids.data(), lengths.data());
   return statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, '" +
                               remark + "')");
 }
@@ -326,9 +336,16 @@ bool cumulativeCount(const std::optional<SQLUINTEGER>& rowCounts) {
   return rowCounts && *rowCounts == SQL_PARC_NO_BATCH;
 }
 
-// The INSERT prepared on statement; false, the run's error given, when it could not be.
-bool insertPrepared(CheckRun& run, CheckStatement& statement, const std::string& insert) {
-  if (succeeded(statement.prepare(insert))) return true;
+// INSERT INTO table (columns) VALUES (?, ...), a marker for each column, prepared on statement;
+// false, the run's error given, when it could not be.
+bool insertPrepared(CheckRun& run, CheckStatement& statement, const ScratchTable& table,
+                    const std::string& columns) {
+  std::string markers = "?";
+  for (const char c : columns)
+    if (c == ',') markers += ", ?";
+  if (succeeded(statement.prepare("INSERT INTO " + table.name() + " (" + columns + ") VALUES (" +
+                                  markers + ")")))
+    return true;
   run.error("the INSERT could not be prepared: " + run.lastDescription());
   return false;
 }
@@ -413,9 +430,7 @@ void statusOfFailedRow(CheckRun& run) {
   GuardedArray status(statusRows, sizeof(SQLUSMALLINT));
   GuardedBuffer processed(sizeof(SQLULEN));
   if (!setParamsetSize(run, statement, statusRows)) return;
-  statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
-  statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
-                       processed.data());
+  reportInto(statement, status, processed);
   const SQLRETURN rc = insertKeys(run, statement, table, ids, lengths, "array");
   const std::string outcome = run.lastDescription();
   const std::size_t records = run.lastDiagnostics().size();
@@ -463,19 +478,22 @@ void statusOfFailedRow(CheckRun& run) {
 
 constexpr const char* keyRemarkColumns =
     "id INTEGER NOT NULL, remark VARCHAR(20), PRIMARY KEY (id)";
+constexpr std::size_t keyRemarkBytes = 12;
+
+// One set of a row-wise parameter array: the key and the remark with their lengths.
+struct KeyRemarkSet {
+  SQLINTEGER id;
+  SQLLEN idLength;
+  SQLCHAR remark[keyRemarkBytes];
+  SQLLEN remarkLength;
+};
 
 void rowWiseBinding(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_rowwise", keyRemarkColumns);
   if (!table.created()) return;
-  struct Set {
-    SQLINTEGER id;
-    SQLLEN idLength;
-    SQLCHAR remark[12];
-    SQLLEN remarkLength;
-  };
   // Lengths given each way the reference allows: SQL_NTS, a byte count, NULL, an empty string.
-  std::array<Set, 4> sets{};
-  const auto fill = [](Set& set, SQLINTEGER id, const char* text, SQLLEN length) {
+  std::array<KeyRemarkSet, 4> sets{};
+  const auto fill = [](KeyRemarkSet& set, SQLINTEGER id, const char* text, SQLLEN length) {
     set.id = id;
     set.idLength = 0;
     std::memset(set.remark, 'x', sizeof set.remark);
@@ -488,7 +506,7 @@ void rowWiseBinding(CheckRun& run) {
   fill(sets[3], 4, "", 0);
   CheckStatement statement(run);
   if (!statement) return;
-  statement.setAttr(SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE", sizeof(Set));
+  statement.setAttr(SQL_ATTR_PARAM_BIND_TYPE, "SQL_ATTR_PARAM_BIND_TYPE", sizeof(KeyRemarkSet));
   if (!setParamsetSize(run, statement, sets.size())) return;
   bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, &sets[0].id, 0,
                 &sets[0].idLength);
@@ -506,8 +524,9 @@ void rowWiseBinding(CheckRun& run) {
   const std::vector<Row> expected{{"1", "row-wise"}, {"2", "counted"}, {"3", Cell()}, {"4", ""}};
   const std::string difference = firstDifference(expected, *stored, "sent", "stored");
   if (!difference.empty())
-    return run.fault("row-wise sets of " + std::to_string(sizeof(Set)) + " bytes: " + difference);
-  run.pass("4 sets of " + std::to_string(sizeof(Set)) + " bytes stored as sent");
+    return run.fault("row-wise sets of " + std::to_string(sizeof(KeyRemarkSet)) +
+                     " bytes: " + difference);
+  run.pass("4 sets of " + std::to_string(sizeof(KeyRemarkSet)) + " bytes stored as sent");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -659,11 +678,8 @@ void variableLengthValues(CheckRun& run) {
   CheckStatement statement(run);
   if (!statement) return;
   if (!setParamsetSize(run, statement, sets)) return;
-  if (!insertPrepared(run, statement,
-                      "INSERT INTO " + table.name() + " (id, txt, bin) VALUES (?, ?, ?)"))
-    return;
-  bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                idLengths.data());
+  if (!insertPrepared(run, statement, table, "id, txt, bin")) return;
+  bindKeys(run, statement.get(), ids.data(), idLengths.data());
   bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 40, texts.data(), element,
                 textLengths.data());
   bindParameter(run, statement.get(), 3, SQL_C_BINARY, SQL_VARBINARY, 40, binaries.data(), element,
@@ -741,11 +757,8 @@ void paramsetSizeAroundPrepare(CheckRun& run) {
   for (const Round& round : rounds) {
     if (!setParamsetSize(run, statement, round.size)) return;
     if (&round == &rounds[0]) {
-      if (!insertPrepared(run, statement,
-                          "INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)"))
-        return;
-      bindParameter(run, statement.get(), 1, SQL_C_SLONG, SQL_INTEGER, 0, ids.data(), 0,
-                    lengths.data());
+      if (!insertPrepared(run, statement, table, "id, remark")) return;
+      bindKeys(run, statement.get(), ids.data(), lengths.data());
       bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_CHAR, 10, remarks.data(), element,
                     remarkLengths.data());
     }
@@ -840,16 +853,6 @@ void batchSizeSweep(CheckRun& run) {
 // --- The whole matrix: where the failing set is, how the sets are bound, what is counted ---------
 
 constexpr SQLULEN matrixSets = 5;
-constexpr std::size_t matrixRemark = 12;
-
-// One set of a row-wise parameter array: the key and the remark with their lengths.
-struct KeyRemarkSet {
-  SQLINTEGER id;
-  SQLLEN idLength;
-  SQLCHAR remark[matrixRemark];
-  SQLLEN remarkLength;
-};
-
 // Sets of (id, remark) for INSERT INTO t (id, remark) VALUES (?, ?), bound column-wise or
 // row-wise.
 class KeyRemarkArrays {
@@ -864,10 +867,11 @@ class KeyRemarkArrays {
 
   void set(std::size_t i, SQLINTEGER id, const std::string& remark) {
     ids_[i] = id;
-    std::snprintf(reinterpret_cast<char*>(remarks_[i].data()), matrixRemark, "%s", remark.c_str());
+    std::snprintf(reinterpret_cast<char*>(remarks_[i].data()), keyRemarkBytes, "%s",
+                  remark.c_str());
     sets_[i].id = id;
     sets_[i].idLength = 0;
-    std::snprintf(reinterpret_cast<char*>(sets_[i].remark), matrixRemark, "%s", remark.c_str());
+    std::snprintf(reinterpret_cast<char*>(sets_[i].remark), keyRemarkBytes, "%s", remark.c_str());
     sets_[i].remarkLength = SQL_NTS;
   }
 
@@ -885,9 +889,9 @@ class KeyRemarkArrays {
                                                   0, ids_.data(), 0, idLengths_.data());
     const SQLRETURN remark =
         rowWise_ ? bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 20,
-                                 sets_[0].remark, matrixRemark, &sets_[0].remarkLength)
+                                 sets_[0].remark, keyRemarkBytes, &sets_[0].remarkLength)
                  : bindParameter(run, statement.get(), 2, SQL_C_CHAR, SQL_VARCHAR, 20,
-                                 remarks_.data(), matrixRemark, remarkLengths_.data());
+                                 remarks_.data(), keyRemarkBytes, remarkLengths_.data());
     if (!succeeded(id) || !succeeded(remark)) {
       run.fault("SQLBindParameter: " + run.lastDescription());
       return false;
@@ -910,7 +914,7 @@ class KeyRemarkArrays {
   bool rowWise_;
   std::vector<SQLINTEGER> ids_;
   std::vector<SQLLEN> idLengths_;
-  std::vector<std::array<SQLCHAR, matrixRemark>> remarks_;
+  std::vector<std::array<SQLCHAR, keyRemarkBytes>> remarks_;
   std::vector<SQLLEN> remarkLengths_;
   std::vector<KeyRemarkSet> sets_;
 };
@@ -971,9 +975,7 @@ void failedRowPositions(CheckRun& run) {
       if (!statement) return;
       if (!setParamsetSize(run, statement, matrixSets)) return;
       if (!arrays.bind(run, statement)) return;
-      statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
-      statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
-                           processed.data());
+      reportInto(statement, status, processed);
       rc = statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)");
       outcome = run.lastDescription();
       records = run.lastDiagnostics().size();
@@ -1077,9 +1079,7 @@ void ignoredFirstAndLast(CheckRun& run) {
       return operationsRefused(run, state, answer);
     }
     if (!arrays.bind(run, statement)) return;
-    statement.setPointer(SQL_ATTR_PARAM_STATUS_PTR, "SQL_ATTR_PARAM_STATUS_PTR", status.data());
-    statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
-                         processed.data());
+    reportInto(statement, status, processed);
     rc = statement.execDirect("INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)");
     outcome = run.lastDescription();
     KeyRemarkArrays::release(statement);
@@ -1122,9 +1122,7 @@ void processedMatchesStored(CheckRun& run) {
   {
     CheckStatement statement(run);
     if (!statement) return;
-    if (!insertPrepared(run, statement,
-                        "INSERT INTO " + table.name() + " (id, remark) VALUES (?, ?)"))
-      return;
+    if (!insertPrepared(run, statement, table, "id, remark")) return;
     if (!arrays.bind(run, statement)) return;
     statement.setPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, "SQL_ATTR_PARAMS_PROCESSED_PTR",
                          processed.data());

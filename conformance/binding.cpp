@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <regex>
 #include <string>
@@ -555,34 +557,21 @@ std::size_t fixedSize(SQLSMALLINT cType) {
 // UTF-16 (SQLWCHAR is 2 bytes here) up to its terminator as UTF-8; nullopt without a terminator
 // in size bytes, or for a broken surrogate pair.
 std::optional<std::string> wideText(const unsigned char* value, std::size_t size) {
-  std::string text;
+  std::u16string units;
   for (std::size_t i = 0; i + 1 < size; i += 2) {
-    unsigned unit = load<SQLWCHAR>(value + i);
-    if (unit == 0) return text;
-    unsigned long code = unit;
+    const char16_t unit = load<SQLWCHAR>(value + i);
+    if (unit == 0) return utf8(units);
     if (unit >= 0xD800 && unit < 0xDC00) {
       if (i + 3 >= size) return std::nullopt;
-      const unsigned low = load<SQLWCHAR>(value + i + 2);
+      const char16_t low = load<SQLWCHAR>(value + i + 2);
       if (low < 0xDC00 || low >= 0xE000) return std::nullopt;
-      code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      units += unit;
+      units += low;
       i += 2;
     } else if (unit >= 0xDC00 && unit < 0xE000) {
       return std::nullopt;
-    }
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      text += static_cast<char>(0xE0 | (code >> 12));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
     } else {
-      text += static_cast<char>(0xF0 | (code >> 18));
-      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
+      units += unit;
     }
   }
   return std::nullopt;
@@ -601,42 +590,34 @@ std::size_t wideUnits(const std::string& text) {
 // An interval structure as its interval_type's name and fields, the leading one signed by
 // interval_sign, the fraction in the six digits of the ARD's default seconds precision.
 std::string intervalShown(const SQL_INTERVAL_STRUCT& v) {
-  const char* sign = v.interval_sign == SQL_TRUE ? "-" : "";
+  const std::string sign = v.interval_sign == SQL_TRUE ? "-" : "";
   const auto& ym = v.intval.year_month;
   const auto& ds = v.intval.day_second;
-  char text[96];
+  const auto digits = [](SQLUINTEGER field, int width) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*lu", width, static_cast<unsigned long>(field));
+    return std::string(text);
+  };
   switch (v.interval_type) {
     case SQL_IS_YEAR:
-      std::snprintf(text, sizeof text, "year %s%lu", sign, static_cast<unsigned long>(ym.year));
-      break;
+      return "year " + sign + digits(ym.year, 1);
     case SQL_IS_MONTH:
-      std::snprintf(text, sizeof text, "month %s%lu", sign, static_cast<unsigned long>(ym.month));
-      break;
+      return "month " + sign + digits(ym.month, 1);
     case SQL_IS_YEAR_TO_MONTH:
-      std::snprintf(text, sizeof text, "year to month %s%lu-%02lu", sign,
-                    static_cast<unsigned long>(ym.year), static_cast<unsigned long>(ym.month));
-      break;
+      return "year to month " + sign + digits(ym.year, 1) + "-" + digits(ym.month, 2);
     case SQL_IS_DAY:
-      std::snprintf(text, sizeof text, "day %s%lu", sign, static_cast<unsigned long>(ds.day));
-      break;
+      return "day " + sign + digits(ds.day, 1);
     case SQL_IS_DAY_TO_HOUR:
-      std::snprintf(text, sizeof text, "day to hour %s%lu %02lu", sign,
-                    static_cast<unsigned long>(ds.day), static_cast<unsigned long>(ds.hour));
-      break;
+      return "day to hour " + sign + digits(ds.day, 1) + " " + digits(ds.hour, 2);
     case SQL_IS_DAY_TO_SECOND:
-      std::snprintf(text, sizeof text, "day to second %s%lu %02lu:%02lu:%02lu.%06lu", sign,
-                    static_cast<unsigned long>(ds.day), static_cast<unsigned long>(ds.hour),
-                    static_cast<unsigned long>(ds.minute), static_cast<unsigned long>(ds.second),
-                    static_cast<unsigned long>(ds.fraction));
-      break;
+      return "day to second " + sign + digits(ds.day, 1) + " " + digits(ds.hour, 2) + ":" +
+             digits(ds.minute, 2) + ":" + digits(ds.second, 2) + "." + digits(ds.fraction, 6);
     default:
-      std::snprintf(text, sizeof text, "interval_type %d, sign %d, fields %lu %lu %lu %lu %lu",
-                    static_cast<int>(v.interval_type), v.interval_sign,
-                    static_cast<unsigned long>(ds.day), static_cast<unsigned long>(ds.hour),
-                    static_cast<unsigned long>(ds.minute), static_cast<unsigned long>(ds.second),
-                    static_cast<unsigned long>(ds.fraction));
+      return "interval_type " + std::to_string(v.interval_type) + ", sign " +
+             std::to_string(v.interval_sign) + ", fields " + digits(ds.day, 1) + " " +
+             digits(ds.hour, 1) + " " + digits(ds.minute, 1) + " " + digits(ds.second, 1) + " " +
+             digits(ds.fraction, 1);
   }
-  return text;
 }
 
 std::size_t bufferSize(const BindCase& c) { return c.size != noSize ? c.size : fixedSize(c.cType); }
@@ -953,26 +934,56 @@ bool hasAnyState(const CheckRun& run, const States& states) {
   return false;
 }
 
+// SQLBindCol of the case's column into value and indicator; nullopt once it is bound, else what
+// the refusal finds: nothing where a failing case is refused with one of its states.
+std::optional<std::string> refusedBinding(CheckRun& run, CheckStatement& statement,
+                                          const BindCase& c, const States& states,
+                                          GuardedArray& value, GuardedArray& indicator) {
+  if (succeeded(bindColumn(run, statement, c, value, indicator))) return std::nullopt;
+  if (c.outcome == Outcome::failed && hasAnyState(run, states)) return std::string();
+  return "SQLBindCol: " + run.lastDescription();
+}
+
+// What one fetch through bound buffers answered, and what the driver wrote past them (empty
+// when every guard is whole).
+struct Fetched {
+  SQLRETURN rc = SQL_ERROR;
+  std::string description;
+  std::string broken;
+};
+
+// Runs query on statement, whose columns are bound already, fetches once and closes the cursor;
+// the guards of buffers are read after, in their order. nullopt with the run's error when the
+// query fails.
+std::optional<Fetched> fetchBound(CheckRun& run, CheckStatement& statement,
+                                  const std::string& query,
+                                  std::initializer_list<const GuardedBuffer*> buffers) {
+  if (!succeeded(statement.execDirect(query))) {
+    run.error("the query failed: " + run.lastDescription());
+    return std::nullopt;
+  }
+  Fetched fetched;
+  fetched.rc = statement.fetch();
+  fetched.description = run.lastDescription();
+  statement.closeCursor();
+  for (const GuardedBuffer* buffer : buffers) fetched.broken += buffer->overrunText();
+  return fetched;
+}
+
 // The edge row alone, one row fetched; a finding, or empty.
 std::string singleRow(CheckRun& run, const BindCase& c, const States& states) {
   CheckStatement statement(run);
   if (!statement) return "no statement";
   GuardedArray value(1, bufferSize(c));
   GuardedArray indicator(1, sizeof(SQLLEN));
-  const SQLRETURN bound = bindColumn(run, statement, c, value, indicator);
-  if (!succeeded(bound)) {
-    if (c.outcome == Outcome::failed && hasAnyState(run, states)) return {};
-    return "SQLBindCol: " + run.lastDescription();
-  }
-  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2"))) {
-    run.error("the query failed: " + run.lastDescription());
-    return {};
-  }
-  const SQLRETURN rc = statement.fetch();
-  const std::string description = run.lastDescription();
-  statement.closeCursor();
-  const std::string broken = value.overrunText() + indicator.overrunText();
-  if (!broken.empty()) return "one row: " + broken;
+  if (const auto refused = refusedBinding(run, statement, c, states, value, indicator))
+    return *refused;
+  const auto fetched =
+      fetchBound(run, statement, "SELECT v FROM kalvar_c_bind WHERE id = 2", {&value, &indicator});
+  if (!fetched) return {};
+  const SQLRETURN rc = fetched->rc;
+  const std::string& description = fetched->description;
+  if (!fetched->broken.empty()) return "one row: " + fetched->broken;
   const std::string seen = "one row: " + description;
   switch (c.outcome) {
     case Outcome::failed:
@@ -1020,21 +1031,14 @@ std::string rowset(CheckRun& run, const BindCase& c, const States& states) {
     run.error("a rowset of three could not be set up: " + run.lastDescription());
     return {};
   }
-  const SQLRETURN bound = bindColumn(run, statement, c, value, indicator);
-  if (!succeeded(bound)) {
-    if (c.outcome == Outcome::failed && hasAnyState(run, states)) return {};
-    return "SQLBindCol: " + run.lastDescription();
-  }
-  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind ORDER BY id"))) {
-    run.error("the query failed: " + run.lastDescription());
-    return {};
-  }
-  const SQLRETURN rc = statement.fetch();
-  const std::string description = run.lastDescription();
-  statement.closeCursor();
-  const std::string broken =
-      value.overrunText() + indicator.overrunText() + status.overrunText() + fetched.overrunText();
-  if (!broken.empty()) return "rowset: " + broken;
+  if (const auto refused = refusedBinding(run, statement, c, states, value, indicator))
+    return *refused;
+  const auto answer = fetchBound(run, statement, "SELECT v FROM kalvar_c_bind ORDER BY id",
+                                 {&value, &indicator, &status, &fetched});
+  if (!answer) return {};
+  const SQLRETURN rc = answer->rc;
+  const std::string& description = answer->description;
+  if (!answer->broken.empty()) return "rowset: " + answer->broken;
   std::string statuses;
   SQLUSMALLINT each[rows];
   for (std::size_t r = 0; r < rows; ++r) {
@@ -1218,6 +1222,76 @@ void runCase(CheckRun& run, const BindCase& c) {
 
 // --- Beyond the matrix -------------------------------------------------------------------------
 
+// Column 1 of a query bound to a guarded buffer and indicator of its own, on a statement of its
+// own, for the checks that read one value.
+class BoundColumn {
+ public:
+  BoundColumn(CheckRun& run, std::size_t size) : run_(run), statement_(run), value_(size) {}
+  BoundColumn(const BoundColumn&) = delete;
+  BoundColumn& operator=(const BoundColumn&) = delete;
+
+  // False when the statement could not be allocated (the run has its error).
+  explicit operator bool() const { return static_cast<bool>(statement_); }
+  CheckStatement& statement() { return statement_; }
+  GuardedBuffer& value() { return value_; }
+  // SQLBindCol(1, cType) into the buffer; shown is how the call line gives the type and size.
+  SQLRETURN bind(SQLSMALLINT cType, const std::string& shown) {
+    return run_.call("SQLBindCol(1, " + shown + ")", SQL_HANDLE_STMT, statement_.get(), [&] {
+      return SQLBindCol(statement_.get(), 1, cType, value_.data(), value_.length(),
+                        static_cast<SQLLEN*>(indicator_.data()));
+    });
+  }
+  // The query run and one row fetched; false with the run's verdict when the query fails (an
+  // error) or the driver writes past the buffer or the indicator (a fault, after where).
+  bool fetch(const std::string& query, const std::string& where) {
+    const auto fetched = fetchBound(run_, statement_, query, {&value_, &indicator_});
+    if (!fetched) return false;
+    if (!fetched->broken.empty()) {
+      run_.fault(where + fetched->broken);
+      return false;
+    }
+    rc_ = fetched->rc;
+    description_ = fetched->description;
+    return true;
+  }
+  SQLRETURN rc() const { return rc_; }
+  const std::string& description() const { return description_; }
+  SQLLEN indicator() const { return load<SQLLEN>(indicator_.bytes()); }
+
+ private:
+  CheckRun& run_;
+  CheckStatement statement_;
+  GuardedBuffer value_;
+  GuardedBuffer indicator_{sizeof(SQLLEN)};
+  SQLRETURN rc_ = SQL_ERROR;
+  std::string description_;
+};
+
+// The case table of a VARCHAR(40) column whose row 2 a check sets to a value of its own.
+const BindCase varcharTable{"", "", Sql::varchar,   "x", "x", SQL_C_CHAR, "SQL_C_CHAR",
+                            16, "", Outcome::value, ""};
+
+// The step of updateEdgeRow that failed.
+enum class EdgeStep { bind, execute };
+
+// Row 2 of the case table set by an UPDATE whose parameter bind binds on its statement; false
+// when that fails, refused having given the verdict while the failed call is still the run's
+// last (the statement not yet freed).
+bool updateEdgeRow(CheckRun& run, const std::function<SQLRETURN(SQLHSTMT)>& bind,
+                   const std::function<void(EdgeStep)>& refused) {
+  CheckStatement statement(run);
+  if (!statement) return false;
+  if (!succeeded(bind(statement.get()))) {
+    refused(EdgeStep::bind);
+    return false;
+  }
+  if (!succeeded(statement.execDirect("UPDATE kalvar_c_bind SET v = ? WHERE id = 2"))) {
+    refused(EdgeStep::execute);
+    return false;
+  }
+  return true;
+}
+
 // SQL_C_NUMERIC takes its precision and scale from the ARD: set there after SQLBindCol, with the
 // data pointer set again last.
 void numericFromArd(CheckRun& run) {
@@ -1236,14 +1310,10 @@ void numericFromArd(CheckRun& run) {
                    ""};
   const CaseTable table(run, c, dbms);
   if (!ready(run, c, dbms, table)) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  GuardedBuffer value(sizeof(SQL_NUMERIC_STRUCT));
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  if (!succeeded(run.call("SQLBindCol(1, SQL_C_NUMERIC)", SQL_HANDLE_STMT, statement.get(), [&] {
-        return SQLBindCol(statement.get(), 1, SQL_C_NUMERIC, value.data(), value.length(),
-                          static_cast<SQLLEN*>(indicator.data()));
-      }))) {
+  BoundColumn column(run, sizeof(SQL_NUMERIC_STRUCT));
+  if (!column) return;
+  CheckStatement& statement = column.statement();
+  if (!succeeded(column.bind(SQL_C_NUMERIC, "SQL_C_NUMERIC"))) {
     // SQLBindCol's HYC00: the conversion is one the driver does not support.
     if (hasState(run, "HYC00")) return run.unsupported("SQLBindCol: " + run.lastDescription());
     return run.fault("SQLBindCol(SQL_C_NUMERIC): " + run.lastDescription());
@@ -1269,7 +1339,7 @@ void numericFromArd(CheckRun& run) {
        SQL_IS_SMALLINT},
       {SQL_DESC_PRECISION, "SQL_DESC_PRECISION", reinterpret_cast<SQLPOINTER>(12), SQL_IS_SMALLINT},
       {SQL_DESC_SCALE, "SQL_DESC_SCALE", reinterpret_cast<SQLPOINTER>(4), SQL_IS_SMALLINT},
-      {SQL_DESC_DATA_PTR, "SQL_DESC_DATA_PTR", value.data(), SQL_IS_POINTER},
+      {SQL_DESC_DATA_PTR, "SQL_DESC_DATA_PTR", column.value().data(), SQL_IS_POINTER},
   };
   for (const auto& f : fields) {
     const SQLRETURN rc =
@@ -1281,15 +1351,8 @@ void numericFromArd(CheckRun& run) {
     return run.fault(std::string("SQLSetDescField(ARD, 1, ") + f.name +
                      "): " + run.lastDescription());
   }
-  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
-    return run.error("the query failed: " + run.lastDescription());
-  const SQLRETURN rc = statement.fetch();
-  const std::string description = run.lastDescription();
-  statement.closeCursor();
-  const std::string broken = value.overrunText() + indicator.overrunText();
-  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
-  SQL_NUMERIC_STRUCT number{};
-  std::memcpy(&number, value.bytes(), sizeof number);
+  if (!column.fetch("SELECT v FROM kalvar_c_bind WHERE id = 2", "SQLFetch: ")) return;
+  const auto number = load<SQL_NUMERIC_STRUCT>(column.value().bytes());
   unsigned long long digits = 0;
   for (int i = 7; i >= 0; --i) digits = digits * 256 + number.val[i];
   bool highZero = true;
@@ -1298,7 +1361,8 @@ void numericFromArd(CheckRun& run) {
   std::snprintf(seen, sizeof seen, "precision %d, scale %d, sign %d, value %llu%s",
                 number.precision, number.scale, number.sign, digits,
                 highZero ? "" : " and high bytes");
-  if (rc != SQL_SUCCESS) return run.fault("SQLFetch: " + description + ", " + seen);
+  if (column.rc() != SQL_SUCCESS)
+    return run.fault("SQLFetch: " + column.description() + ", " + seen);
   // The structure's precision: the ARD's, or the value's own 8 digits; the pages read both ways.
   if ((number.precision != 12 && number.precision != 8) || number.scale != 4 || number.sign != 1 ||
       digits != 12345678 || !highZero)
@@ -1313,50 +1377,35 @@ void numericFromArd(CheckRun& run) {
 void embeddedNul(CheckRun& run) {
   const Dbms dbms = dbmsOf(run);
   if (run.decided()) return;
-  const BindCase c{"", "", Sql::varchar,   "x", "x", SQL_C_CHAR, "SQL_C_CHAR",
-                   16, "", Outcome::value, ""};
-  const CaseTable table(run, c, dbms);
-  if (!ready(run, c, dbms, table)) return;
+  const CaseTable table(run, varcharTable, dbms);
+  if (!ready(run, varcharTable, dbms, table)) return;
   const char text[] = {'a', 'b', '\0', 'c', 'd'};
-  {
-    CheckStatement statement(run);
-    if (!statement) return;
-    char buffer[sizeof text];
-    std::memcpy(buffer, text, sizeof text);
-    SQLLEN length = sizeof text;
-    if (!succeeded(run.call("SQLBindParameter(1, SQL_C_CHAR, \"ab\\0cd\", 5)", SQL_HANDLE_STMT,
-                            statement.get(), [&] {
-                              return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT,
-                                                      SQL_C_CHAR, SQL_VARCHAR, 40, 0, buffer,
-                                                      sizeof buffer, &length);
-                            })))
-      return run.error("SQLBindParameter: " + run.lastDescription());
-    if (!succeeded(statement.execDirect("UPDATE kalvar_c_bind SET v = ? WHERE id = 2"))) {
-      // A DBMS whose character types hold no NUL refuses the value: nothing to read back.
-      return run.unsupported("the DBMS does not store a NUL in character data: " +
-                             run.lastDescription());
-    }
-  }
-  CheckStatement statement(run);
-  if (!statement) return;
-  GuardedBuffer value(16);
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  if (!succeeded(run.call("SQLBindCol(1, SQL_C_CHAR, 16)", SQL_HANDLE_STMT, statement.get(), [&] {
-        return SQLBindCol(statement.get(), 1, SQL_C_CHAR, value.data(), value.length(),
-                          static_cast<SQLLEN*>(indicator.data()));
-      })))
+  char buffer[sizeof text];
+  std::memcpy(buffer, text, sizeof text);
+  SQLLEN sent = sizeof text;
+  const auto bind = [&](SQLHSTMT statement) {
+    return run.call("SQLBindParameter(1, SQL_C_CHAR, \"ab\\0cd\", 5)", SQL_HANDLE_STMT, statement,
+                    [&] {
+                      return SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                              SQL_VARCHAR, 40, 0, buffer, sizeof buffer, &sent);
+                    });
+  };
+  const auto refused = [&](EdgeStep step) {
+    if (step == EdgeStep::bind) return run.error("SQLBindParameter: " + run.lastDescription());
+    // A DBMS whose character types hold no NUL refuses the value: nothing to read back.
+    run.unsupported("the DBMS does not store a NUL in character data: " + run.lastDescription());
+  };
+  if (!updateEdgeRow(run, bind, refused)) return;
+  BoundColumn column(run, 16);
+  if (!column) return;
+  if (!succeeded(column.bind(SQL_C_CHAR, "SQL_C_CHAR, 16")))
     return run.fault("SQLBindCol: " + run.lastDescription());
-  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
-    return run.error("the query failed: " + run.lastDescription());
-  const SQLRETURN rc = statement.fetch();
-  const std::string description = run.lastDescription();
-  statement.closeCursor();
-  const std::string broken = value.overrunText() + indicator.overrunText();
-  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
-  SQLLEN length = 0;
-  std::memcpy(&length, indicator.bytes(), sizeof length);
-  const std::string seen = description + ", indicator " + std::to_string(length) + ", bytes " +
-                           hexBytes(value.bytes(), 6);
+  if (!column.fetch("SELECT v FROM kalvar_c_bind WHERE id = 2", "SQLFetch: ")) return;
+  const SQLRETURN rc = column.rc();
+  const SQLLEN length = column.indicator();
+  const GuardedBuffer& value = column.value();
+  const std::string seen = column.description() + ", indicator " + std::to_string(length) +
+                           ", bytes " + hexBytes(value.bytes(), 6);
   if (rc == SQL_SUCCESS && length == static_cast<SQLLEN>(sizeof text) &&
       std::memcmp(value.bytes(), text, sizeof text) == 0 && value.bytes()[sizeof text] == 0)
     return run.pass("indicator 5, bytes 61 62 00 63 64 00");
@@ -1447,27 +1496,15 @@ void datetimeRoundTrip(CheckRun& run) {
     findings.push_back("the timestamp reads \"" + *row[2] +
                        "\", not with the fraction .123456 sent");
   // Bound as a timestamp.
-  CheckStatement statement(run);
-  if (!statement) return;
-  GuardedBuffer value(sizeof(SQL_TIMESTAMP_STRUCT));
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  if (!succeeded(
-          run.call("SQLBindCol(1, SQL_C_TYPE_TIMESTAMP)", SQL_HANDLE_STMT, statement.get(), [&] {
-            return SQLBindCol(statement.get(), 1, SQL_C_TYPE_TIMESTAMP, value.data(),
-                              value.length(), static_cast<SQLLEN*>(indicator.data()));
-          })))
+  BoundColumn column(run, sizeof(SQL_TIMESTAMP_STRUCT));
+  if (!column) return;
+  if (!succeeded(column.bind(SQL_C_TYPE_TIMESTAMP, "SQL_C_TYPE_TIMESTAMP")))
     return run.fault("SQLBindCol: " + run.lastDescription());
-  if (!succeeded(statement.execDirect("SELECT ts FROM kalvar_c_when")))
-    return run.error("the query failed: " + run.lastDescription());
-  const SQLRETURN rc = statement.fetch();
-  const std::string description = run.lastDescription();
-  statement.closeCursor();
-  const std::string broken = value.overrunText() + indicator.overrunText();
-  if (!broken.empty()) return run.fault("SQLFetch: " + broken);
+  if (!column.fetch("SELECT ts FROM kalvar_c_when", "SQLFetch: ")) return;
   const std::string read =
-      shown(SQL_C_TYPE_TIMESTAMP, value.bytes(), 0, sizeof(SQL_TIMESTAMP_STRUCT));
-  if (rc != SQL_SUCCESS || read != "2026-12-24 13:14:15.123456000")
-    findings.push_back("bound as SQL_C_TYPE_TIMESTAMP: " + description + ", " + read);
+      shown(SQL_C_TYPE_TIMESTAMP, column.value().bytes(), 0, sizeof(SQL_TIMESTAMP_STRUCT));
+  if (column.rc() != SQL_SUCCESS || read != "2026-12-24 13:14:15.123456000")
+    findings.push_back("bound as SQL_C_TYPE_TIMESTAMP: " + column.description() + ", " + read);
   if (!findings.empty()) {
     std::string all;
     for (const std::string& f : findings) all += (all.empty() ? "" : "; ") + f;
@@ -1481,61 +1518,45 @@ void datetimeRoundTrip(CheckRun& run) {
 void intervalParameter(CheckRun& run) {
   const Dbms dbms = dbmsOf(run);
   if (run.decided()) return;
-  const BindCase c{"", "", Sql::varchar,   "x", "x", SQL_C_CHAR, "SQL_C_CHAR",
-                   16, "", Outcome::value, ""};
-  const CaseTable table(run, c, dbms);
-  if (!ready(run, c, dbms, table)) return;
-  {
-    CheckStatement statement(run);
-    if (!statement) return;
-    SQL_INTERVAL_STRUCT value{};
-    value.interval_type = SQL_IS_DAY_TO_SECOND;
-    value.interval_sign = SQL_FALSE;
-    value.intval.day_second.day = 3;
-    value.intval.day_second.hour = 4;
-    value.intval.day_second.minute = 5;
-    value.intval.day_second.second = 6;
-    SQLLEN length = sizeof value;
-    const SQLRETURN bound = run.call(
-        "SQLBindParameter(1, SQL_C_INTERVAL_DAY_TO_SECOND 3 04:05:06, SQL_VARCHAR, 40)",
-        SQL_HANDLE_STMT, statement.get(), [&] {
-          return SQLBindParameter(statement.get(), 1, SQL_PARAM_INPUT, SQL_C_INTERVAL_DAY_TO_SECOND,
-                                  SQL_VARCHAR, 40, 0, &value, 0, &length);
-        });
-    if (!succeeded(bound)) {
-      if (hasState(run, "HYC00"))
-        return run.unsupported("SQLBindParameter: " + run.lastDescription());
-      return run.fault("SQLBindParameter(SQL_C_INTERVAL_DAY_TO_SECOND, SQL_VARCHAR): " +
-                       run.lastDescription());
-    }
-    if (!succeeded(statement.execDirect("UPDATE kalvar_c_bind SET v = ? WHERE id = 2"))) {
-      if (hasState(run, "HYC00")) return run.unsupported("SQLExecDirect: " + run.lastDescription());
-      return run.fault("the UPDATE with the interval parameter: " + run.lastDescription());
-    }
-  }
+  const CaseTable table(run, varcharTable, dbms);
+  if (!ready(run, varcharTable, dbms, table)) return;
+  SQL_INTERVAL_STRUCT interval{};
+  interval.interval_type = SQL_IS_DAY_TO_SECOND;
+  interval.interval_sign = SQL_FALSE;
+  interval.intval.day_second.day = 3;
+  interval.intval.day_second.hour = 4;
+  interval.intval.day_second.minute = 5;
+  interval.intval.day_second.second = 6;
+  SQLLEN sent = sizeof interval;
+  const auto bind = [&](SQLHSTMT statement) {
+    return run.call("SQLBindParameter(1, SQL_C_INTERVAL_DAY_TO_SECOND 3 04:05:06, SQL_VARCHAR, 40)",
+                    SQL_HANDLE_STMT, statement, [&] {
+                      return SQLBindParameter(statement, 1, SQL_PARAM_INPUT,
+                                              SQL_C_INTERVAL_DAY_TO_SECOND, SQL_VARCHAR, 40, 0,
+                                              &interval, 0, &sent);
+                    });
+  };
+  const auto refused = [&](EdgeStep step) {
+    const bool bound = step == EdgeStep::execute;
+    if (hasState(run, "HYC00"))
+      return run.unsupported((bound ? "SQLExecDirect: " : "SQLBindParameter: ") +
+                             run.lastDescription());
+    run.fault((bound ? "the UPDATE with the interval parameter: "
+                     : "SQLBindParameter(SQL_C_INTERVAL_DAY_TO_SECOND, SQL_VARCHAR): ") +
+              run.lastDescription());
+  };
+  if (!updateEdgeRow(run, bind, refused)) return;
   // Read back as bytes: a driver that sends the structure itself leaves NULs in the column.
-  CheckStatement statement(run);
-  if (!statement) return;
-  GuardedBuffer bytes(64);
-  GuardedBuffer indicator(sizeof(SQLLEN));
-  if (!succeeded(run.call("SQLBindCol(1, SQL_C_BINARY, 64)", SQL_HANDLE_STMT, statement.get(), [&] {
-        return SQLBindCol(statement.get(), 1, SQL_C_BINARY, bytes.data(), bytes.length(),
-                          static_cast<SQLLEN*>(indicator.data()));
-      })))
+  BoundColumn column(run, 64);
+  if (!column) return;
+  if (!succeeded(column.bind(SQL_C_BINARY, "SQL_C_BINARY, 64")))
     return run.error("SQLBindCol(SQL_C_BINARY) to read the value back: " + run.lastDescription());
-  if (!succeeded(statement.execDirect("SELECT v FROM kalvar_c_bind WHERE id = 2")))
-    return run.error("the query failed: " + run.lastDescription());
-  const SQLRETURN rc = statement.fetch();
-  const std::string description = run.lastDescription();
-  statement.closeCursor();
-  const std::string broken = bytes.overrunText() + indicator.overrunText();
-  if (!broken.empty()) return run.fault("reading the value back: " + broken);
-  SQLLEN length = 0;
-  std::memcpy(&length, indicator.bytes(), sizeof length);
-  if (!succeeded(rc) || length < 0 || length > 64)
-    return run.error("reading the value back: " + description + ", length " +
+  if (!column.fetch("SELECT v FROM kalvar_c_bind WHERE id = 2", "reading the value back: ")) return;
+  const SQLLEN length = column.indicator();
+  if (!succeeded(column.rc()) || length < 0 || length > 64)
+    return run.error("reading the value back: " + column.description() + ", length " +
                      std::to_string(length));
-  const std::string text(reinterpret_cast<const char*>(bytes.bytes()),
+  const std::string text(reinterpret_cast<const char*>(column.value().bytes()),
                          static_cast<std::size_t>(length));
   // The interval literal's value alone or the whole literal, in any of the spellings its
   // syntax allows: zeros before a field, a zero fraction of any digits, the keywords in any

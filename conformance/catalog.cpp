@@ -128,11 +128,16 @@ Call columnsCall(Name catalog, Name schema, Name table, Name column) {
           }};
 }
 
-Call primaryKeysCall(Name table) {
-  return {"SQLPrimaryKeys(NULL, NULL, " + shown(table) + ")", [=](SQLHSTMT s) {
-            return SQLPrimaryKeys(s, nullptr, 0, nullptr, 0, textOf(table), lengthOf(table));
+// A function of a catalog, a schema and one object's name, called with a null catalog and schema.
+using ObjectFunction = SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                     SQLCHAR*, SQLSMALLINT);
+Call objectCall(const char* name, ObjectFunction function, Name object) {
+  return {std::string(name) + "(NULL, NULL, " + shown(object) + ")", [=](SQLHSTMT s) {
+            return function(s, nullptr, 0, nullptr, 0, textOf(object), lengthOf(object));
           }};
 }
+
+Call primaryKeysCall(Name table) { return objectCall("SQLPrimaryKeys", SQLPrimaryKeys, table); }
 
 Call foreignKeysCall(Name pkTable, Name fkTable) {
   return {"SQLForeignKeys(NULL, NULL, " + shown(pkTable) + ", NULL, NULL, " + shown(fkTable) + ")",
@@ -163,9 +168,7 @@ Call specialColumnsCall(SQLUSMALLINT identifierType, Name table) {
 }
 
 Call proceduresCall(Name procedure) {
-  return {"SQLProcedures(NULL, NULL, " + shown(procedure) + ")", [=](SQLHSTMT s) {
-            return SQLProcedures(s, nullptr, 0, nullptr, 0, textOf(procedure), lengthOf(procedure));
-          }};
+  return objectCall("SQLProcedures", SQLProcedures, procedure);
 }
 
 Call procedureColumnsCall(Name procedure) {
@@ -176,9 +179,7 @@ Call procedureColumnsCall(Name procedure) {
 }
 
 Call tablePrivilegesCall(Name table) {
-  return {"SQLTablePrivileges(NULL, NULL, " + shown(table) + ")", [=](SQLHSTMT s) {
-            return SQLTablePrivileges(s, nullptr, 0, nullptr, 0, textOf(table), lengthOf(table));
-          }};
+  return objectCall("SQLTablePrivileges", SQLTablePrivileges, table);
 }
 
 Call columnPrivilegesCall(Name table, Name column) {
@@ -438,6 +439,23 @@ class Objects {
   bool ready_ = false;
 };
 
+// A check's start: the function answers at all (answers(), on a name that is not there, before
+// anything is made), then the objects wanted are made. ready() false with the run's verdict.
+class AnsweredObjects {
+ public:
+  AnsweredObjects(CheckRun& run, const Function& function, const Call& absent,
+                  const Wanted& wanted) {
+    if (!answers(run, function, absent)) return;
+    objects_.emplace(run, wanted);
+    ready_ = objects_->ready();
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  std::optional<Objects> objects_;
+  bool ready_ = false;
+};
+
 // The current catalog of the connection (SQL_ATTR_CURRENT_CATALOG), into a guarded buffer; nullopt
 // when the driver gives none.
 std::optional<std::string> currentCatalog(CheckRun& run) {
@@ -467,8 +485,11 @@ std::optional<std::string> currentCatalog(CheckRun& run) {
 // instead (nullptr when the name did not change), and its SQL type (0: the reference leaves it
 // open).
 struct Expected {
+  Expected(const char* listed, SQLSMALLINT sqlType) : name(listed), type(sqlType) {}
+  Expected(const char* listed, const char* odbc2Name, SQLSMALLINT sqlType)
+      : name(listed), odbc2(odbc2Name), type(sqlType) {}
   const char* name;
-  const char* odbc2;
+  const char* odbc2 = nullptr;
   SQLSMALLINT type;
 };
 
@@ -528,7 +549,7 @@ std::string typeText(SQLSMALLINT type) {
 const std::vector<Expected> catalogSchemaTable{
     {"TABLE_CAT", "TABLE_QUALIFIER", varchar},
     {"TABLE_SCHEM", "TABLE_OWNER", varchar},
-    {"TABLE_NAME", nullptr, varchar},
+    {"TABLE_NAME", varchar},
 };
 
 std::vector<Expected> joined(std::vector<Expected> first, const std::vector<Expected>& more) {
@@ -538,13 +559,20 @@ std::vector<Expected> joined(std::vector<Expected> first, const std::vector<Expe
 
 // What SQLColumns and SQLProcedureColumns both say of a column, from DATA_TYPE on.
 const std::vector<Expected> columnDescription{
-    {"DATA_TYPE", nullptr, smallint},        {"TYPE_NAME", nullptr, varchar},
-    {"COLUMN_SIZE", "PRECISION", integer},   {"BUFFER_LENGTH", "LENGTH", integer},
-    {"DECIMAL_DIGITS", "SCALE", smallint},   {"NUM_PREC_RADIX", "RADIX", smallint},
-    {"NULLABLE", nullptr, smallint},         {"REMARKS", nullptr, varchar},
-    {"COLUMN_DEF", nullptr, varchar},        {"SQL_DATA_TYPE", nullptr, smallint},
-    {"SQL_DATETIME_SUB", nullptr, smallint}, {"CHAR_OCTET_LENGTH", nullptr, integer},
-    {"ORDINAL_POSITION", nullptr, integer},  {"IS_NULLABLE", nullptr, varchar},
+    {"DATA_TYPE", smallint},
+    {"TYPE_NAME", varchar},
+    {"COLUMN_SIZE", "PRECISION", integer},
+    {"BUFFER_LENGTH", "LENGTH", integer},
+    {"DECIMAL_DIGITS", "SCALE", smallint},
+    {"NUM_PREC_RADIX", "RADIX", smallint},
+    {"NULLABLE", smallint},
+    {"REMARKS", varchar},
+    {"COLUMN_DEF", varchar},
+    {"SQL_DATA_TYPE", smallint},
+    {"SQL_DATETIME_SUB", smallint},
+    {"CHAR_OCTET_LENGTH", integer},
+    {"ORDINAL_POSITION", integer},
+    {"IS_NULLABLE", varchar},
 };
 
 const ShapeCase shapeCases[]{
@@ -552,7 +580,7 @@ const ShapeCase shapeCases[]{
      "SQLTables: the result set's columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE "
      "and REMARKS, each Varchar, in this order (driver-specific columns may follow)",
      &tablesFunction, true, [](const Name& name) { return tablesCall(none, none, name, none); },
-     joined(catalogSchemaTable, {{"TABLE_TYPE", nullptr, varchar}, {"REMARKS", nullptr, varchar}})},
+     joined(catalogSchemaTable, {{"TABLE_TYPE", varchar}, {"REMARKS", varchar}})},
     {"columnsResultColumns",
      "SQLColumns: the result set's 18 columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, "
      "COLUMN_NAME, DATA_TYPE, TYPE_NAME, COLUMN_SIZE, BUFFER_LENGTH, DECIMAL_DIGITS, "
@@ -560,14 +588,13 @@ const ShapeCase shapeCases[]{
      "CHAR_OCTET_LENGTH, ORDINAL_POSITION and IS_NULLABLE, in this order, with the types the "
      "page lists",
      &columnsFunction, true, [](const Name& name) { return columnsCall(none, none, name, none); },
-     joined(joined(catalogSchemaTable, {{"COLUMN_NAME", nullptr, varchar}}), columnDescription)},
+     joined(joined(catalogSchemaTable, {{"COLUMN_NAME", varchar}}), columnDescription)},
     {"primaryKeysResultColumns",
      "SQLPrimaryKeys: the result set's columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, "
      "COLUMN_NAME, KEY_SEQ (Smallint) and PK_NAME, in this order",
      &primaryKeysFunction, true, [](const Name& name) { return primaryKeysCall(name); },
-     joined(catalogSchemaTable, {{"COLUMN_NAME", nullptr, varchar},
-                                 {"KEY_SEQ", nullptr, smallint},
-                                 {"PK_NAME", nullptr, varchar}})},
+     joined(catalogSchemaTable,
+            {{"COLUMN_NAME", varchar}, {"KEY_SEQ", smallint}, {"PK_NAME", varchar}})},
     {"foreignKeysResultColumns",
      "SQLForeignKeys: the result set's 14 columns are PKTABLE_CAT, PKTABLE_SCHEM, "
      "PKTABLE_NAME, PKCOLUMN_NAME, FKTABLE_CAT, FKTABLE_SCHEM, FKTABLE_NAME, FKCOLUMN_NAME, "
@@ -577,48 +604,48 @@ const ShapeCase shapeCases[]{
      [](const Name& name) { return foreignKeysCall(name, none); },
      {{"PKTABLE_CAT", "PKTABLE_QUALIFIER", varchar},
       {"PKTABLE_SCHEM", "PKTABLE_OWNER", varchar},
-      {"PKTABLE_NAME", nullptr, varchar},
-      {"PKCOLUMN_NAME", nullptr, varchar},
+      {"PKTABLE_NAME", varchar},
+      {"PKCOLUMN_NAME", varchar},
       {"FKTABLE_CAT", "FKTABLE_QUALIFIER", varchar},
       {"FKTABLE_SCHEM", "FKTABLE_OWNER", varchar},
-      {"FKTABLE_NAME", nullptr, varchar},
-      {"FKCOLUMN_NAME", nullptr, varchar},
-      {"KEY_SEQ", nullptr, smallint},
-      {"UPDATE_RULE", nullptr, smallint},
-      {"DELETE_RULE", nullptr, smallint},
-      {"FK_NAME", nullptr, varchar},
-      {"PK_NAME", nullptr, varchar},
-      {"DEFERRABILITY", nullptr, smallint}}},
+      {"FKTABLE_NAME", varchar},
+      {"FKCOLUMN_NAME", varchar},
+      {"KEY_SEQ", smallint},
+      {"UPDATE_RULE", smallint},
+      {"DELETE_RULE", smallint},
+      {"FK_NAME", varchar},
+      {"PK_NAME", varchar},
+      {"DEFERRABILITY", smallint}}},
     {"statisticsResultColumns",
      "SQLStatistics: the result set's 13 columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, "
      "NON_UNIQUE, INDEX_QUALIFIER, INDEX_NAME, TYPE, ORDINAL_POSITION, COLUMN_NAME, "
      "ASC_OR_DESC (Char(1)), CARDINALITY, PAGES and FILTER_CONDITION, in this order",
      &statisticsFunction, true,
      [](const Name& name) { return statisticsCall(name, SQL_INDEX_ALL); },
-     joined(catalogSchemaTable, {{"NON_UNIQUE", nullptr, smallint},
-                                 {"INDEX_QUALIFIER", nullptr, varchar},
-                                 {"INDEX_NAME", nullptr, varchar},
-                                 {"TYPE", nullptr, smallint},
+     joined(catalogSchemaTable, {{"NON_UNIQUE", smallint},
+                                 {"INDEX_QUALIFIER", varchar},
+                                 {"INDEX_NAME", varchar},
+                                 {"TYPE", smallint},
                                  {"ORDINAL_POSITION", "SEQ_IN_INDEX", smallint},
-                                 {"COLUMN_NAME", nullptr, varchar},
+                                 {"COLUMN_NAME", varchar},
                                  {"ASC_OR_DESC", "COLLATION", character},
-                                 {"CARDINALITY", nullptr, integer},
-                                 {"PAGES", nullptr, integer},
-                                 {"FILTER_CONDITION", nullptr, varchar}})},
+                                 {"CARDINALITY", integer},
+                                 {"PAGES", integer},
+                                 {"FILTER_CONDITION", varchar}})},
     {"specialColumnsResultColumns",
      "SQLSpecialColumns: the result set's columns are SCOPE, COLUMN_NAME, DATA_TYPE, "
      "TYPE_NAME, COLUMN_SIZE, BUFFER_LENGTH, DECIMAL_DIGITS and PSEUDO_COLUMN, in this order",
      &specialColumnsFunction,
      true,
      [](const Name& name) { return specialColumnsCall(SQL_BEST_ROWID, name); },
-     {{"SCOPE", nullptr, smallint},
-      {"COLUMN_NAME", nullptr, varchar},
-      {"DATA_TYPE", nullptr, smallint},
-      {"TYPE_NAME", nullptr, varchar},
+     {{"SCOPE", smallint},
+      {"COLUMN_NAME", varchar},
+      {"DATA_TYPE", smallint},
+      {"TYPE_NAME", varchar},
       {"COLUMN_SIZE", "PRECISION", integer},
       {"BUFFER_LENGTH", "LENGTH", integer},
       {"DECIMAL_DIGITS", "SCALE", smallint},
-      {"PSEUDO_COLUMN", nullptr, smallint}}},
+      {"PSEUDO_COLUMN", smallint}}},
     {"proceduresResultColumns",
      "SQLProcedures: the result set's columns are PROCEDURE_CAT, PROCEDURE_SCHEM, "
      "PROCEDURE_NAME, NUM_INPUT_PARAMS, NUM_OUTPUT_PARAMS, NUM_RESULT_SETS, REMARKS and "
@@ -628,12 +655,12 @@ const ShapeCase shapeCases[]{
      [](const Name& name) { return proceduresCall(name); },
      {{"PROCEDURE_CAT", "PROCEDURE_QUALIFIER", varchar},
       {"PROCEDURE_SCHEM", "PROCEDURE_OWNER", varchar},
-      {"PROCEDURE_NAME", nullptr, varchar},
-      {"NUM_INPUT_PARAMS", nullptr, 0},
-      {"NUM_OUTPUT_PARAMS", nullptr, 0},
-      {"NUM_RESULT_SETS", nullptr, 0},
-      {"REMARKS", nullptr, varchar},
-      {"PROCEDURE_TYPE", nullptr, smallint}}},
+      {"PROCEDURE_NAME", varchar},
+      {"NUM_INPUT_PARAMS", 0},
+      {"NUM_OUTPUT_PARAMS", 0},
+      {"NUM_RESULT_SETS", 0},
+      {"REMARKS", varchar},
+      {"PROCEDURE_TYPE", smallint}}},
     {"procedureColumnsResultColumns",
      "SQLProcedureColumns: the result set's 19 columns are PROCEDURE_CAT, PROCEDURE_SCHEM, "
      "PROCEDURE_NAME, COLUMN_NAME, COLUMN_TYPE, DATA_TYPE, TYPE_NAME, COLUMN_SIZE, "
@@ -643,28 +670,28 @@ const ShapeCase shapeCases[]{
      &procedureColumnsFunction, false, [](const Name& name) { return procedureColumnsCall(name); },
      joined({{"PROCEDURE_CAT", "PROCEDURE_QUALIFIER", varchar},
              {"PROCEDURE_SCHEM", "PROCEDURE_OWNER", varchar},
-             {"PROCEDURE_NAME", nullptr, varchar},
-             {"COLUMN_NAME", nullptr, varchar},
-             {"COLUMN_TYPE", nullptr, smallint}},
+             {"PROCEDURE_NAME", varchar},
+             {"COLUMN_NAME", varchar},
+             {"COLUMN_TYPE", smallint}},
             columnDescription)},
     {"tablePrivilegesResultColumns",
      "SQLTablePrivileges: the result set's columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, "
      "GRANTOR, GRANTEE, PRIVILEGE and IS_GRANTABLE, each Varchar, in this order",
      &tablePrivilegesFunction, true, [](const Name& name) { return tablePrivilegesCall(name); },
-     joined(catalogSchemaTable, {{"GRANTOR", nullptr, varchar},
-                                 {"GRANTEE", nullptr, varchar},
-                                 {"PRIVILEGE", nullptr, varchar},
-                                 {"IS_GRANTABLE", nullptr, varchar}})},
+     joined(catalogSchemaTable, {{"GRANTOR", varchar},
+                                 {"GRANTEE", varchar},
+                                 {"PRIVILEGE", varchar},
+                                 {"IS_GRANTABLE", varchar}})},
     {"columnPrivilegesResultColumns",
      "SQLColumnPrivileges: the result set's columns are TABLE_CAT, TABLE_SCHEM, TABLE_NAME, "
      "COLUMN_NAME, GRANTOR, GRANTEE, PRIVILEGE and IS_GRANTABLE, each Varchar, in this order",
      &columnPrivilegesFunction, true,
      [](const Name& name) { return columnPrivilegesCall(name, none); },
-     joined(catalogSchemaTable, {{"COLUMN_NAME", nullptr, varchar},
-                                 {"GRANTOR", nullptr, varchar},
-                                 {"GRANTEE", nullptr, varchar},
-                                 {"PRIVILEGE", nullptr, varchar},
-                                 {"IS_GRANTABLE", nullptr, varchar}})},
+     joined(catalogSchemaTable, {{"COLUMN_NAME", varchar},
+                                 {"GRANTOR", varchar},
+                                 {"GRANTEE", varchar},
+                                 {"PRIVILEGE", varchar},
+                                 {"IS_GRANTABLE", varchar}})},
     {"typeInfoResultColumns",
      "SQLGetTypeInfo: the result set's 19 columns are TYPE_NAME, DATA_TYPE, COLUMN_SIZE, "
      "LITERAL_PREFIX, LITERAL_SUFFIX, CREATE_PARAMS, NULLABLE, CASE_SENSITIVE, SEARCHABLE, "
@@ -674,25 +701,25 @@ const ShapeCase shapeCases[]{
      &typeInfoFunction,
      false,
      [](const Name&) { return typeInfoCall(SQL_ALL_TYPES); },
-     {{"TYPE_NAME", nullptr, varchar},
-      {"DATA_TYPE", nullptr, smallint},
+     {{"TYPE_NAME", varchar},
+      {"DATA_TYPE", smallint},
       {"COLUMN_SIZE", "PRECISION", integer},
-      {"LITERAL_PREFIX", nullptr, varchar},
-      {"LITERAL_SUFFIX", nullptr, varchar},
-      {"CREATE_PARAMS", nullptr, varchar},
-      {"NULLABLE", nullptr, smallint},
-      {"CASE_SENSITIVE", nullptr, smallint},
-      {"SEARCHABLE", nullptr, smallint},
-      {"UNSIGNED_ATTRIBUTE", nullptr, smallint},
+      {"LITERAL_PREFIX", varchar},
+      {"LITERAL_SUFFIX", varchar},
+      {"CREATE_PARAMS", varchar},
+      {"NULLABLE", smallint},
+      {"CASE_SENSITIVE", smallint},
+      {"SEARCHABLE", smallint},
+      {"UNSIGNED_ATTRIBUTE", smallint},
       {"FIXED_PREC_SCALE", "MONEY", smallint},
       {"AUTO_UNIQUE_VALUE", "AUTO_INCREMENT", smallint},
-      {"LOCAL_TYPE_NAME", nullptr, varchar},
-      {"MINIMUM_SCALE", nullptr, smallint},
-      {"MAXIMUM_SCALE", nullptr, smallint},
-      {"SQL_DATA_TYPE", nullptr, smallint},
-      {"SQL_DATETIME_SUB", nullptr, smallint},
-      {"NUM_PREC_RADIX", nullptr, integer},
-      {"INTERVAL_PRECISION", nullptr, smallint}}},
+      {"LOCAL_TYPE_NAME", varchar},
+      {"MINIMUM_SCALE", smallint},
+      {"MAXIMUM_SCALE", smallint},
+      {"SQL_DATA_TYPE", smallint},
+      {"SQL_DATETIME_SUB", smallint},
+      {"NUM_PREC_RADIX", integer},
+      {"INTERVAL_PRECISION", smallint}}},
 };
 
 void resultColumns(CheckRun& run, const ShapeCase& shape) {
@@ -822,19 +849,28 @@ void tablesListObjects(CheckRun& run) {
            shown(parent[tableCat]) + ", TABLE_SCHEM " + shown(parent[tableSchem]));
 }
 
-void emptyArguments(CheckRun& run) {
-  if (!answers(run, tablesFunction, tablesCall(none, none, absentName, none))) return;
-  const Objects objects(run, {});
-  if (!objects.ready()) return;
+// The parent table's one row of SQLTables under a null catalog and schema; nullopt with the run's
+// verdict, a fault when the table is listed other than once.
+std::optional<Row> parentTableRow(CheckRun& run) {
   const auto listed =
       catalogResult(run, tablesFunction, tablesCall(none, none, std::string(parentName), none), 5);
-  if (!listed) return;
+  if (!listed) return std::nullopt;
   const auto found = rowsNaming(listed->rows, tableNameAt, parentName);
-  if (found.size() != 1)
-    return catalogFault(run, tablesFunction,
-                        "null catalog and schema: the table listed " +
-                            std::to_string(found.size()) + " times: " + rowsText(listed->rows));
-  const Row& parent = found[0];
+  if (found.size() != 1) {
+    catalogFault(run, tablesFunction,
+                 "null catalog and schema: the table listed " + std::to_string(found.size()) +
+                     " times: " + rowsText(listed->rows));
+    return std::nullopt;
+  }
+  return found[0];
+}
+
+void emptyArguments(CheckRun& run) {
+  const AnsweredObjects objects(run, tablesFunction, tablesCall(none, none, absentName, none), {});
+  if (!objects.ready()) return;
+  const auto found = parentTableRow(run);
+  if (!found) return;
+  const Row& parent = *found;
   const auto emptyName =
       catalogResult(run, tablesFunction, tablesCall(none, none, std::string(), none), 5);
   if (!emptyName) return;
@@ -874,16 +910,11 @@ bool onlyColumn(const Row& row, std::size_t keep) {
 }
 
 void tablesEnumerations(CheckRun& run) {
-  if (!answers(run, tablesFunction, tablesCall(none, none, absentName, none))) return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, tablesFunction, tablesCall(none, none, absentName, none), {});
   if (!objects.ready()) return;
-  const auto listed =
-      catalogResult(run, tablesFunction, tablesCall(none, none, std::string(parentName), none), 5);
-  if (!listed) return;
-  const auto found = rowsNaming(listed->rows, tableNameAt, parentName);
-  if (found.size() != 1)
-    return catalogFault(run, tablesFunction, "the table listed " + rowsText(listed->rows));
-  const Row parent = found[0];
+  const auto found = parentTableRow(run);
+  if (!found) return;
+  const Row& parent = *found;
   const std::string empty;
   const auto types = catalogResult(
       run, tablesFunction, tablesCall(empty, empty, empty, std::string(SQL_ALL_TABLE_TYPES)), 5);
@@ -933,8 +964,7 @@ void tablesEnumerations(CheckRun& run) {
 }
 
 void nameTruncated(CheckRun& run) {
-  if (!answers(run, tablesFunction, tablesCall(none, none, absentName, none))) return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, tablesFunction, tablesCall(none, none, absentName, none), {});
   if (!objects.ready()) return;
   CheckStatement statement(run);
   if (!statement) return;
@@ -1179,8 +1209,8 @@ std::string columnDifference(const Row& row, const Described& described) {
 }
 
 void columnsAgree(CheckRun& run) {
-  if (!answers(run, columnsFunction, columnsCall(none, none, absentName, none))) return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, columnsFunction, columnsCall(none, none, absentName, none),
+                                {});
   if (!objects.ready()) return;
   const auto result = catalogResult(run, columnsFunction,
                                     columnsCall(none, none, std::string(parentName), none), 18);
@@ -1297,8 +1327,8 @@ void viewColumns(CheckRun& run) {
 }
 
 void primaryKeyColumns(CheckRun& run) {
-  if (!answers(run, primaryKeysFunction, primaryKeysCall(std::string(absentName)))) return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, primaryKeysFunction, primaryKeysCall(std::string(absentName)),
+                                {});
   if (!objects.ready()) return;
   const auto result =
       catalogResult(run, primaryKeysFunction, primaryKeysCall(std::string(parentName)), 6);
@@ -1343,8 +1373,8 @@ std::string foreignKeyDifference(const std::vector<Row>& rows) {
 }
 
 void foreignKeyPairs(CheckRun& run) {
-  if (!answers(run, foreignKeysFunction, foreignKeysCall(std::string(absentName), none))) return;
-  const Objects objects(run, {.child = true});
+  const AnsweredObjects objects(run, foreignKeysFunction,
+                                foreignKeysCall(std::string(absentName), none), {.child = true});
   if (!objects.ready()) return;
   const struct {
     Name pk;
@@ -1364,9 +1394,9 @@ void foreignKeyPairs(CheckRun& run) {
 }
 
 void indexColumns(CheckRun& run) {
-  if (!answers(run, statisticsFunction, statisticsCall(std::string(absentName), SQL_INDEX_ALL)))
-    return;
-  const Objects objects(run, {.index = true});
+  const AnsweredObjects objects(run, statisticsFunction,
+                                statisticsCall(std::string(absentName), SQL_INDEX_ALL),
+                                {.index = true});
   if (!objects.ready()) return;
   const auto all = catalogResult(run, statisticsFunction,
                                  statisticsCall(std::string(parentName), SQL_INDEX_ALL), 13);
@@ -1403,10 +1433,8 @@ void indexColumns(CheckRun& run) {
 }
 
 void bestRowId(CheckRun& run) {
-  if (!answers(run, specialColumnsFunction,
-               specialColumnsCall(SQL_BEST_ROWID, std::string(absentName))))
-    return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, specialColumnsFunction,
+                                specialColumnsCall(SQL_BEST_ROWID, std::string(absentName)), {});
   if (!objects.ready()) return;
   const auto result = catalogResult(run, specialColumnsFunction,
                                     specialColumnsCall(SQL_BEST_ROWID, std::string(parentName)), 8);
@@ -1501,8 +1529,8 @@ void procedureParameters(CheckRun& run) {
 bool grantable(const Cell& cell) { return !cell || *cell == "YES" || *cell == "NO"; }
 
 void tablePrivilegeRows(CheckRun& run) {
-  if (!answers(run, tablePrivilegesFunction, tablePrivilegesCall(std::string(absentName)))) return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, tablePrivilegesFunction,
+                                tablePrivilegesCall(std::string(absentName)), {});
   if (!objects.ready()) return;
   const auto result =
       catalogResult(run, tablePrivilegesFunction, tablePrivilegesCall(std::string(parentName)), 7);
@@ -1517,9 +1545,8 @@ void tablePrivilegeRows(CheckRun& run) {
 }
 
 void columnPrivilegeRows(CheckRun& run) {
-  if (!answers(run, columnPrivilegesFunction, columnPrivilegesCall(std::string(absentName), none)))
-    return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, columnPrivilegesFunction,
+                                columnPrivilegesCall(std::string(absentName), none), {});
   if (!objects.ready()) return;
   const auto result =
       catalogResult(run, columnPrivilegesFunction,
@@ -1961,8 +1988,7 @@ std::vector<std::string> narrowNames(const std::vector<Row>& rows, std::size_t i
 void tablesWide(CheckRun& run) {
   utf8Locale();
   const Function wide{SQL_API_SQLTABLES, "SQLTablesW"};
-  if (!answers(run, tablesFunction, tablesCall(none, none, absentName, none))) return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, tablesFunction, tablesCall(none, none, absentName, none), {});
   if (!objects.ready()) return;
   const ScratchTable accented(run, wideTableName, "a INTEGER");
   if (!accented.created()) return;
@@ -1998,8 +2024,8 @@ void tablesWide(CheckRun& run) {
 void columnsWide(CheckRun& run) {
   utf8Locale();
   const Function wide{SQL_API_SQLCOLUMNS, "SQLColumnsW"};
-  if (!answers(run, columnsFunction, columnsCall(none, none, absentName, none))) return;
-  const Objects objects(run, {});
+  const AnsweredObjects objects(run, columnsFunction, columnsCall(none, none, absentName, none),
+                                {});
   if (!objects.ready()) return;
   const auto narrow = catalogResult(run, columnsFunction,
                                     columnsCall(none, none, std::string(parentName), none), 18);

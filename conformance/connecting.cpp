@@ -910,11 +910,25 @@ void beforeConnecting(CheckRun& run) {
 
 const char* const tableName = "kalvar_c_connecting";
 
-void disconnectInTransaction(CheckRun& run) {
-  if (run.connectionString().empty()) return run.error("the battery gave no connection string");
+// A check of transactions on a connection of its own can run: the battery gave the connection
+// string and the DBMS has transactions. False with the run's verdict (an error, or unsupported for
+// SQL_TC_NONE).
+bool ownTransactionsPossible(CheckRun& run) {
+  if (run.connectionString().empty()) {
+    run.error("the battery gave no connection string");
+    return false;
+  }
   const auto capable = infoUSmallInt(run, SQL_TXN_CAPABLE, "SQL_TXN_CAPABLE");
-  if (run.decided()) return;
-  if (capable && *capable == SQL_TC_NONE) return run.unsupported("SQL_TXN_CAPABLE is SQL_TC_NONE");
+  if (run.decided()) return false;
+  if (capable && *capable == SQL_TC_NONE) {
+    run.unsupported("SQL_TXN_CAPABLE is SQL_TC_NONE");
+    return false;
+  }
+  return true;
+}
+
+void disconnectInTransaction(CheckRun& run) {
+  if (!ownTransactionsPossible(run)) return;
   ScratchTable table(run, tableName, "id INTEGER NOT NULL");
   if (!table.created()) return;
   OwnConnection own(run, run.environment());
@@ -943,10 +957,7 @@ std::optional<long> countRows(CheckRun& run) {
 }
 
 void endTranEnvironment(CheckRun& run) {
-  if (run.connectionString().empty()) return run.error("the battery gave no connection string");
-  const auto capable = infoUSmallInt(run, SQL_TXN_CAPABLE, "SQL_TXN_CAPABLE");
-  if (run.decided()) return;
-  if (capable && *capable == SQL_TC_NONE) return run.unsupported("SQL_TXN_CAPABLE is SQL_TC_NONE");
+  if (!ownTransactionsPossible(run)) return;
   ScratchTable table(run, tableName, "id INTEGER NOT NULL");
   if (!table.created()) return;
   const CheckEnvironment environment(run, true);

@@ -48,6 +48,31 @@ class DescTable {
   bool filled_ = false;
 };
 
+// The select list run on statement; false with the run's error when the query fails.
+bool selectAll(CheckRun& run, CheckStatement& statement) {
+  if (succeeded(statement.execDirect(selectList))) return true;
+  run.error("the query failed: " + run.lastDescription());
+  return false;
+}
+
+// The scratch table filled and the select list run on a statement of the check's own; ready()
+// false with the run's verdict when either failed.
+class SelectedTable {
+ public:
+  explicit SelectedTable(CheckRun& run) : table_(run) {
+    if (!table_.filled()) return;
+    statement_.emplace(run);
+    ready_ = *statement_ && selectAll(run, *statement_);
+  }
+  bool ready() const { return ready_; }
+  CheckStatement& statement() { return *statement_; }
+
+ private:
+  DescTable table_;
+  std::optional<CheckStatement> statement_;
+  bool ready_ = false;
+};
+
 // The descriptor functions SQLGetFunctions denies, said with every fault of the check: a
 // function denied is still called, and judged as for a driver that claims it.
 std::string& deniedNote() {
@@ -211,6 +236,11 @@ class Findings {
     for (const std::string& item : items_) all += (all.empty() ? "" : "; ") + item;
     return all;
   }
+  // The run's fault with every finding, or its pass when there is none.
+  void decide(CheckRun& run, const std::string& passed) const {
+    if (!empty()) return fault(run, text());
+    run.pass(passed);
+  }
 
  private:
   std::vector<std::string> items_;
@@ -336,12 +366,9 @@ Attribute colAttribute(CheckRun& run, SQLHSTMT statement, SQLUSMALLINT column, S
 // --- The IRD against SQLDescribeCol and SQLColAttribute -----------------------------------------
 
 void irdMatchesDescribeCol(CheckRun& run) {
-  const DescTable table(run);
-  if (!table.filled()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  if (!succeeded(statement.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  SelectedTable selected(run);
+  if (!selected.ready()) return;
+  CheckStatement& statement = selected.statement();
   const auto ird = implicitDescriptor(run, statement, SQL_ATTR_IMP_ROW_DESC, "IRD");
   if (!ird) return;
   SQLSMALLINT columns = 0;
@@ -419,9 +446,9 @@ void irdMatchesDescribeCol(CheckRun& run) {
                                                          label.text + "\", SQLDescribeCol \"" +
                                                          described->name + "\"");
   }
-  if (!findings.empty()) return fault(run, findings.text());
-  run.pass(std::to_string(columns) +
-           " records agree with SQLDescribeCol and SQLColAttribute (name, type, nullability)");
+  findings.decide(
+      run, std::to_string(columns) +
+               " records agree with SQLDescribeCol and SQLColAttribute (name, type, nullability)");
 }
 
 // --- Bound columns through the ARD
@@ -613,10 +640,7 @@ std::optional<std::vector<std::string>> rowsByBindCol(CheckRun& run) {
   if (!statement) return std::nullopt;
   RowBuffers buffers;
   if (!bindWithBindCol(run, statement, buffers)) return std::nullopt;
-  if (!succeeded(statement.execDirect(selectList))) {
-    run.error("the query failed: " + run.lastDescription());
-    return std::nullopt;
-  }
+  if (!selectAll(run, statement)) return std::nullopt;
   auto rows = fetchRows(run, statement, buffers);
   if (rows && *rows != expectedRows()) {
     fault(run,
@@ -659,8 +683,8 @@ void ardAfterBindCol(CheckRun& run) {
         !expect(r.record, descOctetLengthPtr, pointerValue(r.indicator->data())))
       return;
   }
-  if (!findings.empty()) return fault(run, findings.text());
-  run.pass("SQL_DESC_COUNT 3; each record's type, octet length and three pointers as bound");
+  findings.decide(run,
+                  "SQL_DESC_COUNT 3; each record's type, octet length and three pointers as bound");
 }
 
 void apdIpdAfterBindParameter(CheckRun& run) {
@@ -720,42 +744,65 @@ void apdIpdAfterBindParameter(CheckRun& run) {
         !expect(*ipd, "IPD", record, descParameterType, SQL_PARAM_INPUT))
       return;
   }
-  if (!findings.empty()) return fault(run, findings.text());
-  run.pass("APD and IPD: SQL_DESC_COUNT 2; C type, pointers, SQL type and parameter type as bound");
+  findings.decide(
+      run, "APD and IPD: SQL_DESC_COUNT 2; C type, pointers, SQL type and parameter type as bound");
 }
 
+// What the checks that bind through an ARD start from: the table filled, the rows SQLBindCol
+// gives (the other way is held to them), and a statement of the check's own with its implicit
+// ARD. ready() false with the run's verdict.
+class ArdStatement {
+ public:
+  explicit ArdStatement(CheckRun& run) : table_(run) {
+    if (!table_.filled()) return;
+    reference_ = rowsByBindCol(run);
+    if (!reference_) return;
+    statement_.emplace(run);
+    if (!*statement_) return;
+    ard_ = implicitDescriptor(run, *statement_, SQL_ATTR_APP_ROW_DESC, "ARD");
+    ready_ = ard_.has_value();
+  }
+  bool ready() const { return ready_; }
+  const std::vector<std::string>& reference() const { return *reference_; }
+  CheckStatement& statement() { return *statement_; }
+  SQLHDESC ard() const { return *ard_; }
+
+ private:
+  DescTable table_;
+  std::optional<std::vector<std::string>> reference_;
+  std::optional<CheckStatement> statement_;
+  std::optional<SQLHDESC> ard_;
+  bool ready_ = false;
+};
+
 void bindThroughArd(CheckRun& run) {
-  const DescTable table(run);
-  if (!table.filled()) return;
-  const auto reference = rowsByBindCol(run);
-  if (!reference) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  const auto ard = implicitDescriptor(run, statement, SQL_ATTR_APP_ROW_DESC, "ARD");
-  if (!ard) return;
+  ArdStatement start(run);
+  if (!start.ready()) return;
+  CheckStatement& statement = start.statement();
+  const SQLHDESC ard = start.ard();
   RowBuffers b;
   // Column 1 field by field, the data pointer last: a change to another field after it would
   // unbind the record.
-  if (!setField(run, *ard, "ARD", 1, descType, integer(SQL_C_SLONG), "SQL_C_SLONG") ||
-      !setField(run, *ard, "ARD", 1, descOctetLength, integer(b.id.length()),
+  if (!setField(run, ard, "ARD", 1, descType, integer(SQL_C_SLONG), "SQL_C_SLONG") ||
+      !setField(run, ard, "ARD", 1, descOctetLength, integer(b.id.length()),
                 std::to_string(b.id.size())) ||
-      !setField(run, *ard, "ARD", 1, descIndicatorPtr, b.idIndicator.data(), "indicator") ||
-      !setField(run, *ard, "ARD", 1, descOctetLengthPtr, b.idIndicator.data(), "indicator") ||
-      !setField(run, *ard, "ARD", 1, descDataPtr, b.id.data(), "buffer"))
+      !setField(run, ard, "ARD", 1, descIndicatorPtr, b.idIndicator.data(), "indicator") ||
+      !setField(run, ard, "ARD", 1, descOctetLengthPtr, b.idIndicator.data(), "indicator") ||
+      !setField(run, ard, "ARD", 1, descDataPtr, b.id.data(), "buffer"))
     return;
   // Columns 2 and 3 a record at a time.
   bool recordDeclined = false;
-  if (!setRecord(run, *ard, "ARD", 2, SQL_C_CHAR, "SQL_C_CHAR", b.name, b.nameIndicator,
+  if (!setRecord(run, ard, "ARD", 2, SQL_C_CHAR, "SQL_C_CHAR", b.name, b.nameIndicator,
                  recordDeclined) ||
-      !setRecord(run, *ard, "ARD", 3, SQL_C_DOUBLE, "SQL_C_DOUBLE", b.amount, b.amountIndicator,
+      !setRecord(run, ard, "ARD", 3, SQL_C_DOUBLE, "SQL_C_DOUBLE", b.amount, b.amountIndicator,
                  recordDeclined))
     return;
-  if (!succeeded(statement.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  if (!selectAll(run, statement)) return;
   const auto rows = fetchRows(run, statement, b);
   if (!rows) return;
-  if (*rows != *reference)
-    return fault(run, "through the ARD: " + joined(*rows) + "; SQLBindCol: " + joined(*reference));
+  if (*rows != start.reference())
+    return fault(
+        run, "through the ARD: " + joined(*rows) + "; SQLBindCol: " + joined(start.reference()));
   run.pass("SQLSetDescField and SQLSetDescRec on the ARD fetch what SQLBindCol fetches: " +
            joined(*rows) + declinedNote(recordDeclined));
 }
@@ -790,14 +837,10 @@ class AllocatedDescriptor {
 };
 
 void explicitArd(CheckRun& run) {
-  const DescTable table(run);
-  if (!table.filled()) return;
-  const auto reference = rowsByBindCol(run);
-  if (!reference) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  const auto implicitArd = implicitDescriptor(run, statement, SQL_ATTR_APP_ROW_DESC, "ARD");
-  if (!implicitArd) return;
+  ArdStatement start(run);
+  if (!start.ready()) return;
+  CheckStatement& statement = start.statement();
+  const SQLHDESC implicitArd = start.ard();
   AllocatedDescriptor desc(run);
   if (!succeeded(desc.allocation())) {
     if (declined(run))
@@ -824,19 +867,18 @@ void explicitArd(CheckRun& run) {
     return fault(run,
                  "SQLGetStmtAttr(SQL_ATTR_APP_ROW_DESC) does not give the allocated "
                  "descriptor just set");
-  if (!succeeded(statement.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  if (!selectAll(run, statement)) return;
   const auto rows = fetchRows(run, statement, b);
   if (!rows) return;
-  if (*rows != *reference)
-    return fault(
-        run, "through the allocated ARD: " + joined(*rows) + "; SQLBindCol: " + joined(*reference));
+  if (*rows != start.reference())
+    return fault(run, "through the allocated ARD: " + joined(*rows) +
+                          "; SQLBindCol: " + joined(start.reference()));
   // Freed, it leaves the statement its implicit ARD again.
   if (!succeeded(desc.free()))
     return fault(run, "SQLFreeHandle(SQL_HANDLE_DESC): " + run.lastDescription());
   const auto after = implicitDescriptor(run, statement, SQL_ATTR_APP_ROW_DESC, "ARD");
   if (!after) return;
-  if (*after != *implicitArd)
+  if (*after != implicitArd)
     return fault(run,
                  "after the allocated ARD was freed the statement's ARD is not its implicit "
                  "one again");
@@ -851,8 +893,7 @@ void copiedArd(CheckRun& run) {
   if (!source) return;
   RowBuffers b;
   if (!bindWithBindCol(run, source, b)) return;
-  if (!succeeded(source.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  if (!selectAll(run, source)) return;
   const auto reference = fetchRows(run, source, b);
   if (!reference) return;
   if (*reference != expectedRows())
@@ -870,8 +911,7 @@ void copiedArd(CheckRun& run) {
     if (declined(run)) return run.unsupported("SQLCopyDesc: " + run.lastDescription());
     return fault(run, "SQLCopyDesc: " + run.lastDescription());
   }
-  if (!succeeded(target.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  if (!selectAll(run, target)) return;
   const auto rows = fetchRows(run, target, b);
   if (!rows) return;
   if (*rows != *reference)
@@ -881,12 +921,9 @@ void copiedArd(CheckRun& run) {
 }
 
 void irdRefusesWrites(CheckRun& run) {
-  const DescTable table(run);
-  if (!table.filled()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  if (!succeeded(statement.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  SelectedTable selected(run);
+  if (!selected.ready()) return;
+  CheckStatement& statement = selected.statement();
   const auto ird = implicitDescriptor(run, statement, SQL_ATTR_IMP_ROW_DESC, "IRD");
   if (!ird) return;
   const auto ard = implicitDescriptor(run, statement, SQL_ATTR_APP_ROW_DESC, "ARD");
@@ -1124,12 +1161,9 @@ const std::vector<AttributeCase>& attributeCases() {
 }
 
 void colAttributeFields(CheckRun& run) {
-  const DescTable table(run);
-  if (!table.filled()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  if (!succeeded(statement.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  SelectedTable selected(run);
+  if (!selected.ready()) return;
+  CheckStatement& statement = selected.statement();
   Findings findings;
   std::size_t held = 0;
   for (const AttributeCase& c : attributeCases()) {
@@ -1165,17 +1199,13 @@ void colAttributeFields(CheckRun& run) {
     else
       findings.add(where + " " + seen + ": " + c.rule);
   }
-  if (!findings.empty()) return fault(run, findings.text());
-  run.pass(std::to_string(held) + " fields as the columns are");
+  findings.decide(run, std::to_string(held) + " fields as the columns are");
 }
 
 void colAttributeShortBuffers(CheckRun& run) {
-  const DescTable table(run);
-  if (!table.filled()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  if (!succeeded(statement.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  SelectedTable selected(run);
+  if (!selected.ready()) return;
+  CheckStatement& statement = selected.statement();
   const struct {
     SQLUSMALLINT column;
     SQLUSMALLINT field;
@@ -1220,12 +1250,9 @@ void colAttributeShortBuffers(CheckRun& run) {
 }
 
 void describeColNullName(CheckRun& run) {
-  const DescTable table(run);
-  if (!table.filled()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  if (!succeeded(statement.execDirect(selectList)))
-    return run.error("the query failed: " + run.lastDescription());
+  SelectedTable selected(run);
+  if (!selected.ready()) return;
+  CheckStatement& statement = selected.statement();
   const auto described = describeColumn(run, statement.get(), 2);
   if (!described) return;
   SQLSMALLINT nameLength = -1, type = 0, digits = 0, nullable = 0;

@@ -138,10 +138,9 @@ enum class Match {
   oneOf,      // one of the '|'-separated texts
 };
 
-// One escape: the claim that makes it required (info type and bit; a second for the
-// conversions), the escape, and its value.
+// One escape: the claim that makes it required (its family's info type and a bit; a second info
+// type and bit for the conversions), the escape, and its value.
 struct EscapeCase {
-  SQLUSMALLINT info;
   SQLUINTEGER bit;
   const char* bitName;
   const char* expression;
@@ -150,6 +149,13 @@ struct EscapeCase {
   SQLUSMALLINT info2 = 0;
   SQLUINTEGER bit2 = 0;
   const char* info2Name = "";
+};
+
+// The escapes one info type claims (SQL_STRING_FUNCTIONS, ...).
+struct EscapeFamily {
+  SQLUSMALLINT info;
+  const char* infoName;
+  std::vector<EscapeCase> cases;
 };
 
 bool isDigits(const std::string& text, std::size_t from, std::size_t count) {
@@ -218,7 +224,9 @@ bool matches(const EscapeCase& c, const std::string& value) {
 
 // Runs every case of the table: a claimed case refused or wrong is a fault; one not claimed is
 // noted and, when it works, counted as a pass too.
-void runCases(CheckRun& run, const char* infoName, const std::vector<EscapeCase>& cases) {
+void runCases(CheckRun& run, const EscapeFamily& family) {
+  const char* infoName = family.infoName;
+  const std::vector<EscapeCase>& cases = family.cases;
   std::vector<std::pair<SQLUSMALLINT, SQLUINTEGER>> masks;
   const auto mask = [&](SQLUSMALLINT info, const char* name) -> std::optional<SQLUINTEGER> {
     for (const auto& [type, value] : masks)
@@ -227,7 +235,7 @@ void runCases(CheckRun& run, const char* infoName, const std::vector<EscapeCase>
     if (value) masks.emplace_back(info, *value);
     return value;
   };
-  const auto primary = mask(cases.front().info, infoName);
+  const auto primary = mask(family.info, infoName);
   if (run.decided()) return;
   if (!primary)
     return run.fault("SQLGetInfo(" + std::string(infoName) + "): " + run.lastDescription());
@@ -236,7 +244,7 @@ void runCases(CheckRun& run, const char* infoName, const std::vector<EscapeCase>
   std::vector<std::string> wrong, passed, unclaimed;
   int claimedCount = 0;
   for (const EscapeCase& c : cases) {
-    bool claimed = (*mask(c.info, infoName) & c.bit) != 0;
+    bool claimed = (*mask(family.info, infoName) & c.bit) != 0;
     if (c.info2 != 0) {
       const auto second = mask(c.info2, c.info2Name);
       claimed = claimed && second && (*second & c.bit2) != 0;
@@ -275,182 +283,163 @@ void runCases(CheckRun& run, const char* infoName, const std::vector<EscapeCase>
            (notClaimed.empty() ? "" : "; not claimed: " + notClaimed));
 }
 
-const std::vector<EscapeCase>& stringCases() {
-  static const std::vector<EscapeCase> cases = {
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_ASCII, "ASCII", "{fn ASCII('a')}", Match::number, "97"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_BIT_LENGTH, "BIT_LENGTH", "{fn BIT_LENGTH('abc')}",
-       Match::number, "24"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_CHAR, "CHAR", "{fn CHAR(97)}", Match::text, "a"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_CHAR_LENGTH, "CHAR_LENGTH", "{fn CHAR_LENGTH('abcd')}",
-       Match::number, "4"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_CHARACTER_LENGTH, "CHARACTER_LENGTH",
-       "{fn CHARACTER_LENGTH('abcd')}", Match::number, "4"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_CONCAT, "CONCAT", "{fn CONCAT('ab', 'cd')}", Match::text,
-       "abcd"},
-      // How SOUNDEX values differ, and so DIFFERENCE, is the data source's.
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_DIFFERENCE, "DIFFERENCE",
-       "{fn DIFFERENCE('Robert', 'Rupert')}", Match::integer, "an integer"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_INSERT, "INSERT", "{fn INSERT('abcdef', 2, 3, 'XY')}",
-       Match::text, "aXYef"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LCASE, "LCASE", "{fn LCASE('AbC')}", Match::text, "abc"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LEFT, "LEFT", "{fn LEFT('abcdef', 2)}", Match::text, "ab"},
-      // LENGTH leaves trailing blanks out.
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LENGTH, "LENGTH", "{fn LENGTH('abc  ')}", Match::number,
-       "3"},
-      // SQL_FN_STR_LOCATE claims the form with a start, SQL_FN_STR_LOCATE_2 the one without.
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LOCATE, "LOCATE", "{fn LOCATE('b', 'abcabc', 3)}",
-       Match::number, "5"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LOCATE_2, "LOCATE_2", "{fn LOCATE('cd', 'abcdef')}",
-       Match::number, "3"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LTRIM, "LTRIM", "{fn LTRIM('  ab')}", Match::text, "ab"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_OCTET_LENGTH, "OCTET_LENGTH", "{fn OCTET_LENGTH('abc')}",
-       Match::number, "3"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_POSITION, "POSITION", "{fn POSITION('cd' IN 'abcdef')}",
-       Match::number, "3"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_REPEAT, "REPEAT", "{fn REPEAT('ab', 3)}", Match::text,
-       "ababab"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_REPLACE, "REPLACE", "{fn REPLACE('abcabc', 'b', 'X')}",
-       Match::text, "aXcaXc"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_RIGHT, "RIGHT", "{fn RIGHT('abcdef', 2)}", Match::text,
-       "ef"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_RTRIM, "RTRIM", "{fn RTRIM('ab  ')}", Match::text, "ab"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_SOUNDEX, "SOUNDEX", "{fn SOUNDEX('Robert')}", Match::any,
-       "a data-source-dependent text"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_SPACE, "SPACE", "{fn CONCAT({fn SPACE(3)}, 'x')}",
-       Match::text, "   x"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_SUBSTRING, "SUBSTRING", "{fn SUBSTRING('abcdef', 2, 3)}",
-       Match::text, "bcd"},
-      {SQL_STRING_FUNCTIONS, SQL_FN_STR_UCASE, "UCASE", "{fn UCASE('abc')}", Match::text, "ABC"},
-  };
-  return cases;
+const EscapeFamily& stringFamily() {
+  static const EscapeFamily family{
+      SQL_STRING_FUNCTIONS,
+      "SQL_STRING_FUNCTIONS",
+      {
+          {SQL_FN_STR_ASCII, "ASCII", "{fn ASCII('a')}", Match::number, "97"},
+          {SQL_FN_STR_BIT_LENGTH, "BIT_LENGTH", "{fn BIT_LENGTH('abc')}", Match::number, "24"},
+          {SQL_FN_STR_CHAR, "CHAR", "{fn CHAR(97)}", Match::text, "a"},
+          {SQL_FN_STR_CHAR_LENGTH, "CHAR_LENGTH", "{fn CHAR_LENGTH('abcd')}", Match::number, "4"},
+          {SQL_FN_STR_CHARACTER_LENGTH, "CHARACTER_LENGTH", "{fn CHARACTER_LENGTH('abcd')}",
+           Match::number, "4"},
+          {SQL_FN_STR_CONCAT, "CONCAT", "{fn CONCAT('ab', 'cd')}", Match::text, "abcd"},
+          // How SOUNDEX values differ, and so DIFFERENCE, is the data source's.
+          {SQL_FN_STR_DIFFERENCE, "DIFFERENCE", "{fn DIFFERENCE('Robert', 'Rupert')}",
+           Match::integer, "an integer"},
+          {SQL_FN_STR_INSERT, "INSERT", "{fn INSERT('abcdef', 2, 3, 'XY')}", Match::text, "aXYef"},
+          {SQL_FN_STR_LCASE, "LCASE", "{fn LCASE('AbC')}", Match::text, "abc"},
+          {SQL_FN_STR_LEFT, "LEFT", "{fn LEFT('abcdef', 2)}", Match::text, "ab"},
+          // LENGTH leaves trailing blanks out.
+          {SQL_FN_STR_LENGTH, "LENGTH", "{fn LENGTH('abc  ')}", Match::number, "3"},
+          // SQL_FN_STR_LOCATE claims the form with a start, SQL_FN_STR_LOCATE_2 the one without.
+          {SQL_FN_STR_LOCATE, "LOCATE", "{fn LOCATE('b', 'abcabc', 3)}", Match::number, "5"},
+          {SQL_FN_STR_LOCATE_2, "LOCATE_2", "{fn LOCATE('cd', 'abcdef')}", Match::number, "3"},
+          {SQL_FN_STR_LTRIM, "LTRIM", "{fn LTRIM('  ab')}", Match::text, "ab"},
+          {SQL_FN_STR_OCTET_LENGTH, "OCTET_LENGTH", "{fn OCTET_LENGTH('abc')}", Match::number, "3"},
+          {SQL_FN_STR_POSITION, "POSITION", "{fn POSITION('cd' IN 'abcdef')}", Match::number, "3"},
+          {SQL_FN_STR_REPEAT, "REPEAT", "{fn REPEAT('ab', 3)}", Match::text, "ababab"},
+          {SQL_FN_STR_REPLACE, "REPLACE", "{fn REPLACE('abcabc', 'b', 'X')}", Match::text,
+           "aXcaXc"},
+          {SQL_FN_STR_RIGHT, "RIGHT", "{fn RIGHT('abcdef', 2)}", Match::text, "ef"},
+          {SQL_FN_STR_RTRIM, "RTRIM", "{fn RTRIM('ab  ')}", Match::text, "ab"},
+          {SQL_FN_STR_SOUNDEX, "SOUNDEX", "{fn SOUNDEX('Robert')}", Match::any,
+           "a data-source-dependent text"},
+          {SQL_FN_STR_SPACE, "SPACE", "{fn CONCAT({fn SPACE(3)}, 'x')}", Match::text, "   x"},
+          {SQL_FN_STR_SUBSTRING, "SUBSTRING", "{fn SUBSTRING('abcdef', 2, 3)}", Match::text, "bcd"},
+          {SQL_FN_STR_UCASE, "UCASE", "{fn UCASE('abc')}", Match::text, "ABC"},
+      }};
+  return family;
 }
 
-const std::vector<EscapeCase>& numericCases() {
-  static const std::vector<EscapeCase> cases = {
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ABS, "ABS", "{fn ABS(-3)}", Match::number, "3"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ACOS, "ACOS", "{fn ACOS(0)}", Match::number, "1.570796"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ASIN, "ASIN", "{fn ASIN(1)}", Match::number, "1.570796"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ATAN, "ATAN", "{fn ATAN(1)}", Match::number, "0.785398"},
-      // Equal arguments: the same whichever the driver takes for x.
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ATAN2, "ATAN2", "{fn ATAN2(1, 1)}", Match::number,
-       "0.785398"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_CEILING, "CEILING", "{fn CEILING(2.1)}", Match::number,
-       "3"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_COS, "COS", "{fn COS(1)}", Match::number, "0.540302"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_COT, "COT", "{fn COT(1)}", Match::number, "0.642093"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_DEGREES, "DEGREES", "{fn DEGREES(1)}", Match::number,
-       "57.29578"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_EXP, "EXP", "{fn EXP(1)}", Match::number, "2.718282"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_FLOOR, "FLOOR", "{fn FLOOR(2.9)}", Match::number, "2"},
-      // The natural logarithm.
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_LOG, "LOG", "{fn LOG(100)}", Match::number, "4.605170"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_LOG10, "LOG10", "{fn LOG10(100)}", Match::number, "2"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_MOD, "MOD", "{fn MOD(7, 3)}", Match::number, "1"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_PI, "PI", "{fn PI()}", Match::number, "3.141593"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_POWER, "POWER", "{fn POWER(2, 10)}", Match::number,
-       "1024"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_RADIANS, "RADIANS", "{fn RADIANS(180)}", Match::number,
-       "3.141593"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_RAND, "RAND", "{fn RAND(7)}", Match::unit, "[0, 1)"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ROUND, "ROUND", "{fn ROUND(2.567, 2)}", Match::number,
-       "2.57"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_SIGN, "SIGN", "{fn SIGN(-5)}", Match::number, "-1"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_SIN, "SIN", "{fn SIN(1)}", Match::number, "0.841471"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_SQRT, "SQRT", "{fn SQRT(16)}", Match::number, "4"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_TAN, "TAN", "{fn TAN(1)}", Match::number, "1.557408"},
-      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_TRUNCATE, "TRUNCATE", "{fn TRUNCATE(2.567, 1)}",
-       Match::number, "2.5"},
-  };
-  return cases;
+const EscapeFamily& numericFamily() {
+  static const EscapeFamily family{
+      SQL_NUMERIC_FUNCTIONS,
+      "SQL_NUMERIC_FUNCTIONS",
+      {
+          {SQL_FN_NUM_ABS, "ABS", "{fn ABS(-3)}", Match::number, "3"},
+          {SQL_FN_NUM_ACOS, "ACOS", "{fn ACOS(0)}", Match::number, "1.570796"},
+          {SQL_FN_NUM_ASIN, "ASIN", "{fn ASIN(1)}", Match::number, "1.570796"},
+          {SQL_FN_NUM_ATAN, "ATAN", "{fn ATAN(1)}", Match::number, "0.785398"},
+          // Equal arguments: the same whichever the driver takes for x.
+          {SQL_FN_NUM_ATAN2, "ATAN2", "{fn ATAN2(1, 1)}", Match::number, "0.785398"},
+          {SQL_FN_NUM_CEILING, "CEILING", "{fn CEILING(2.1)}", Match::number, "3"},
+          {SQL_FN_NUM_COS, "COS", "{fn COS(1)}", Match::number, "0.540302"},
+          {SQL_FN_NUM_COT, "COT", "{fn COT(1)}", Match::number, "0.642093"},
+          {SQL_FN_NUM_DEGREES, "DEGREES", "{fn DEGREES(1)}", Match::number, "57.29578"},
+          {SQL_FN_NUM_EXP, "EXP", "{fn EXP(1)}", Match::number, "2.718282"},
+          {SQL_FN_NUM_FLOOR, "FLOOR", "{fn FLOOR(2.9)}", Match::number, "2"},
+          // The natural logarithm.
+          {SQL_FN_NUM_LOG, "LOG", "{fn LOG(100)}", Match::number, "4.605170"},
+          {SQL_FN_NUM_LOG10, "LOG10", "{fn LOG10(100)}", Match::number, "2"},
+          {SQL_FN_NUM_MOD, "MOD", "{fn MOD(7, 3)}", Match::number, "1"},
+          {SQL_FN_NUM_PI, "PI", "{fn PI()}", Match::number, "3.141593"},
+          {SQL_FN_NUM_POWER, "POWER", "{fn POWER(2, 10)}", Match::number, "1024"},
+          {SQL_FN_NUM_RADIANS, "RADIANS", "{fn RADIANS(180)}", Match::number, "3.141593"},
+          {SQL_FN_NUM_RAND, "RAND", "{fn RAND(7)}", Match::unit, "[0, 1)"},
+          {SQL_FN_NUM_ROUND, "ROUND", "{fn ROUND(2.567, 2)}", Match::number, "2.57"},
+          {SQL_FN_NUM_SIGN, "SIGN", "{fn SIGN(-5)}", Match::number, "-1"},
+          {SQL_FN_NUM_SIN, "SIN", "{fn SIN(1)}", Match::number, "0.841471"},
+          {SQL_FN_NUM_SQRT, "SQRT", "{fn SQRT(16)}", Match::number, "4"},
+          {SQL_FN_NUM_TAN, "TAN", "{fn TAN(1)}", Match::number, "1.557408"},
+          {SQL_FN_NUM_TRUNCATE, "TRUNCATE", "{fn TRUNCATE(2.567, 1)}", Match::number, "2.5"},
+      }};
+  return family;
 }
 
 // 2026-12-24 is a Thursday, the 358th day of the year, in its fourth quarter.
-const std::vector<EscapeCase>& timedateCases() {
-  static const std::vector<EscapeCase> cases = {
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURRENT_DATE, "CURRENT_DATE", "{fn CURRENT_DATE()}",
-       Match::date, "a date"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURRENT_TIME, "CURRENT_TIME", "{fn CURRENT_TIME()}",
-       Match::time, "a time"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURRENT_TIMESTAMP, "CURRENT_TIMESTAMP",
-       "{fn CURRENT_TIMESTAMP()}", Match::timestamp, "a timestamp"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURDATE, "CURDATE", "{fn CURDATE()}", Match::date,
-       "a date"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURTIME, "CURTIME", "{fn CURTIME()}", Match::time,
-       "a time"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_NOW, "NOW", "{fn NOW()}", Match::timestamp, "a timestamp"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYNAME, "DAYNAME", "{fn DAYNAME({d '2026-12-24'})}",
-       Match::name, "the data source's name of Thursday"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFMONTH, "DAYOFMONTH",
-       "{fn DAYOFMONTH({d '2026-12-24'})}", Match::number, "24"},
-      // Sunday is 1.
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFWEEK, "DAYOFWEEK", "{fn DAYOFWEEK({d '2026-12-24'})}",
-       Match::number, "5"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFYEAR, "DAYOFYEAR", "{fn DAYOFYEAR({d '2026-12-24'})}",
-       Match::number, "358"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_EXTRACT, "EXTRACT",
-       "{fn EXTRACT(YEAR FROM {d '2026-12-24'})}", Match::number, "2026"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_HOUR, "HOUR", "{fn HOUR({ts '2026-12-24 13:14:15'})}",
-       Match::number, "13"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_MINUTE, "MINUTE",
-       "{fn MINUTE({ts '2026-12-24 13:14:15'})}", Match::number, "14"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_MONTH, "MONTH", "{fn MONTH({d '2026-12-24'})}",
-       Match::number, "12"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_MONTHNAME, "MONTHNAME", "{fn MONTHNAME({d '2026-12-24'})}",
-       Match::name, "the data source's name of December"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_QUARTER, "QUARTER", "{fn QUARTER({d '2026-12-24'})}",
-       Match::number, "4"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_SECOND, "SECOND",
-       "{fn SECOND({ts '2026-12-24 13:14:15'})}", Match::number, "15"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_TIMESTAMPADD, "TIMESTAMPADD",
-       "{fn TIMESTAMPADD(SQL_TSI_DAY, 1, {ts '2026-12-24 13:14:15'})}", Match::prefix,
-       "2026-12-25 13:14:15", SQL_TIMEDATE_ADD_INTERVALS, SQL_FN_TSI_DAY,
-       "SQL_TIMEDATE_ADD_INTERVALS"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_TIMESTAMPDIFF, "TIMESTAMPDIFF",
-       "{fn TIMESTAMPDIFF(SQL_TSI_DAY, {ts '2026-12-24 00:00:00'}, {ts '2026-12-31 00:00:00'})}",
-       Match::number, "7", SQL_TIMEDATE_DIFF_INTERVALS, SQL_FN_TSI_DAY,
-       "SQL_TIMEDATE_DIFF_INTERVALS"},
-      // The week of the year: how the first week is counted is the data source's.
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_WEEK, "WEEK", "{fn WEEK({d '2026-12-24'})}", Match::oneOf,
-       "51|52"},
-      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_YEAR, "YEAR", "{fn YEAR({d '2026-12-24'})}", Match::number,
-       "2026"},
-  };
-  return cases;
+const EscapeFamily& timedateFamily() {
+  static const EscapeFamily family{
+      SQL_TIMEDATE_FUNCTIONS,
+      "SQL_TIMEDATE_FUNCTIONS",
+      {
+          {SQL_FN_TD_CURRENT_DATE, "CURRENT_DATE", "{fn CURRENT_DATE()}", Match::date, "a date"},
+          {SQL_FN_TD_CURRENT_TIME, "CURRENT_TIME", "{fn CURRENT_TIME()}", Match::time, "a time"},
+          {SQL_FN_TD_CURRENT_TIMESTAMP, "CURRENT_TIMESTAMP", "{fn CURRENT_TIMESTAMP()}",
+           Match::timestamp, "a timestamp"},
+          {SQL_FN_TD_CURDATE, "CURDATE", "{fn CURDATE()}", Match::date, "a date"},
+          {SQL_FN_TD_CURTIME, "CURTIME", "{fn CURTIME()}", Match::time, "a time"},
+          {SQL_FN_TD_NOW, "NOW", "{fn NOW()}", Match::timestamp, "a timestamp"},
+          {SQL_FN_TD_DAYNAME, "DAYNAME", "{fn DAYNAME({d '2026-12-24'})}", Match::name,
+           "the data source's name of Thursday"},
+          {SQL_FN_TD_DAYOFMONTH, "DAYOFMONTH", "{fn DAYOFMONTH({d '2026-12-24'})}", Match::number,
+           "24"},
+          // Sunday is 1.
+          {SQL_FN_TD_DAYOFWEEK, "DAYOFWEEK", "{fn DAYOFWEEK({d '2026-12-24'})}", Match::number,
+           "5"},
+          {SQL_FN_TD_DAYOFYEAR, "DAYOFYEAR", "{fn DAYOFYEAR({d '2026-12-24'})}", Match::number,
+           "358"},
+          {SQL_FN_TD_EXTRACT, "EXTRACT", "{fn EXTRACT(YEAR FROM {d '2026-12-24'})}", Match::number,
+           "2026"},
+          {SQL_FN_TD_HOUR, "HOUR", "{fn HOUR({ts '2026-12-24 13:14:15'})}", Match::number, "13"},
+          {SQL_FN_TD_MINUTE, "MINUTE", "{fn MINUTE({ts '2026-12-24 13:14:15'})}", Match::number,
+           "14"},
+          {SQL_FN_TD_MONTH, "MONTH", "{fn MONTH({d '2026-12-24'})}", Match::number, "12"},
+          {SQL_FN_TD_MONTHNAME, "MONTHNAME", "{fn MONTHNAME({d '2026-12-24'})}", Match::name,
+           "the data source's name of December"},
+          {SQL_FN_TD_QUARTER, "QUARTER", "{fn QUARTER({d '2026-12-24'})}", Match::number, "4"},
+          {SQL_FN_TD_SECOND, "SECOND", "{fn SECOND({ts '2026-12-24 13:14:15'})}", Match::number,
+           "15"},
+          {SQL_FN_TD_TIMESTAMPADD, "TIMESTAMPADD",
+           "{fn TIMESTAMPADD(SQL_TSI_DAY, 1, {ts '2026-12-24 13:14:15'})}", Match::prefix,
+           "2026-12-25 13:14:15", SQL_TIMEDATE_ADD_INTERVALS, SQL_FN_TSI_DAY,
+           "SQL_TIMEDATE_ADD_INTERVALS"},
+          {SQL_FN_TD_TIMESTAMPDIFF, "TIMESTAMPDIFF",
+           "{fn TIMESTAMPDIFF(SQL_TSI_DAY, {ts '2026-12-24 00:00:00'}, {ts '2026-12-31 "
+           "00:00:00'})}",
+           Match::number, "7", SQL_TIMEDATE_DIFF_INTERVALS, SQL_FN_TSI_DAY,
+           "SQL_TIMEDATE_DIFF_INTERVALS"},
+          // The week of the year: how the first week is counted is the data source's.
+          {SQL_FN_TD_WEEK, "WEEK", "{fn WEEK({d '2026-12-24'})}", Match::oneOf, "51|52"},
+          {SQL_FN_TD_YEAR, "YEAR", "{fn YEAR({d '2026-12-24'})}", Match::number, "2026"},
+      }};
+  return family;
 }
 
-const std::vector<EscapeCase>& systemCases() {
-  static const std::vector<EscapeCase> cases = {
-      {SQL_SYSTEM_FUNCTIONS, SQL_FN_SYS_DBNAME, "DATABASE", "{fn DATABASE()}", Match::any,
-       "a name"},
-      {SQL_SYSTEM_FUNCTIONS, SQL_FN_SYS_IFNULL, "IFNULL", "{fn IFNULL(NULL, 5)}", Match::number,
-       "5"},
-      {SQL_SYSTEM_FUNCTIONS, SQL_FN_SYS_USERNAME, "USER", "{fn USER()}", Match::any, "a name"},
-  };
-  return cases;
+const EscapeFamily& systemFamily() {
+  static const EscapeFamily family{
+      SQL_SYSTEM_FUNCTIONS,
+      "SQL_SYSTEM_FUNCTIONS",
+      {
+          {SQL_FN_SYS_DBNAME, "DATABASE", "{fn DATABASE()}", Match::any, "a name"},
+          {SQL_FN_SYS_IFNULL, "IFNULL", "{fn IFNULL(NULL, 5)}", Match::number, "5"},
+          {SQL_FN_SYS_USERNAME, "USER", "{fn USER()}", Match::any, "a name"},
+      }};
+  return family;
 }
 
-const std::vector<EscapeCase>& convertCases() {
-  static const std::vector<EscapeCase> cases = {
-      {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CONVERT, "CONVERT to SQL_INTEGER",
-       "{fn CONVERT('42', SQL_INTEGER)}", Match::number, "42", SQL_CONVERT_CHAR, SQL_CVT_INTEGER,
-       "SQL_CONVERT_CHAR"},
-      {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CONVERT, "CONVERT to SQL_DOUBLE",
-       "{fn CONVERT('2.5', SQL_DOUBLE)}", Match::number, "2.5", SQL_CONVERT_CHAR, SQL_CVT_DOUBLE,
-       "SQL_CONVERT_CHAR"},
-      {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CONVERT, "CONVERT to SQL_DATE",
-       "{fn CONVERT('2026-12-24', SQL_DATE)}", Match::prefix, "2026-12-24", SQL_CONVERT_CHAR,
-       SQL_CVT_DATE, "SQL_CONVERT_CHAR"},
-      {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CAST, "CAST", "CAST('42' AS INTEGER)", Match::number,
-       "42"},
-  };
-  return cases;
+const EscapeFamily& convertFamily() {
+  static const EscapeFamily family{
+      SQL_CONVERT_FUNCTIONS,
+      "SQL_CONVERT_FUNCTIONS",
+      {
+          {SQL_FN_CVT_CONVERT, "CONVERT to SQL_INTEGER", "{fn CONVERT('42', SQL_INTEGER)}",
+           Match::number, "42", SQL_CONVERT_CHAR, SQL_CVT_INTEGER, "SQL_CONVERT_CHAR"},
+          {SQL_FN_CVT_CONVERT, "CONVERT to SQL_DOUBLE", "{fn CONVERT('2.5', SQL_DOUBLE)}",
+           Match::number, "2.5", SQL_CONVERT_CHAR, SQL_CVT_DOUBLE, "SQL_CONVERT_CHAR"},
+          {SQL_FN_CVT_CONVERT, "CONVERT to SQL_DATE", "{fn CONVERT('2026-12-24', SQL_DATE)}",
+           Match::prefix, "2026-12-24", SQL_CONVERT_CHAR, SQL_CVT_DATE, "SQL_CONVERT_CHAR"},
+          {SQL_FN_CVT_CAST, "CAST", "CAST('42' AS INTEGER)", Match::number, "42"},
+      }};
+  return family;
 }
 
-void stringFunctions(CheckRun& run) { runCases(run, "SQL_STRING_FUNCTIONS", stringCases()); }
-void numericFunctions(CheckRun& run) { runCases(run, "SQL_NUMERIC_FUNCTIONS", numericCases()); }
-void timedateFunctions(CheckRun& run) { runCases(run, "SQL_TIMEDATE_FUNCTIONS", timedateCases()); }
-void systemFunctions(CheckRun& run) { runCases(run, "SQL_SYSTEM_FUNCTIONS", systemCases()); }
-void convertFunctions(CheckRun& run) { runCases(run, "SQL_CONVERT_FUNCTIONS", convertCases()); }
+void stringFunctions(CheckRun& run) { runCases(run, stringFamily()); }
+void numericFunctions(CheckRun& run) { runCases(run, numericFamily()); }
+void timedateFunctions(CheckRun& run) { runCases(run, timedateFamily()); }
+void systemFunctions(CheckRun& run) { runCases(run, systemFamily()); }
+void convertFunctions(CheckRun& run) { runCases(run, convertFamily()); }
 
 // Whether SQLGetTypeInfo lists a type of sqlType: the date and time escapes are owed where the
 // data source has the type. nullopt when the call fails.
@@ -619,8 +608,7 @@ void noscanHonoured(CheckRun& run) {
   const std::string sql = "SELECT {fn CONVERT('42', SQL_INTEGER)}";
   const ScalarRead scanned = readScalar(run, statement.get(), sql);
   if (run.decided()) return;
-  if (!scanned.ok || !scanned.value ||
-      !matches({0, 0, "", "", Match::number, "42"}, *scanned.value))
+  if (!scanned.ok || !scanned.value || !matches({0, "", "", Match::number, "42"}, *scanned.value))
     return run.unsupported(
         "{fn CONVERT('42', SQL_INTEGER)} does not give 42 with scanning on (" +
         (scanned.ok ? "\"" + scanned.value.value_or("NULL") + "\"" : scanned.failure) +

@@ -59,49 +59,67 @@ std::string utf16le(const std::string& ascii) {
 
 SQLPOINTER token(std::uintptr_t value) { return reinterpret_cast<SQLPOINTER>(value); }
 
-// A prepared INSERT of row id into the long table whose markers are bound at execution; the
-// binding's length indicators live here.
+// A marker of an INSERT into the long table, bound at execution: the column it fills, its types
+// and the length of its value. The length is given as SQL_LEN_DATA_AT_EXEC(length) to a driver
+// that needs it before the data, and to every driver when always.
+struct Marker {
+  const char* column;
+  SQLSMALLINT cType;
+  SQLSMALLINT sqlType;
+  SQLLEN length;
+  bool always = false;
+};
+
+std::optional<bool> paramDataClaimed(CheckRun& run) {
+  return claimsFunction(run, SQL_API_SQLPARAMDATA, "SQL_API_SQLPARAMDATA");
+}
+
+// What every check of parameters at execution starts with: the long table made, the INSERT of
+// row id prepared with its markers bound at execution, and SQLExecute answering SQL_NEED_DATA;
+// then the dialogue of SQLParamData and SQLPutData. The binding's length indicators live here.
 class AtExecution {
  public:
-  AtExecution(CheckRun& run, CheckStatement& statement) : run_(run), statement_(statement) {
+  AtExecution(CheckRun& run, int id, const std::vector<Marker>& markers)
+      : run_(run), claimed_(paramDataClaimed(run)), table_(run, longTable, longColumns(run)) {
+    if (!table_.created()) return;
+    statement_.emplace(run_);
+    if (!*statement_) return;
     const auto needs = infoText(run_, SQL_NEED_LONG_DATA_LEN, "SQL_NEED_LONG_DATA_LEN");
-    needsLength_ = needs && *needs == "Y";
+    const bool needsLength = needs && *needs == "Y";
+    std::string columns = "id";
+    std::string values = std::to_string(id);
+    for (const Marker& marker : markers) {
+      columns += std::string(", ") + marker.column;
+      values += ", ?";
+    }
+    if (!succeeded(statement_->prepare(std::string("INSERT INTO ") + longTable + " (" + columns +
+                                       ") VALUES (" + values + ")"))) {
+      run_.error("the insert could not be prepared: " + run_.lastDescription());
+      return;
+    }
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      const Marker& marker = markers[i];
+      const bool given = marker.always || needsLength;
+      if (!bind(static_cast<SQLUSMALLINT>(i + 1), marker.cType, marker.sqlType,
+                given ? std::optional<SQLLEN>(marker.length) : std::nullopt))
+        return;
+    }
+    ready_ = executeNeedingData();
   }
-  // A driver that needs the length of long data before it is sent gets SQL_LEN_DATA_AT_EXEC.
-  std::optional<SQLLEN> lengthFor(SQLLEN total) const {
-    return needsLength_ ? std::optional<SQLLEN>(total) : std::nullopt;
-  }
+  AtExecution(const AtExecution&) = delete;
+  AtExecution& operator=(const AtExecution&) = delete;
 
-  bool prepare(const std::string& sql) {
-    if (succeeded(statement_.prepare(sql))) return true;
-    run_.error("the insert could not be prepared: " + run_.lastDescription());
-    return false;
-  }
-  // Binds marker number at execution with token number; total given makes it
-  // SQL_LEN_DATA_AT_EXEC(total). False with the verdict when the binding is refused.
-  bool bind(SQLUSMALLINT number, SQLSMALLINT cType, SQLSMALLINT sqlType,
-            std::optional<SQLLEN> total) {
-    SQLLEN& indicator = indicators_[number - 1];
-    indicator = total ? SQL_LEN_DATA_AT_EXEC(*total) : SQL_DATA_AT_EXEC;
-    const std::string how = total ? "SQL_LEN_DATA_AT_EXEC(" + std::to_string(*total) + ")"
-                                  : std::string("SQL_DATA_AT_EXEC");
-    if (succeeded(run_.call("SQLBindParameter(" + std::to_string(number) + ", " + how + ")",
-                            SQL_HANDLE_STMT, statement_.get(), [&] {
-                              return SQLBindParameter(statement_.get(), number, SQL_PARAM_INPUT,
-                                                      cType, sqlType, total ? *total : 100000, 0,
-                                                      token(number), 0, &indicator);
-                            })))
-      return true;
-    run_.fault("SQLBindParameter(" + how + "): " + run_.lastDescription());
-    return false;
-  }
+  // False when a step failed; the run then has its verdict.
+  explicit operator bool() const { return ready_; }
+  CheckStatement& statement() { return *statement_; }
+
   // SQLExecute, which must ask for the data; the verdict when it does not (the driver without
   // SQLParamData declines).
-  bool executeNeedingData(const std::optional<bool>& claimed) {
-    const SQLRETURN rc = statement_.execute();
+  bool executeNeedingData() {
+    const SQLRETURN rc = statement_->execute();
     if (rc == SQL_NEED_DATA) return true;
     const std::string denied =
-        claimed && !*claimed ? " (SQLGetFunctions denies SQLParamData)" : std::string();
+        claimed_ && !*claimed_ ? " (SQLGetFunctions denies SQLParamData)" : std::string();
     if (declinedHonestly(run_))
       run_.unsupported("parameters at execution refused: " + run_.lastDescription() + denied);
     else
@@ -112,34 +130,63 @@ class AtExecution {
   // SQLParamData; the token it names (0 when it named none).
   SQLRETURN paramData(std::uintptr_t& named) {
     GuardedValue<SQLPOINTER> value;
-    const SQLRETURN rc = run_.call("SQLParamData", SQL_HANDLE_STMT, statement_.get(),
-                                   [&] { return SQLParamData(statement_.get(), value.get()); });
+    const SQLRETURN rc = run_.call("SQLParamData", SQL_HANDLE_STMT, statement_->get(),
+                                   [&] { return SQLParamData(statement_->get(), value.get()); });
     if (!value.overrunText().empty()) run_.fault("SQLParamData " + value.overrunText());
     named = value.untouched() ? 0 : reinterpret_cast<std::uintptr_t>(value.value());
     if (rc == SQL_NEED_DATA)
       run_.note("SQLParamData named the marker of token " + std::to_string(named));
     return rc;
   }
+  // The first SQLParamData, which must name a marker; false with the fault when it does not.
+  bool firstMarker() {
+    std::uintptr_t named = 0;
+    if (paramData(named) == SQL_NEED_DATA) return true;
+    run_.fault("SQLParamData: " + run_.lastDescription() + ", expected SQL_NEED_DATA");
+    return false;
+  }
   SQLRETURN putData(const void* data, SQLLEN length, const std::string& what) {
     return run_.call("SQLPutData(" + what + ", " + std::to_string(length) + ")", SQL_HANDLE_STMT,
-                     statement_.get(),
-                     [&] { return SQLPutData(statement_.get(), const_cast<void*>(data), length); });
+                     statement_->get(), [&] {
+                       return SQLPutData(statement_->get(), const_cast<void*>(data), length);
+                     });
   }
   SQLRETURN cancel() {
-    return run_.call("SQLCancel", SQL_HANDLE_STMT, statement_.get(),
-                     [&] { return SQLCancel(statement_.get()); });
+    return run_.call("SQLCancel", SQL_HANDLE_STMT, statement_->get(),
+                     [&] { return SQLCancel(statement_->get()); });
   }
 
  private:
+  // Binds marker number at execution with token number; total given makes it
+  // SQL_LEN_DATA_AT_EXEC(total). False with the verdict when the binding is refused.
+  bool bind(SQLUSMALLINT number, SQLSMALLINT cType, SQLSMALLINT sqlType,
+            std::optional<SQLLEN> total) {
+    SQLLEN& indicator = indicators_[number - 1];
+    indicator = total ? SQL_LEN_DATA_AT_EXEC(*total) : SQL_DATA_AT_EXEC;
+    const std::string how = total ? "SQL_LEN_DATA_AT_EXEC(" + std::to_string(*total) + ")"
+                                  : std::string("SQL_DATA_AT_EXEC");
+    if (succeeded(run_.call("SQLBindParameter(" + std::to_string(number) + ", " + how + ")",
+                            SQL_HANDLE_STMT, statement_->get(), [&] {
+                              return SQLBindParameter(statement_->get(), number, SQL_PARAM_INPUT,
+                                                      cType, sqlType, total ? *total : 100000, 0,
+                                                      token(number), 0, &indicator);
+                            })))
+      return true;
+    run_.fault("SQLBindParameter(" + how + "): " + run_.lastDescription());
+    return false;
+  }
+
   CheckRun& run_;
-  CheckStatement& statement_;
-  bool needsLength_ = false;
+  std::optional<bool> claimed_;
+  ScratchTable table_;
+  // Declared after the table, so that it is freed before the table is dropped.
+  std::optional<CheckStatement> statement_;
+  bool ready_ = false;
   SQLLEN indicators_[4] = {};
 };
 
-std::optional<bool> paramDataClaimed(CheckRun& run) {
-  return claimsFunction(run, SQL_API_SQLPARAMDATA, "SQL_API_SQLPARAMDATA");
-}
+// A text marker of column t.
+Marker textMarker(SQLLEN length) { return {"t", SQL_C_CHAR, SQL_LONGVARCHAR, length}; }
 
 // The pieces of one marker's value; an empty list sends SQL_NULL_DATA.
 struct Pieces {
@@ -245,42 +292,29 @@ std::optional<Cell> readText(CheckRun& run, int id) {
   return read.value;
 }
 
+// A value read back as the evidence shows it: quoted, or NULL.
+std::string shownCell(const Cell& cell) { return cell ? "\"" + *cell + "\"" : std::string("NULL"); }
+
 void textAtExecution(CheckRun& run) {
-  const auto claimed = paramDataClaimed(run);
-  ScratchTable table(run, longTable, longColumns(run));
-  if (!table.created()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  AtExecution execution(run, statement);
-  if (!execution.prepare(std::string("INSERT INTO ") + longTable + " (id, t) VALUES (1, ?)") ||
-      !execution.bind(1, SQL_C_CHAR, SQL_LONGVARCHAR, execution.lengthFor(24)) ||
-      !execution.executeNeedingData(claimed))
-    return;
+  AtExecution execution(run, 1, {textMarker(24)});
+  if (!execution) return;
   const Pieces text{{"kalvar ", "data at ", "execution"}, true};
   if (!sendPieces(run, execution, {text})) return;
   const auto stored = readText(run, 1);
   if (!stored) return;
   const std::string expected = "kalvar data at execution";
   if (*stored != expected)
-    return run.fault("stored " + (*stored ? "\"" + **stored + "\"" : std::string("NULL")) +
-                     " from the pieces of \"" + expected + "\"");
+    return run.fault("stored " + shownCell(*stored) + " from the pieces of \"" + expected + "\"");
   run.pass("three pieces (the last SQL_NTS) stored as \"" + expected + "\"");
 }
 
 void textAndBinaryAtExecution(CheckRun& run) {
-  const auto claimed = paramDataClaimed(run);
-  ScratchTable table(run, longTable, longColumns(run));
-  if (!table.created()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
   const std::string binary = longBinary().substr(0, 1000);
-  AtExecution execution(run, statement);
-  if (!execution.prepare(std::string("INSERT INTO ") + longTable +
-                         " (id, t, b) VALUES (2, ?, ?)") ||
-      !execution.bind(1, SQL_C_CHAR, SQL_LONGVARCHAR, execution.lengthFor(11)) ||
-      !execution.bind(2, SQL_C_BINARY, SQL_LONGVARBINARY, static_cast<SQLLEN>(binary.size())) ||
-      !execution.executeNeedingData(claimed))
-    return;
+  AtExecution execution(
+      run, 2,
+      {textMarker(11),
+       {"b", SQL_C_BINARY, SQL_LONGVARBINARY, static_cast<SQLLEN>(binary.size()), true}});
+  if (!execution) return;
   const Pieces text{{"two ", "markers"}, false};
   const Pieces bytes{{binary.substr(0, 300), binary.substr(300, 1), binary.substr(301)}, false};
   if (!sendPieces(run, execution, {text, bytes})) return;
@@ -289,8 +323,7 @@ void textAndBinaryAtExecution(CheckRun& run) {
   const auto storedBinary = readBinary(run, "b", 2, 2000);
   if (!storedBinary) return;
   if (*storedText != std::string("two markers"))
-    return run.fault("the text marker stored " +
-                     (*storedText ? "\"" + **storedText + "\"" : std::string("NULL")));
+    return run.fault("the text marker stored " + shownCell(*storedText));
   if (!*storedBinary || **storedBinary != binary)
     return run.fault("the binary marker stored " +
                      (*storedBinary
@@ -304,16 +337,8 @@ void textAndBinaryAtExecution(CheckRun& run) {
 }
 
 void nullAtExecution(CheckRun& run) {
-  const auto claimed = paramDataClaimed(run);
-  ScratchTable table(run, longTable, longColumns(run));
-  if (!table.created()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  AtExecution execution(run, statement);
-  if (!execution.prepare(std::string("INSERT INTO ") + longTable + " (id, t) VALUES (3, ?)") ||
-      !execution.bind(1, SQL_C_CHAR, SQL_LONGVARCHAR, execution.lengthFor(0)) ||
-      !execution.executeNeedingData(claimed))
-    return;
+  AtExecution execution(run, 3, {textMarker(0)});
+  if (!execution) return;
   if (!sendPieces(run, execution, {Pieces{}})) return;
   const auto stored = readText(run, 3);
   if (!stored) return;
@@ -323,16 +348,9 @@ void nullAtExecution(CheckRun& run) {
 
 // What an out-of-sequence call answers while the statement waits for data.
 void sequenceWhileNeedingData(CheckRun& run) {
-  const auto claimed = paramDataClaimed(run);
-  ScratchTable table(run, longTable, longColumns(run));
-  if (!table.created()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  AtExecution execution(run, statement);
-  if (!execution.prepare(std::string("INSERT INTO ") + longTable + " (id, t) VALUES (4, ?)") ||
-      !execution.bind(1, SQL_C_CHAR, SQL_LONGVARCHAR, execution.lengthFor(4)) ||
-      !execution.executeNeedingData(claimed))
-    return;
+  AtExecution execution(run, 4, {textMarker(4)});
+  if (!execution) return;
+  CheckStatement& statement = execution.statement();
   std::vector<std::string> seen;
   const auto expectSequenceError = [&](const std::string& what, SQLRETURN rc) {
     if (rc == SQL_ERROR && hasState(run, "HY010")) {
@@ -364,27 +382,15 @@ void sequenceWhileNeedingData(CheckRun& run) {
   const auto stored = readText(run, 4);
   if (!stored) return;
   if (*stored != std::string("late"))
-    return run.fault("stored " + (*stored ? "\"" + **stored + "\"" : std::string("NULL")) +
-                     " after the refused calls, sent \"late\"");
+    return run.fault("stored " + shownCell(*stored) + " after the refused calls, sent \"late\"");
   std::string text;
   for (const std::string& line : seen) text += (text.empty() ? "" : "; ") + line;
   run.pass(text + "; the value then stored");
 }
 
 void cancelWhileNeedingData(CheckRun& run) {
-  const auto claimed = paramDataClaimed(run);
-  ScratchTable table(run, longTable, longColumns(run));
-  if (!table.created()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  AtExecution execution(run, statement);
-  if (!execution.prepare(std::string("INSERT INTO ") + longTable + " (id, t) VALUES (5, ?)") ||
-      !execution.bind(1, SQL_C_CHAR, SQL_LONGVARCHAR, execution.lengthFor(5)) ||
-      !execution.executeNeedingData(claimed))
-    return;
-  std::uintptr_t named = 0;
-  if (execution.paramData(named) != SQL_NEED_DATA)
-    return run.fault("SQLParamData: " + run.lastDescription() + ", expected SQL_NEED_DATA");
+  AtExecution execution(run, 5, {textMarker(5)});
+  if (!execution || !execution.firstMarker()) return;
   if (!succeeded(execution.putData("stale", 5, "a piece")))
     return run.fault("SQLPutData: " + run.lastDescription());
   if (!succeeded(execution.cancel()))
@@ -395,62 +401,64 @@ void cancelWhileNeedingData(CheckRun& run) {
     return run.fault("SQLCancel while data was needed, yet " + std::to_string(rows->size()) +
                      " row stored");
   // Back in the prepared state: it executes again and asks for the data anew.
-  if (!execution.executeNeedingData(claimed)) return;
+  if (!execution.executeNeedingData()) return;
   if (!sendPieces(run, execution, {Pieces{{"again"}, false}})) return;
   const auto stored = readText(run, 5);
   if (!stored) return;
   if (*stored != std::string("again"))
-    return run.fault("after SQLCancel and a new SQLExecute, stored " +
-                     (*stored ? "\"" + **stored + "\"" : std::string("NULL")));
+    return run.fault("after SQLCancel and a new SQLExecute, stored " + shownCell(*stored));
   run.pass("SQLCancel ended the execution (nothing stored); SQLExecute asked for the data again");
 }
 
-void putDataInvalidLength(CheckRun& run) {
-  const auto claimed = paramDataClaimed(run);
-  ScratchTable table(run, longTable, longColumns(run));
-  if (!table.created()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  AtExecution execution(run, statement);
-  if (!execution.prepare(std::string("INSERT INTO ") + longTable + " (id, t) VALUES (6, ?)") ||
-      !execution.bind(1, SQL_C_CHAR, SQL_LONGVARCHAR, execution.lengthFor(3)) ||
-      !execution.executeNeedingData(claimed))
-    return;
-  std::uintptr_t named = 0;
-  if (execution.paramData(named) != SQL_NEED_DATA)
-    return run.fault("SQLParamData: " + run.lastDescription() + ", expected SQL_NEED_DATA");
-  const SQLRETURN rc = execution.putData("abc", -7, "\"abc\"");
-  const bool refused = rc == SQL_ERROR && hasState(run, "HY090");
+// A SQLPutData the reference refuses while the marker waits for its data: what is sent, after
+// an ordinary piece of the same marker or none, and the states that say the refusal.
+struct RefusedPiece {
+  int id;
+  bool pieceBefore;
+  const void* data;
+  SQLLEN length;
+  const char* shown;
+  std::vector<const char*> states;
+  const char* what;      // the call as the fault names it
+  const char* expected;  // what the reference gives instead
+};
+
+void refusedPiece(CheckRun& run, const RefusedPiece& c) {
+  AtExecution execution(run, c.id, {textMarker(3)});
+  if (!execution || !execution.firstMarker()) return;
+  if (c.pieceBefore && !succeeded(execution.putData("abc", 3, "a piece")))
+    return run.fault("SQLPutData: " + run.lastDescription());
+  const SQLRETURN rc = execution.putData(c.data, c.length, c.shown);
+  const bool refused =
+      rc == SQL_ERROR && std::any_of(c.states.begin(), c.states.end(),
+                                     [&](const char* state) { return hasState(run, state); });
   const std::string seen = run.lastDescription() + answeredBy(run);
   execution.cancel();
   if (refused) return run.pass(seen);
-  run.fault("SQLPutData with StrLen_or_Ind -7: " + seen + ", expected HY090");
+  run.fault(std::string(c.what) + ": " + seen + ", " + c.expected);
 }
 
+void putDataInvalidLength(CheckRun& run) {
+  refusedPiece(run, {6,
+                     false,
+                     "abc",
+                     -7,
+                     "\"abc\"",
+                     {"HY090"},
+                     "SQLPutData with StrLen_or_Ind -7",
+                     "expected HY090"});
+}
+
+// The function's page names HY020, the statement transitions HY011: either says it.
 void nullAfterPieces(CheckRun& run) {
-  const auto claimed = paramDataClaimed(run);
-  ScratchTable table(run, longTable, longColumns(run));
-  if (!table.created()) return;
-  CheckStatement statement(run);
-  if (!statement) return;
-  AtExecution execution(run, statement);
-  if (!execution.prepare(std::string("INSERT INTO ") + longTable + " (id, t) VALUES (7, ?)") ||
-      !execution.bind(1, SQL_C_CHAR, SQL_LONGVARCHAR, execution.lengthFor(3)) ||
-      !execution.executeNeedingData(claimed))
-    return;
-  std::uintptr_t named = 0;
-  if (execution.paramData(named) != SQL_NEED_DATA)
-    return run.fault("SQLParamData: " + run.lastDescription() + ", expected SQL_NEED_DATA");
-  if (!succeeded(execution.putData("abc", 3, "a piece")))
-    return run.fault("SQLPutData: " + run.lastDescription());
-  const SQLRETURN rc = execution.putData(nullptr, SQL_NULL_DATA, "NULL");
-  // The function's page names HY020, the statement transitions HY011: either says it.
-  const bool refused = rc == SQL_ERROR && (hasState(run, "HY020") || hasState(run, "HY011"));
-  const std::string seen = run.lastDescription() + answeredBy(run);
-  execution.cancel();
-  if (refused) return run.pass(seen);
-  run.fault("SQLPutData(SQL_NULL_DATA) after a piece of the same marker: " + seen +
-            ", expected HY020 (Attempt to concatenate a null value)");
+  refusedPiece(run, {7,
+                     true,
+                     nullptr,
+                     SQL_NULL_DATA,
+                     "NULL",
+                     {"HY020", "HY011"},
+                     "SQLPutData(SQL_NULL_DATA) after a piece of the same marker",
+                     "expected HY020 (Attempt to concatenate a null value)"});
 }
 
 void bindInvalidBufferLength(CheckRun& run) {

@@ -2,8 +2,10 @@
 // and queries, batches and procedure calls, and the function sequence rules of a statement handle.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conformance/checksteps.h"
@@ -203,6 +205,31 @@ std::optional<SQLINTEGER> integerOf(CheckRun& run, SQLHSTMT statement, const std
 
 constexpr const char* countsColumns = "id INTEGER NOT NULL, v VARCHAR(20), PRIMARY KEY (id)";
 
+// kalvar_c_counts holding the rows given, each an id and its v; stored() false with the run's
+// error when the table could not be made or filled.
+class CountsTable {
+ public:
+  CountsTable(CheckRun& run, std::initializer_list<std::pair<int, const char*>> rows)
+      : table_(run, "kalvar_c_counts", countsColumns) {
+    if (!table_.created()) return;
+    std::string values;
+    for (const auto& [id, v] : rows)
+      values += (values.empty() ? "(" : ", (") + std::to_string(id) + ", '" + v + "')";
+    if (!table_.run("INSERT INTO " + table_.name() + " (id, v) VALUES " + values)) {
+      run.error(std::string(rows.size() == 1 ? "the row" : "the rows") +
+                " could not be stored: " + table_.failure());
+      return;
+    }
+    stored_ = true;
+  }
+  bool stored() const { return stored_; }
+  const std::string& name() const { return table_.name(); }
+
+ private:
+  ScratchTable table_;
+  bool stored_ = false;
+};
+
 void countsAfterDml(CheckRun& run) {
   ScratchTable table(run, "kalvar_c_counts", countsColumns);
   if (!table.created()) return;
@@ -234,10 +261,8 @@ void countsAfterDml(CheckRun& run) {
 }
 
 void countsAfterSelect(CheckRun& run) {
-  ScratchTable table(run, "kalvar_c_counts", countsColumns);
-  if (!table.created()) return;
-  if (!table.run("INSERT INTO " + table.name() + " (id, v) VALUES (1, 'a'), (2, 'b'), (3, 'c')"))
-    return run.error("the rows could not be stored: " + table.failure());
+  const CountsTable table(run, {{1, "a"}, {2, "b"}, {3, "c"}});
+  if (!table.stored()) return;
   CheckStatement statement(run);
   if (!statement) return;
   if (!succeeded(statement.execDirect("SELECT id, v FROM " + table.name())))
@@ -434,10 +459,8 @@ void callWithOutputParameters(CheckRun& run) {
 }
 
 void cancelIdle(CheckRun& run) {
-  ScratchTable table(run, "kalvar_c_counts", countsColumns);
-  if (!table.created()) return;
-  if (!table.run("INSERT INTO " + table.name() + " (id, v) VALUES (1, 'a')"))
-    return run.error("the row could not be stored: " + table.failure());
+  const CountsTable table(run, {{1, "a"}});
+  if (!table.stored()) return;
   CheckStatement statement(run);
   if (!statement) return;
   const auto cancel = [&](const std::string& when) {
@@ -498,10 +521,8 @@ void closeCursorWithoutCursor(CheckRun& run) {
 // One out-of-sequence call: what the statement was brought to, the call, and the states the
 // reference gives it there.
 void sequenceErrors(CheckRun& run) {
-  ScratchTable table(run, "kalvar_c_counts", countsColumns);
-  if (!table.created()) return;
-  if (!table.run("INSERT INTO " + table.name() + " (id, v) VALUES (1, 'a')"))
-    return run.error("the row could not be stored: " + table.failure());
+  const CountsTable table(run, {{1, "a"}});
+  if (!table.stored()) return;
   const std::string query = "SELECT v FROM " + table.name();
   std::vector<std::string> seen;
   const auto expect = [&](const std::string& what, SQLRETURN rc,
@@ -580,10 +601,8 @@ void sequenceErrors(CheckRun& run) {
 }
 
 void unbindColumns(CheckRun& run) {
-  ScratchTable table(run, "kalvar_c_counts", countsColumns);
-  if (!table.created()) return;
-  if (!table.run("INSERT INTO " + table.name() + " (id, v) VALUES (1, 'bound')"))
-    return run.error("the row could not be stored: " + table.failure());
+  const CountsTable table(run, {{1, "bound"}});
+  if (!table.stored()) return;
   CheckStatement statement(run);
   if (!statement) return;
   GuardedBuffer value(16);
@@ -631,10 +650,8 @@ void unbindColumns(CheckRun& run) {
 }
 
 void resetParams(CheckRun& run) {
-  ScratchTable table(run, "kalvar_c_counts", countsColumns);
-  if (!table.created()) return;
-  if (!table.run("INSERT INTO " + table.name() + " (id, v) VALUES (1, 'a')"))
-    return run.error("the row could not be stored: " + table.failure());
+  const CountsTable table(run, {{1, "a"}});
+  if (!table.stored()) return;
   CheckStatement statement(run);
   if (!statement) return;
   if (!succeeded(statement.prepare("SELECT v FROM " + table.name() + " WHERE id = ?")))

@@ -166,9 +166,12 @@ std::vector<std::vector<std::string>> TODBCCommunicator::fetchRowsData(int row) 
   const int columns = tableColumnCount(preparedTable_);
   const bool readable = isTablePrepared() && browseStmt_;
   if (readable) holdRow(static_cast<std::uint32_t>(row));
+  // Sized once: a block is read for every 20 rows the grid shows.
   std::vector<std::vector<std::string>> rows;
+  rows.reserve(static_cast<std::size_t>(last - row + 1));
   for (int r = row; r <= last; ++r) {
     std::vector<std::string>& texts = rows.emplace_back();
+    texts.reserve(static_cast<std::size_t>(columns));
     for (int column = 1; column <= columns; ++column)
       texts.push_back(readable ? heldCellText(column, static_cast<std::uint32_t>(r))
                                : std::string(cellErrorText));

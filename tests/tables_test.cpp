@@ -138,31 +138,24 @@ TEST_P(Tables, CreatesTheSchemaWithTheDriversTypeNames) {
     return std::string(types.character) + "(" + std::to_string(width) + ")";
   };
   const std::string t = types.timestamp;
-  EXPECT_EQ(describeColumns("branches"), (std::vector<std::string>{
-                                             "bid " + i + " 1 1",
-                                             "bbalance " + i + " 1 0",
-                                             "remark " + c(91) + " 0 0",
-                                         }));
-  EXPECT_EQ(describeColumns("tellers"), (std::vector<std::string>{
-                                            "tid " + i + " 1 1",
-                                            "bid " + i + " 1 0",
-                                            "tbalance " + i + " 1 0",
-                                            "remark " + c(87) + " 0 0",
-                                        }));
-  EXPECT_EQ(describeColumns("accounts"), (std::vector<std::string>{
-                                             "aid " + i + " 1 1",
-                                             "bid " + i + " 1 0",
-                                             "abalance " + i + " 1 0",
-                                             "remark " + c(87) + " 0 0",
-                                         }));
-  EXPECT_EQ(describeColumns("history"), (std::vector<std::string>{
-                                            "tid " + i + " 1 0",
-                                            "bid " + i + " 1 0",
-                                            "aid " + i + " 1 0",
-                                            "delta " + i + " 1 0",
-                                            "time " + t + " 0 0",
-                                            "remark " + c(75) + " 0 0",
-                                        }));
+  // Each column as "name type notNull key".
+  const struct {
+    const char* table;
+    std::vector<std::string> columns;
+  } schema[] = {
+      {"branches", {"bid " + i + " 1 1", "bbalance " + i + " 1 0", "remark " + c(91) + " 0 0"}},
+      {"tellers",
+       {"tid " + i + " 1 1", "bid " + i + " 1 0", "tbalance " + i + " 1 0",
+        "remark " + c(87) + " 0 0"}},
+      {"accounts",
+       {"aid " + i + " 1 1", "bid " + i + " 1 0", "abalance " + i + " 1 0",
+        "remark " + c(87) + " 0 0"}},
+      {"history",
+       {"tid " + i + " 1 0", "bid " + i + " 1 0", "aid " + i + " 1 0", "delta " + i + " 1 0",
+        "time " + t + " 0 0", "remark " + c(75) + " 0 0"}},
+  };
+  for (const auto& expected : schema)
+    EXPECT_EQ(describeColumns(expected.table), expected.columns) << expected.table;
 }
 
 // Every statement is sent whatever the earlier ones did. reportErrors shows the answer of every

@@ -280,13 +280,7 @@ void TConnectionDialog::chooseFile(QLineEdit& value) {
   chooser.setNameFilters(
       {QCoreApplication::translate("Kalvar", "Databáze SQLite (*.db *.sqlite *.sqlite3)"),
        QCoreApplication::translate("Kalvar", "Všechny soubory (*)")});
-  chooser.setLabelText(QFileDialog::LookIn, QCoreApplication::translate("Kalvar", "Složka:"));
-  chooser.setLabelText(QFileDialog::FileName,
-                       QCoreApplication::translate("Kalvar", "&Jméno souboru:"));
-  chooser.setLabelText(QFileDialog::FileType,
-                       QCoreApplication::translate("Kalvar", "Typ souboru:"));
-  chooser.setLabelText(QFileDialog::Accept, QCoreApplication::translate("Kalvar", "&Vybrat"));
-  chooser.setLabelText(QFileDialog::Reject, QCoreApplication::translate("Kalvar", "Storno"));
+  labelFileChooser(chooser, QCoreApplication::translate("Kalvar", "&Vybrat"));
   const QString current = value.text().trimmed();
   if (current.isEmpty()) {
     chooser.setDirectory(QDir::currentPath());
@@ -308,6 +302,16 @@ std::string TConnectionDialog::connectionString() const {
     result += connectionStringAttribute(keyword, row.value->text().toStdString());
   }
   return result;
+}
+
+void labelFileChooser(QFileDialog& chooser, const QString& accept) {
+  chooser.setLabelText(QFileDialog::LookIn, QCoreApplication::translate("Kalvar", "Složka:"));
+  chooser.setLabelText(QFileDialog::FileName,
+                       QCoreApplication::translate("Kalvar", "&Jméno souboru:"));
+  chooser.setLabelText(QFileDialog::FileType,
+                       QCoreApplication::translate("Kalvar", "Typ souboru:"));
+  chooser.setLabelText(QFileDialog::Accept, accept);
+  chooser.setLabelText(QFileDialog::Reject, QCoreApplication::translate("Kalvar", "Storno"));
 }
 
 }  // namespace kalvar

@@ -11,6 +11,7 @@
 
 #include "core/communicator.h"
 
+class QFileDialog;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
@@ -84,5 +85,9 @@ class TConnectionDialog : public QDialog {
   // The last control of the rows in the Tab order.
   QWidget* lastInRows_ = nullptr;
 };
+
+// Labels a file chooser's fields and its cancel button in the window's language, accept its
+// accept button's words: Qt's own dialog follows the system's language, not the window's.
+void labelFileChooser(QFileDialog& chooser, const QString& accept);
 
 }  // namespace kalvar

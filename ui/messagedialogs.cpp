@@ -115,13 +115,7 @@ std::optional<QString> TMessageDialogs::chooseFileToSave(QWidget* parent, const 
   chooser.setNameFilters({QCoreApplication::translate("Kalvar", "Textové soubory (*.txt)"),
                           QCoreApplication::translate("Kalvar", "Všechny soubory (*)")});
   chooser.setDefaultSuffix(QStringLiteral("txt"));
-  chooser.setLabelText(QFileDialog::LookIn, QCoreApplication::translate("Kalvar", "Složka:"));
-  chooser.setLabelText(QFileDialog::FileName,
-                       QCoreApplication::translate("Kalvar", "&Jméno souboru:"));
-  chooser.setLabelText(QFileDialog::FileType,
-                       QCoreApplication::translate("Kalvar", "Typ souboru:"));
-  chooser.setLabelText(QFileDialog::Accept, QCoreApplication::translate("Kalvar", "&Uložit"));
-  chooser.setLabelText(QFileDialog::Reject, QCoreApplication::translate("Kalvar", "Storno"));
+  labelFileChooser(chooser, QCoreApplication::translate("Kalvar", "&Uložit"));
   const QFileInfo file(suggested);
   chooser.setDirectory(file.absolutePath());
   chooser.selectFile(file.fileName());

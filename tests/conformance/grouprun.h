@@ -46,6 +46,11 @@ struct ExpectedVerdicts {
   conformance::Verdict mariadb;
 };
 
+// A row of a pinned table whose check has the same verdict on every real driver.
+constexpr ExpectedVerdicts everyDriver(const char* check, conformance::Verdict verdict) {
+  return {check, verdict, verdict, verdict, verdict};
+}
+
 // A group's test on one real driver, its verdicts pinned as a table of ExpectedVerdicts.
 class GroupTest : public DriverTest {
  protected:

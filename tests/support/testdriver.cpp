@@ -554,8 +554,23 @@ SQLSMALLINT defaultCType(SQLSMALLINT sqlType) {
   }
 }
 
+// The C interval types it converts into.
+bool intervalCType(SQLSMALLINT cType) {
+  switch (cType) {
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+      return true;
+  }
+  return false;
+}
+
 // The size of a fixed-length C type; 0 for a variable one (or one not converted).
 std::size_t fixedSize(SQLSMALLINT cType) {
+  if (intervalCType(cType)) return sizeof(SQL_INTERVAL_STRUCT);
   switch (cType) {
     case SQL_C_SLONG:
     case SQL_C_ULONG:
@@ -586,13 +601,6 @@ std::size_t fixedSize(SQLSMALLINT cType) {
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME:
       return sizeof(SQL_TIME_STRUCT);
-    case SQL_C_INTERVAL_YEAR:
-    case SQL_C_INTERVAL_MONTH:
-    case SQL_C_INTERVAL_YEAR_TO_MONTH:
-    case SQL_C_INTERVAL_DAY:
-    case SQL_C_INTERVAL_DAY_TO_HOUR:
-    case SQL_C_INTERVAL_DAY_TO_SECOND:
-      return sizeof(SQL_INTERVAL_STRUCT);
   }
   return 0;
 }
@@ -872,6 +880,7 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
                                          fixedSize(cType) == sizeof(SQL_TIME_STRUCT))))
     return convertError("07006", "Restricted data type attribute violation");
   if (indicator) *indicator = static_cast<SQLLEN>(fixedSize(cType));
+  if (intervalCType(cType)) return putInterval(value, sqlType, cType, target);
   switch (cType) {
     case SQL_C_SLONG:
     case SQL_C_LONG:
@@ -918,13 +927,6 @@ Converted convertOut(const Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType,
       std::memcpy(target, &v, sizeof v);
       return result;
     }
-    case SQL_C_INTERVAL_YEAR:
-    case SQL_C_INTERVAL_MONTH:
-    case SQL_C_INTERVAL_YEAR_TO_MONTH:
-    case SQL_C_INTERVAL_DAY:
-    case SQL_C_INTERVAL_DAY_TO_HOUR:
-    case SQL_C_INTERVAL_DAY_TO_SECOND:
-      return putInterval(value, sqlType, cType, target);
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
     case SQL_C_TYPE_DATE:
@@ -2155,6 +2157,24 @@ SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER
 
 // ---- Connections ----
 
+// A connection attribute it does not keep, set or read: HYC00 for one the reference defines that
+// it leaves out, HY092 for any other.
+SQLRETURN refuseConnectAttr(Dbc& c, SQLINTEGER attribute) {
+  switch (attribute) {
+    case SQL_ATTR_QUIET_MODE:
+    case SQL_ATTR_PACKET_SIZE:
+    case SQL_ATTR_TRACE:
+    case SQL_ATTR_TRACEFILE:
+    case SQL_ATTR_TRANSLATE_LIB:
+    case SQL_ATTR_TRANSLATE_OPTION:
+    case SQL_ATTR_ODBC_CURSORS:
+    case SQL_ATTR_ASYNC_ENABLE:
+    case SQL_ATTR_ENLIST_IN_DTC:
+      return c.post("HYC00", "Optional feature not implemented");
+  }
+  return c.post("HY092", "Invalid attribute/option identifier");
+}
+
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                                     SQLINTEGER length) {
   Dbc* c = dbc(handle);
@@ -2200,18 +2220,8 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
         return c->post("01S02", "Option value changed: the only isolation level is serializable",
                        SQL_SUCCESS_WITH_INFO);
       return SQL_SUCCESS;
-    case SQL_ATTR_QUIET_MODE:
-    case SQL_ATTR_PACKET_SIZE:
-    case SQL_ATTR_TRACE:
-    case SQL_ATTR_TRACEFILE:
-    case SQL_ATTR_TRANSLATE_LIB:
-    case SQL_ATTR_TRANSLATE_OPTION:
-    case SQL_ATTR_ODBC_CURSORS:
-    case SQL_ATTR_ASYNC_ENABLE:
-    case SQL_ATTR_ENLIST_IN_DTC:
-      return c->post("HYC00", "Optional feature not implemented");
   }
-  return c->post("HY092", "Invalid attribute/option identifier");
+  return refuseConnectAttr(*c, attribute);
 }
 
 SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
@@ -2249,19 +2259,10 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
       if (overrun) overrunPast(c, value, capacity);
       return c->done(rc);
     }
-    case SQL_ATTR_QUIET_MODE:
-    case SQL_ATTR_PACKET_SIZE:
-    case SQL_ATTR_TRACE:
-    case SQL_ATTR_TRACEFILE:
-    case SQL_ATTR_TRANSLATE_LIB:
-    case SQL_ATTR_TRANSLATE_OPTION:
-    case SQL_ATTR_ODBC_CURSORS:
-    case SQL_ATTR_ASYNC_ENABLE:
-    case SQL_ATTR_ENLIST_IN_DTC:
     case SQL_ATTR_AUTO_IPD:
       return c->post("HYC00", "Optional feature not implemented");
     default:
-      return c->post("HY092", "Invalid attribute/option identifier");
+      return refuseConnectAttr(*c, attribute);
   }
   if (value) std::memcpy(value, &answer, sizeof answer);
   if (length) *length = sizeof answer;
@@ -2509,6 +2510,20 @@ bool odbcSqlType(SQLSMALLINT type) {
   }
 }
 
+// A column of a result set the driver makes up itself (the type list, the catalog functions').
+ResultColumn catalogColumn(const char* name, SQLSMALLINT sqlType, bool nullable) {
+  ResultColumn c;
+  c.column.name = name;
+  c.column.sqlType = sqlType;
+  c.column.kind = sqlType == SQL_VARCHAR ? Kind::text : Kind::integer;
+  c.column.size = sqlType == SQL_VARCHAR ? 128 : sqlType == SQL_INTEGER ? 10 : 5;
+  c.column.notNull = !nullable;
+  c.column.typeName = sqlType == SQL_VARCHAR   ? "VARCHAR"
+                      : sqlType == SQL_INTEGER ? "INTEGER"
+                                               : "SMALLINT";
+  return c;
+}
+
 }  // namespace
 
 extern "C" {
@@ -2523,16 +2538,7 @@ SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT wanted) {
   closeCursor(*s);
   ResultSet result;
   const auto column = [&](const char* name, SQLSMALLINT sqlType, bool nullable) {
-    ResultColumn c;
-    c.column.name = name;
-    c.column.sqlType = sqlType;
-    c.column.kind = sqlType == SQL_VARCHAR ? Kind::text : Kind::integer;
-    c.column.size = sqlType == SQL_VARCHAR ? 128 : sqlType == SQL_INTEGER ? 10 : 5;
-    c.column.notNull = !nullable;
-    c.column.typeName = sqlType == SQL_VARCHAR   ? "VARCHAR"
-                        : sqlType == SQL_INTEGER ? "INTEGER"
-                                                 : "SMALLINT";
-    result.columns.push_back(c);
+    result.columns.push_back(catalogColumn(name, sqlType, nullable));
   };
   column("TYPE_NAME", SQL_VARCHAR, false);
   column("DATA_TYPE", SQL_SMALLINT, false);
@@ -3776,19 +3782,6 @@ bool matchesPattern(const std::string& name, std::size_t at, const std::string& 
 // A null pattern matches every name.
 bool matches(const std::string& name, const std::optional<std::string>& pattern) {
   return !pattern || matchesPattern(name, 0, *pattern, 0);
-}
-
-ResultColumn catalogColumn(const char* name, SQLSMALLINT sqlType, bool nullable) {
-  ResultColumn c;
-  c.column.name = name;
-  c.column.sqlType = sqlType;
-  c.column.kind = sqlType == SQL_VARCHAR ? Kind::text : Kind::integer;
-  c.column.size = sqlType == SQL_VARCHAR ? 128 : sqlType == SQL_INTEGER ? 10 : 5;
-  c.column.notNull = !nullable;
-  c.column.typeName = sqlType == SQL_VARCHAR   ? "VARCHAR"
-                      : sqlType == SQL_INTEGER ? "INTEGER"
-                                               : "SMALLINT";
-  return c;
 }
 
 Value textValue(const std::string& text) { return Value::ofText(text); }

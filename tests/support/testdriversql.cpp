@@ -194,6 +194,33 @@ bool tokenize(const std::string& sql, std::vector<Token>& tokens, Failure& failu
   return true;
 }
 
+// The column types that need no more than their name: the names a statement may use (the first
+// is the one a column is described by), how a value is held, the SQL type and the column size
+// (with sized, the size a length in parentheses replaces).
+struct NamedType {
+  const char* name;
+  const char* alias;
+  Kind kind;
+  SQLSMALLINT sqlType;
+  SQLULEN size;
+  bool sized;
+  SQLSMALLINT digits;
+};
+
+constexpr NamedType namedTypes[] = {
+    {"INTEGER", "INT", Kind::integer, SQL_INTEGER, 10, false, 0},
+    {"SMALLINT", nullptr, Kind::integer, SQL_SMALLINT, 5, false, 0},
+    {"BIGINT", nullptr, Kind::integer, SQL_BIGINT, 19, false, 0},
+    {"DOUBLE", "FLOAT", Kind::real, SQL_DOUBLE, 15, false, 0},
+    {"REAL", nullptr, Kind::real, SQL_REAL, 7, false, 0},
+    {"CHAR", "CHARACTER", Kind::text, SQL_CHAR, 1, true, 0},
+    {"VARCHAR", nullptr, Kind::text, SQL_VARCHAR, 255, true, 0},
+    {"TIMESTAMP", "DATETIME", Kind::timestamp, SQL_TYPE_TIMESTAMP, 29, false, 9},
+    {"TEXT", nullptr, Kind::text, SQL_LONGVARCHAR, 0x7FFFFFFF, false, 0},
+    {"BLOB", nullptr, Kind::binary, SQL_LONGVARBINARY, 0x7FFFFFFF, false, 0},
+    {"VARBINARY", "BINARY", Kind::binary, SQL_VARBINARY, 255, true, 0},
+};
+
 class Parser {
  public:
   Parser(std::vector<Token> tokens, Failure& failure)
@@ -387,63 +414,22 @@ class Parser {
     const auto sized = [&](SQLULEN fallback) {
       return arguments.empty() || arguments[0] <= 0 ? fallback : static_cast<SQLULEN>(arguments[0]);
     };
-    if (typeName == "INTEGER" || typeName == "INT") {
-      column.kind = Kind::integer;
-      column.sqlType = SQL_INTEGER;
-      column.size = 10;
-      column.typeName = "INTEGER";
-    } else if (typeName == "SMALLINT") {
-      column.kind = Kind::integer;
-      column.sqlType = SQL_SMALLINT;
-      column.size = 5;
-    } else if (typeName == "BIGINT") {
-      column.kind = Kind::integer;
-      column.sqlType = SQL_BIGINT;
-      column.size = 19;
-    } else if (typeName == "DOUBLE" || typeName == "FLOAT") {
-      column.kind = Kind::real;
-      column.sqlType = SQL_DOUBLE;
-      column.size = 15;
-      column.typeName = "DOUBLE";
-    } else if (typeName == "REAL") {
-      column.kind = Kind::real;
-      column.sqlType = SQL_REAL;
-      column.size = 7;
-    } else if (typeName == "CHAR" || typeName == "CHARACTER") {
-      column.kind = Kind::text;
-      column.sqlType = SQL_CHAR;
-      column.size = sized(1);
-      column.typeName = "CHAR";
-    } else if (typeName == "VARCHAR") {
-      column.kind = Kind::text;
-      column.sqlType = SQL_VARCHAR;
-      column.size = sized(255);
-    } else if (typeName == "TIMESTAMP" || typeName == "DATETIME") {
-      column.kind = Kind::timestamp;
-      column.sqlType = SQL_TYPE_TIMESTAMP;
-      column.size = 29;
-      column.digits = 9;
-      column.typeName = "TIMESTAMP";
-    } else if (typeName == "DECIMAL" || typeName == "NUMERIC") {
+    for (const NamedType& named : namedTypes) {
+      if (typeName != named.name && (!named.alias || typeName != named.alias)) continue;
+      column.kind = named.kind;
+      column.sqlType = named.sqlType;
+      column.size = named.sized ? sized(named.size) : named.size;
+      column.digits = named.digits;
+      column.typeName = named.name;
+      return true;
+    }
+    if (typeName == "DECIMAL" || typeName == "NUMERIC") {
       // Held as a double: 15 digits at most, its precision and scale kept for describing it.
       column.kind = Kind::real;
       column.sqlType = typeName == "DECIMAL" ? SQL_DECIMAL : SQL_NUMERIC;
       column.size = std::min<SQLULEN>(sized(15), 15);
       column.digits =
           arguments.size() > 1 ? static_cast<SQLSMALLINT>(std::max<long long>(arguments[1], 0)) : 0;
-    } else if (typeName == "TEXT") {
-      column.kind = Kind::text;
-      column.sqlType = SQL_LONGVARCHAR;
-      column.size = 0x7FFFFFFF;
-    } else if (typeName == "BLOB") {
-      column.kind = Kind::binary;
-      column.sqlType = SQL_LONGVARBINARY;
-      column.size = 0x7FFFFFFF;
-    } else if (typeName == "VARBINARY" || typeName == "BINARY") {
-      column.kind = Kind::binary;
-      column.sqlType = SQL_VARBINARY;
-      column.size = sized(255);
-      column.typeName = "VARBINARY";
     } else if (typeName == "INTERVAL") {
       // Held as the interval literal's characters: DAY, DAY TO SECOND, YEAR TO MONTH.
       column.kind = Kind::text;
