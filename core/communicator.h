@@ -81,8 +81,6 @@ struct TOperationOutcome {
   // A failed connect: why (one of the log's causes, core/messages.h), its first record said
   // after it where the driver gave one; null otherwise.
   const char* cause = nullptr;
-
-  bool succeeded() const noexcept { return result == OperationResult::succeeded; }
 };
 
 // The outcome's line in the duration log in the program's own words: "name: h:nn:ss:zzz", the
