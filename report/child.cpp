@@ -193,6 +193,65 @@ int timingChild(const std::string& connectionString, int rounds) {
   return 0;
 }
 
+// A column of a catalog row as text, read into room past the length given: a driver that
+// writes past it harms nothing here.
+std::string catalogText(SQLHSTMT statement, SQLUSMALLINT column) {
+  std::vector<SQLCHAR> value(1024 + 256, 0);
+  SQLLEN length = 0;
+  if (!SQL_SUCCEEDED(SQLGetData(statement, column, SQL_C_CHAR, value.data(), 1024, &length)) ||
+      length == SQL_NULL_DATA)
+    return {};
+  value[1023] = 0;
+  return reinterpret_cast<const char*>(value.data());
+}
+
+// Drops what checks whose child crashed or hung left behind: the tables and views whose names
+// start with the checks' prefix, kalvar_c_, where the connection puts unqualified names. Silent:
+// what cannot be listed or dropped stays, to be dropped by the check that creates it next.
+int cleanupChild(const std::string& connectionString) {
+  Connection connection;
+  if (!connection.connect(connectionString)) return 0;
+  std::string quote = "\"";
+  std::vector<SQLCHAR> answer(64 + 256, 0);
+  if (SQL_SUCCEEDED(SQLGetInfo(connection.connection(), SQL_IDENTIFIER_QUOTE_CHAR, answer.data(),
+                               64, nullptr))) {
+    answer[63] = 0;
+    quote = reinterpret_cast<const char*>(answer.data());
+  }
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.connection(), &statement)))
+    return 0;
+  // "_" matches any character in a pattern: the prefix is compared again on each name.
+  std::string pattern = "kalvar_c_%";
+  std::vector<std::pair<std::string, bool>> left;  // the name, and whether it is a view
+  if (SQL_SUCCEEDED(SQLTables(statement, nullptr, 0, nullptr, 0,
+                              reinterpret_cast<SQLCHAR*>(pattern.data()), SQL_NTS, nullptr, 0))) {
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+      const std::string name = catalogText(statement, 3);
+      const std::string type = catalogText(statement, 4);
+      if (!name.starts_with("kalvar_c_") && !name.starts_with("KALVAR_C_")) continue;
+      if (type == "TABLE" || type == "VIEW") left.emplace_back(name, type == "VIEW");
+    }
+  }
+  SQLFreeStmt(statement, SQL_CLOSE);
+  // Views first: a table a view reads may not be dropped before it.
+  std::stable_partition(left.begin(), left.end(), [](const auto& object) { return object.second; });
+  for (const auto& [name, view] : left) {
+    // Quoted, the quote doubled inside: some scratch names hold spaces and wildcards.
+    std::string quoted = name;
+    if (quote != " " && !quote.empty()) {
+      for (std::size_t at = 0; (at = quoted.find(quote, at)) != std::string::npos;
+           at += 2 * quote.size())
+        quoted.insert(at, quote);
+      quoted = quote + quoted + quote;
+    }
+    std::string sql = (view ? "DROP VIEW " : "DROP TABLE ") + quoted;
+    SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return 0;
+}
+
 std::optional<std::size_t> number(const std::string& text) {
   std::size_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -235,6 +294,8 @@ int childMain(const std::vector<std::string>& arguments,
       status = groupChild(connectionString, picked, *first,
                           static_cast<int>(std::min<std::size_t>(*limit, 86400)));
     }
+  } else if (arguments.size() == 1 && arguments[0] == "cleanup") {
+    status = cleanupChild(connectionString);
   } else if (arguments.size() == 2 && arguments[0] == "timing") {
     if (const auto rounds = number(arguments[1]); rounds && *rounds >= 1)
       status = timingChild(connectionString, static_cast<int>(*rounds));

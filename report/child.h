@@ -5,6 +5,8 @@
 //   --child environment          connect, record the environment, disconnect
 //   --child group NAME FIRST     connect, run the group's checks from the FIRST-th (from 0)
 //   --child timing ROUNDS        the timed steps of the window's operations
+//   --child cleanup              connect, drop the checks' scratch tables and views that a
+//                                check whose child crashed or hung left behind
 //
 // Messages, one JSON object a line, "m" naming it; every text in them has the passwords of the
 // connection strings masked (the parent masks nothing again):

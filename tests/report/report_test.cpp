@@ -394,6 +394,75 @@ TEST_P(ReportTest, ALockAnotherSessionHoldsIsAnErrorNotAFault) {
               StartsWith("could not judge the driver, a lock held by another session: "));
 }
 
+// The names of the tables and views starting "kalvar" in the test database, as the server
+// itself lists them.
+std::vector<std::string> kalvarObjects(RawConnection& raw, Backend backend) {
+  const char* query =
+      backend == Backend::SQLite ? "SELECT name FROM sqlite_master WHERE name LIKE 'kalvar%'"
+      : backend == Backend::MariaDB
+          ? "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() "
+            "AND table_name LIKE 'kalvar%'"
+          : "SELECT table_name FROM information_schema.tables WHERE table_schema = "
+            "current_schema() AND table_name LIKE 'kalvar%'";
+  std::vector<std::string> names;
+  for (const auto& row : raw.queryRows(query)) names.push_back(row.at(0));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(ReportTest, DropsWhatAChecksCrashedChildLeftButNothingElse) {
+  const std::string q = GetParam().backend == Backend::MariaDB ? "`" : "\"";
+  const std::vector<std::string> planted{"kalvar_c_left", "kalvar_c_left sp%",
+                                         "kalvar_c_left_view"};
+  // "_" is a wildcard in a catalog pattern: this one matches it and is not the checks'.
+  const std::vector<std::string> kept{"kalvarxcxkeep"};
+  const auto dropAll = [&] {
+    raw->execute("DROP VIEW kalvar_c_left_view");
+    for (const std::string& name : {planted[0], planted[1], kept[0]})
+      raw->execute("DROP TABLE " + q + name + q);
+  };
+  const auto plant = [&] {
+    for (const std::string& sql :
+         {std::string("CREATE TABLE kalvar_c_left (A INTEGER)"),
+          "CREATE TABLE " + q + "kalvar_c_left sp%" + q + " (A INTEGER)",
+          std::string("CREATE VIEW kalvar_c_left_view AS SELECT A FROM kalvar_c_left")})
+      ASSERT_TRUE(raw->execute(sql)) << sql << ": " << raw->lastError;
+  };
+  dropAll();
+  ASSERT_TRUE(raw->execute("CREATE TABLE kalvarxcxkeep (A INTEGER)")) << raw->lastError;
+  plant();
+  // The child that drops them, as the battery starts it after a crash.
+  {
+    const std::string input = scratchFolder() + "/cleanup-input";
+    std::ofstream(input) << connectionString << "\n";
+    std::vector<std::string> arguments{KALVAR_REPORT_PROGRAM, "--child", "cleanup"};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 3, "/dev/null", O_WRONLY, 0);
+    auto argv = argvOf(arguments);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(exitStatus(child), 0);
+  }
+  EXPECT_EQ(kalvarObjects(*raw, GetParam().backend), kept);
+  // The whole way: a check whose child the driver takes down cannot drop its table itself.
+  plant();
+  const ProgramRun run =
+      runReport({"--checks", "diagnostics.getDataPastLastColumn", connectionString});
+  ASSERT_TRUE(run.json.is_object()) << run.err;
+  const Json* check = checkOf(run.json.at("sources").at(0), "diagnostics.getDataPastLastColumn");
+  ASSERT_NE(check, nullptr);
+  const bool crashed =
+      check->at("evidence").get<std::string>().find("crashed") != std::string::npos;
+  std::vector<std::string> all = planted;
+  all.push_back(kept[0]);
+  // Without a crash the battery leaves what it did not make.
+  EXPECT_EQ(kalvarObjects(*raw, GetParam().backend), crashed ? kept : all) << check->dump(1);
+  dropAll();
+}
+
 KALVAR_INSTANTIATE_FOR_EVERY_DRIVER(ReportTest);
 
 std::string sqliteSource(const std::string& name) {
