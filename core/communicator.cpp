@@ -7,6 +7,16 @@
 
 namespace kalvar {
 
+namespace {
+constexpr double secondsPerDay = 86'400;
+
+// Seconds in a span of the monotonic clock, millisecond resolution as the log shows them.
+double millisecondSeconds(std::chrono::steady_clock::duration span) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()) /
+         1000;
+}
+}  // namespace
+
 std::optional<std::string> TOwnerWindow::completeConnectionString(const std::string&,
                                                                   const TRefusedConnect&) {
   return std::nullopt;
@@ -35,9 +45,27 @@ void TMemo::appendFact(const TDriverFact& fact) {
              (fact.known ? fact.value : std::string(msgInfoFailed)));
 }
 
-void TMemo::appendOperationLine(const std::string& line, const std::shared_ptr<const CallTrace>&) {
-  appendLine(line);
+std::string recordLine(const DiagnosticRecord& record) {
+  std::string message = record.message;
+  for (char& c : message)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  return "[" + record.state + "] " + message + " (native " + std::to_string(record.nativeError) +
+         ")";
 }
+
+std::string outcomeLine(const TOperationOutcome& outcome) {
+  std::string line = std::string(outcome.operation) + ": " +
+                     formatDuration(outcome.seconds / secondsPerDay) + outcome.mark;
+  if (outcome.cause) {
+    line += logCauseSeparator;
+    line += outcome.cause;
+    if (!outcome.records.empty()) line += ": " + recordLine(outcome.records.front());
+  }
+  return line;
+}
+
+void TMemo::appendOutcome(const TOperationOutcome& outcome) { appendLine(outcomeLine(outcome)); }
 
 TCommunicator::TCommunicator(TOwnerWindow& ownerWindow, TMemo& durationLog)
     : ownerWindow_(ownerWindow), durationLog_(durationLog) {}
@@ -67,6 +95,8 @@ void TCommunicator::releasePreparedTableOrRaise() {
 
 bool TCommunicator::perform(const OperationCall&, OperationBody course) { return course(); }
 
+std::vector<DiagnosticRecord> TCommunicator::takeOperationRecords(bool) { return {}; }
+
 bool TCommunicator::measured(OperationBody work) {
   startMeasure();
   bool succeeded = false;
@@ -80,7 +110,7 @@ bool TCommunicator::measured(OperationBody work) {
 
 bool TCommunicator::timedOperation(const char* operation, OperationBody work) {
   return perform({operation}, [&] {
-    operationName_ = operation;
+    beginOutcome(operation);
     requireConnected();
     return measured(work);
   });
@@ -90,17 +120,19 @@ bool TCommunicator::timedAfterRelease(const char* operation, OperationBody work)
   return perform({operation}, [&] {
     requireConnected();
     releasePreparedTableOrRaise();
-    operationName_ = operation;
+    beginOutcome(operation);
     return measured(work);
   });
 }
 
 bool TCommunicator::ask(const char* question, bool (TCommunicator::*answer)()) {
   return perform({question}, [&] {
-    operationName_ = question;
+    beginOutcome(question);
     requireConnected();
     answerKnown_ = true;
-    return (this->*answer)();
+    const bool answered = (this->*answer)();
+    endOutcome(answerKnown_ ? OperationResult::succeeded : OperationResult::unknown);
+    return answered;
   });
 }
 
@@ -108,14 +140,23 @@ bool TCommunicator::connect() {
   return perform({opConnect}, [this] {
     // Connecting again ends the session held: its handles would be replaced under it.
     if (connected_) disconnect();
-    operationName_ = opConnect;
+    beginOutcome(opConnect);
     connected_ = false;
     startMeasure();
+    bool connected = false;
     {
       const CallTraceScope recording(calls_.get());
-      // A connect that fails has logged why, each attempt of it.
-      if (!doConnect()) return false;
+      connected = doConnect();
     }
+    // A connect that fails has logged why, each attempt of it; it ends as the last one.
+    if (!connected) {
+      endOutcome(OperationResult::failed, logFailedMark);
+      return false;
+    }
+    // Connected after all: the attempts refused on the way are their own lines, not its.
+    lastOutcome_.cause = nullptr;
+    lastOutcome_.records.clear();
+    recordsShown_ = 0;
     connected_ = true;
     stopMeasure(true);
     return true;
@@ -127,7 +168,7 @@ void TCommunicator::disconnect() {
     requireConnected();
     // Goes on when the release fails: the session ends in any case.
     releasePreparedTable();
-    operationName_ = opDisconnect;
+    beginOutcome(opDisconnect);
     startMeasure();
     bool ended = false;
     {
@@ -173,7 +214,7 @@ bool TCommunicator::dataExist() { return ask(opDataExist, &TCommunicator::doData
 bool TCommunicator::prepareTableForBrowsing(std::uint8_t table, int& columnCount, int& rowCount) {
   return perform({opPrepareTableForBrowsing, table}, [&] {
     releasePreparedTableOrRaise();
-    operationName_ = opPrepareTableForBrowsing;
+    beginOutcome(opPrepareTableForBrowsing, table);
     requireConnected();
     columnCount = 0;
     rowCount = 0;
@@ -208,10 +249,12 @@ std::vector<std::vector<std::string>> TCommunicator::fetchRowsData(int row) {
 
 bool TCommunicator::unprepareTableForBrowsing(std::uint8_t table) {
   return perform({opUnprepareTableForBrowsing, table}, [&] {
-    operationName_ = opUnprepareTableForBrowsing;
+    beginOutcome(opUnprepareTableForBrowsing, table);
     requireConnected();
     preparedTable_ = noTable;
-    return doUnprepareTableForBrowsing(table);
+    const bool released = doUnprepareTableForBrowsing(table);
+    endOutcome(released ? OperationResult::succeeded : OperationResult::failed);
+    return released;
   });
 }
 
@@ -221,7 +264,7 @@ bool TCommunicator::getInfo(TMemo& memo) {
 
 bool TCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
   return perform({opRecordLockTest}, [&] {
-    operationName_ = opRecordLockTest;
+    beginOutcome(opRecordLockTest);
     requireConnected();
     // Refused before any call: an unknown type has no statements to run.
     if (testType > 1) throw ECommunicator(msgUnknownLockTestType);
@@ -233,17 +276,19 @@ bool TCommunicator::recordLockTest(std::uint8_t testType, TMemo& progress) {
       const CallTraceScope recording(calls_.get());
       completed = doRecordLockTest(testType, progress);
     }
-    stopMeasure(conflictLogMark(lockTestVerdict_, completed));
+    stopMeasure(completed, conflictLogMark(lockTestVerdict_, completed));
     return completed;
   });
 }
 
 bool TCommunicator::countRows(std::array<long long, noTable>& rows) {
   return perform({opCountRows}, [&] {
-    operationName_ = opCountRows;
+    beginOutcome(opCountRows);
     requireConnected();
     rows.fill(-1);
-    return doCountRows(rows);
+    const bool counted = doCountRows(rows);
+    endOutcome(counted ? OperationResult::succeeded : OperationResult::unknown);
+    return counted;
   });
 }
 
@@ -253,41 +298,70 @@ void TCommunicator::reportErrors() {
   perform({opReportErrors}, [this] {
     operationName_ = opReportErrors;
     requireConnected();
-    doReportErrors();
+    while (recordsShown_ < lastOutcome_.records.size())
+      ownerWindow_.showDiagnostic(lastOutcome_.records[recordsShown_++]);
     return true;
   });
 }
 
+void TCommunicator::showAtOnce(const std::vector<DiagnosticRecord>& records) {
+  for (const DiagnosticRecord& record : records) {
+    ownerWindow_.showDiagnostic(record);
+    if (!inOperation_) continue;
+    lastOutcome_.records.push_back(record);
+    recordsShown_ = lastOutcome_.records.size();
+  }
+}
+
+void TCommunicator::beginOutcome(const char* operation, std::uint8_t table) {
+  operationName_ = operation;
+  lastOutcome_ = TOperationOutcome{};
+  lastOutcome_.operation = operation;
+  lastOutcome_.table = table;
+  // One that raises ends here.
+  lastOutcome_.result = OperationResult::failed;
+  recordsShown_ = 0;
+  inOperation_ = true;
+}
+
+void TCommunicator::endOutcome(OperationResult result, const char* mark) {
+  inOperation_ = false;
+  lastOutcome_.result = result;
+  lastOutcome_.mark = mark;
+  for (DiagnosticRecord& record : takeOperationRecords(result == OperationResult::succeeded))
+    lastOutcome_.records.push_back(std::move(record));
+}
+
 void TCommunicator::startMeasure() {
   calls_ = std::make_shared<CallTrace>();
+  lastOutcome_.calls = calls_;
   lastDuration_ = 0;
   startTime_ = clock_->monotonicNow();
 }
 
-void TCommunicator::stopMeasure(bool succeeded) { stopMeasure(succeeded ? "" : logFailedMark); }
-
-void TCommunicator::stopMeasure(const char* mark) {
-  lastDuration_ = durationInDays(clock_->monotonicNow() - startTime_);
-  durationLog_.appendOperationLine(
-      std::string(operationName_) + ": " + formatDuration(lastDuration_) + mark, calls_);
+void TCommunicator::stopMeasure(bool succeeded) {
+  stopMeasure(succeeded, succeeded ? "" : logFailedMark);
 }
 
-void TCommunicator::logConnectFailure(const char* cause,
-                                      const std::optional<DiagnosticRecord>& record) {
-  std::string line = std::string(opConnect) + ": " +
-                     formatDuration(durationInDays(clock_->monotonicNow() - startTime_)) +
-                     logFailedMark + logCauseSeparator + cause;
-  if (record) {
-    std::string message = record->message;
-    // One line: psqlODBC's messages run over several.
-    for (char& c : message)
-      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-    while (!message.empty() && message.back() == ' ') message.pop_back();
-    line += ": [" + record->state + "] " + message + " (native " +
-            std::to_string(record->nativeError) + ")";
-  }
+void TCommunicator::stopMeasure(bool succeeded, const char* mark) {
+  const auto span = clock_->monotonicNow() - startTime_;
+  lastDuration_ = durationInDays(span);
+  lastOutcome_.seconds = millisecondSeconds(span);
+  lastOutcome_.timed = true;
+  endOutcome(succeeded ? OperationResult::succeeded : OperationResult::failed, mark);
+  durationLog_.appendOutcome(lastOutcome_);
+}
+
+void TCommunicator::logConnectFailure(const char* cause, std::vector<DiagnosticRecord> records) {
+  lastOutcome_.timed = true;
+  lastOutcome_.seconds = millisecondSeconds(clock_->monotonicNow() - startTime_);
+  lastOutcome_.result = OperationResult::failed;
+  lastOutcome_.mark = logFailedMark;
+  lastOutcome_.cause = cause;
+  lastOutcome_.records = std::move(records);
+  recordsShown_ = 0;
   // With the connect's calls, which go on growing as it tries again: what the driver was asked.
-  durationLog_.appendOperationLine(line, calls_);
+  durationLog_.appendOutcome(lastOutcome_);
 }
 
 TCommunicator::MeasurePause::MeasurePause(TCommunicator& communicator)

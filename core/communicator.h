@@ -37,15 +37,64 @@ struct TDriverFact {
   bool known = true;
 };
 
+// The kind of handle a diagnostic record was read from.
+enum class HandleKind { environment, connection, statement };
+
+// One diagnostic record as the driver gave it.
+struct DiagnosticRecord {
+  std::string state;  // the SQLSTATE
+  long long nativeError = 0;
+  std::string message;
+  HandleKind handle = HandleKind::statement;
+
+  bool operator==(const DiagnosticRecord&) const = default;
+};
+
+// The record as one line of a log: "[SQLSTATE] message (native N)", the message's line breaks
+// and tabs made spaces (psqlODBC's messages run over several lines).
+std::string recordLine(const DiagnosticRecord& record);
+
+// How an operation ended. A question's false is succeeded when the data source answered it;
+// unknown when it did not (the false then means "not known").
+enum class OperationResult { succeeded, failed, unknown };
+
+// What one operation of a communicator came to, as data: the window, the battery and the
+// report read it, and each words it in its own language.
+struct TOperationOutcome {
+  const char* operation = "";    // one of the operation names (core/messages.h)
+  std::uint8_t table = noTable;  // the table it names, noTable for none
+  // Whether the duration log times it; seconds is its time on the monotonic clock, millisecond
+  // resolution (the time a dialog of it was open left out), 0 when not timed.
+  bool timed = false;
+  double seconds = 0;
+  OperationResult result = OperationResult::succeeded;
+  // The mark after its duration in the log: empty, logFailedMark or logUnsupportedMark (a
+  // conflict test's fault is marked failed though the run completed).
+  const char* mark = "";
+  // The driver's records: those shown while it ran, then those its caller is to be shown
+  // (reportErrors), each distinct once, in order. A question's "no" may come with the records
+  // that say so (the driver's "no such table").
+  std::vector<DiagnosticRecord> records;
+  // The ODBC calls it made, which may still grow (a prepared table's block fetches join its
+  // prepare's); null for an operation that records none.
+  std::shared_ptr<const CallTrace> calls;
+  // A failed connect: why (one of the log's causes, core/messages.h), its first record said
+  // after it where the driver gave one; null otherwise.
+  const char* cause = nullptr;
+};
+
+// The outcome's line in the duration log in the program's own words: "name: h:nn:ss:zzz", the
+// mark, and a failed connect's cause with its first record.
+std::string outcomeLine(const TOperationOutcome& outcome);
+
 class TMemo {
  public:
   virtual ~TMemo() = default;
   virtual void clearLines() = 0;
   virtual void appendLine(const std::string& line) = 0;
-  // An operation's line in the duration log with the ODBC calls it made, which may still grow
-  // (a prepared table's block fetches join its prepare's); by default the line alone.
-  virtual void appendOperationLine(const std::string& line,
-                                   const std::shared_ptr<const CallTrace>& calls);
+  // A timed operation's outcome in the duration log, told as it ends (a failed connect's at each
+  // attempt that failed); by default its line (outcomeLine).
+  virtual void appendOutcome(const TOperationOutcome& outcome);
   // A line of the conflict test, told as data (core/locktest.h); by default worded in the
   // program's own language (defined in core/locktest.cpp).
   virtual void appendLockTestLine(const LockTestEvent& event);
@@ -62,19 +111,6 @@ struct TConnectionKeyword {
   bool required = false;
 
   bool operator==(const TConnectionKeyword&) const = default;
-};
-
-// The kind of handle a diagnostic record was read from.
-enum class HandleKind { environment, connection, statement };
-
-// One diagnostic record as the driver gave it.
-struct DiagnosticRecord {
-  std::string state;  // the SQLSTATE
-  long long nativeError = 0;
-  std::string message;
-  HandleKind handle = HandleKind::statement;
-
-  bool operator==(const DiagnosticRecord&) const = default;
 };
 
 // What a refused connect comes down to, as the driver's records tell it.
@@ -168,11 +204,13 @@ class TCommunicator {
   virtual ~TCommunicator();
 
   // The operations. Each names itself (operationName()), checks the connection, times itself
-  // into the duration log where it is timed and leaves the driver's work to its protected
-  // virtual below (doConnect for connect). Timed: connect (logged only when it succeeds),
-  // disconnect, createTables, dropTables, generateData, clearData, prepareTableForBrowsing,
-  // getInfo, recordLockTest; the questions, unprepareTableForBrowsing and reportErrors are not.
-  // A connect logs each way it failed (logConnectFailure).
+  // into the duration log where it is timed, leaves the driver's work to its protected virtual
+  // below (doConnect for connect) and ends with its outcome (lastOutcome()). Timed: connect
+  // (logged only when it succeeds), disconnect, createTables, dropTables, generateData,
+  // clearData, prepareTableForBrowsing, getInfo, recordLockTest; the questions and
+  // unprepareTableForBrowsing are not. A connect logs each way it failed (logConnectFailure).
+  // The grid's getCellData and getRowsData are no operations: they leave the last outcome as
+  // it is. Each returns its result as a bool: succeeded, or for a question its answer.
   bool connect();
   void disconnect();
   bool canCreateTables();
@@ -196,19 +234,19 @@ class TCommunicator {
   bool unprepareTableForBrowsing(std::uint8_t table);
   bool getInfo(TMemo& memo);
   // A question, not timed: the rows of each test table in schema order, -1 for one that could
-  // not be counted. False when any could not; reportErrors shows why.
+  // not be counted. False when any could not (its outcome unknown, its records say why).
   bool countRows(std::array<long long, noTable>& rows);
   // testType 0 or 1; any other is refused before any call, and nothing is logged.
   bool recordLockTest(std::uint8_t testType, TMemo& progress);
+  // Shows the last outcome's records that have not been shown, one "ODBC Error" box each: a
+  // record is shown once, by the operation itself or by the first reportErrors after it.
   void reportErrors();
+
+  // What the last operation came to; before the first, an empty success.
+  const TOperationOutcome& lastOutcome() const noexcept { return lastOutcome_; }
 
   // Where durations are read from; the system's clocks unless a test puts its own (not owned).
   void setClock(const TClock& clock) noexcept { clock_ = &clock; }
-
-  // Whether the last of the questions (tablesExist, dataExist, isReadOnly, canCreateTables,
-  // canDropTables) was answered. False when the data source failed to answer: the question's
-  // false then means "not known", and reportErrors shows why.
-  bool lastAnswerKnown() const noexcept { return answerKnown_; }
 
   // The verdict on the last recordLockTest where its run got as far as the positioned updates;
   // nullopt otherwise. Its duration line is marked by it: a fault as a failure.
@@ -242,7 +280,7 @@ class TCommunicator {
   // timed, its clock started; true when it succeeded. The timed ones' result marks the log line.
   // A connect's work leaves the session connected when it returns true; a disconnect's ends the
   // session whatever it returns, false meaning the driver refused part of it. The questions set
-  // answerKnown_ false when the data source did not answer.
+  // answerKnown_ false when the data source did not answer: their outcome is then unknown.
   virtual bool doConnect() = 0;
   virtual bool doDisconnect() = 0;
   virtual bool doCanCreateTables() = 0;
@@ -263,7 +301,10 @@ class TCommunicator {
   virtual bool doCountRows(std::array<long long, noTable>& rows);
   // The progress memo is empty already.
   virtual bool doRecordLockTest(std::uint8_t testType, TMemo& progress) = 0;
-  virtual void doReportErrors() = 0;
+  // The records an operation's caller is to be shown, handed over once as the operation ends:
+  // succeeded false when it did not succeed. Nothing is to be read from the driver on success;
+  // records the work kept may be handed over then too. None without a driver.
+  virtual std::vector<DiagnosticRecord> takeOperationRecords(bool succeeded);
 
   // An operation's course, borrowed for the length of one call: nothing is allocated.
   class OperationBody {
@@ -310,10 +351,15 @@ class TCommunicator {
     std::chrono::steady_clock::time_point pausedAt_;
   };
 
-  // A connect's attempt, or the connect itself, ended without a session: its line in the duration
-  // log with the connect's time so far (the dialogs' left out), the failure mark, the cause (one
-  // of the log's causes, core/messages.h) and, where the driver gave one, its record.
-  void logConnectFailure(const char* cause, const std::optional<DiagnosticRecord>& record = {});
+  // A connect's attempt, or the connect itself, ended without a session: its outcome in the
+  // duration log with the connect's time so far (the dialogs' left out), the failure mark, the
+  // cause (one of the log's causes, core/messages.h) and the driver's records, the first said
+  // after the cause. A connect that fails ends with its last such outcome.
+  void logConnectFailure(const char* cause, std::vector<DiagnosticRecord> records = {});
+
+  // Shows records at once, while the operation runs (a refused disconnect, a step of the
+  // conflict test): its outcome keeps them, shown. Outside an operation they are only shown.
+  void showAtOnce(const std::vector<DiagnosticRecord>& records);
 
   // Raises ECommunicator with msgNotConnected when not connected. Inline: every grid cell asks.
   void requireConnected() const {
@@ -336,12 +382,16 @@ class TCommunicator {
   std::optional<ConflictVerdict> lockTestVerdict_;
 
  private:
-  // Around the driver's work of a timed operation. stopMeasure appends the operation's line to
-  // the duration log, marked when the operation failed.
+  // The outcome of the operation that starts, and its end: its records taken, and for a timed
+  // one its time and the duration log told.
+  void beginOutcome(const char* operation, std::uint8_t table = noTable);
+  void endOutcome(OperationResult result, const char* mark = "");
+  // Around the driver's work of a timed operation. stopMeasure ends its outcome, marked failed
+  // when it failed.
   void startMeasure();
   void stopMeasure(bool succeeded);
   // mark: what follows the duration, empty for none.
-  void stopMeasure(const char* mark);
+  void stopMeasure(bool succeeded, const char* mark);
   bool measured(OperationBody work);
   // A question: named and checked, not timed.
   bool ask(const char* question, bool (TCommunicator::*answer)());
@@ -353,6 +403,11 @@ class TCommunicator {
   void releasePreparedTableOrRaise();
 
   std::shared_ptr<CallTrace> calls_;
+  // The outcome being made while an operation runs, then the last one.
+  TOperationOutcome lastOutcome_;
+  bool inOperation_ = false;
+  // Of lastOutcome_'s records, how many have been shown.
+  std::size_t recordsShown_ = 0;
   double lastDuration_ = 0;
   // Always one of the constant operation names: keeps the per-cell path free of allocation.
   const char* operationName_ = "";

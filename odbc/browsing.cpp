@@ -143,7 +143,7 @@ bool TODBCCommunicator::doPrepareTableForBrowsing(std::uint8_t table, int& colum
   }
 
   const SQLRETURN rc = execDirect(statement, "SELECT * FROM " + name);
-  // Its records are browseStmt's, where the caller's reportErrors would not look: kept.
+  // Its records are browseStmt's, where the outcome would not look: kept.
   const bool selected = succeeded(rc);
   if (!selected) keepQueryFailure(statement);
   rowsetStale_ = true;

@@ -180,6 +180,7 @@ bool TODBCCommunicator::listDataSources(std::vector<std::string>& drivers,
 }
 
 bool TODBCCommunicator::doConnect() {
+  keptDiagnostics_.clear();
   // A string that names only the driver is completed before the first attempt, as a driver's
   // prompt would under SQL_DRIVER_COMPLETE: SQLite3 ODBC would name a new database file after it.
   // An installed driver whose library cannot be loaded is not asked to complete first: the
@@ -259,7 +260,7 @@ bool TODBCCommunicator::doConnect() {
                             std::move(records), keywordsOfDriverIn(attempt)};
     logConnectFailure(
         refusal.cause == TRefusalCause::noAnswer ? logConnectTimedOut : logConnectRefused,
-        connectRefusal_);
+        refusal.records);
     if (libraryMissing) return false;
     std::optional<std::string> next;
     {
@@ -275,7 +276,7 @@ bool TODBCCommunicator::doConnect() {
 
   if (!succeeded(hstmt_.allocate(hdbc_.get()))) {
     // Connected, but with no statement to work on: the session is ended again.
-    logConnectFailure(logConnectNoHandle, firstDiagnosticRecord(SQL_HANDLE_DBC, hdbc_.get()));
+    logConnectFailure(logConnectNoHandle, diagnosticRecords(SQL_HANDLE_DBC, hdbc_.get()));
     SQLDisconnect(hdbc_.get());
     hdbc_.reset();
     henv_.reset();
@@ -325,9 +326,9 @@ std::vector<DiagnosticRecord> TODBCCommunicator::readConnectionDiagnostics() {
 
 bool TODBCCommunicator::doDisconnect() {
   bool refused = false;
+  keptDiagnostics_.clear();
   const auto report = [this](const OdbcHandle& handle) {
-    for (const DiagnosticRecord& record : diagnosticRecords(handle.type(), handle.get()))
-      ownerWindow_.showDiagnostic(record);
+    showAtOnce(diagnosticRecords(handle.type(), handle.get()));
   };
   if (!succeeded(hstmt_.reset())) {
     report(hstmt_);
@@ -400,7 +401,7 @@ bool TODBCCommunicator::doGetInfo(TMemo& memo) {
     const bool read = succeeded(
         traced("SQLGetInfo", SQL_HANDLE_DBC, hdbc_.get(),
                SQLGetInfo(hdbc_.get(), item.type, value, infoCapacity, &length), item.typeName));
-    // A fact the driver could not give says so, and its records go to the next reportErrors.
+    // A fact the driver could not give says so, and its records go to the outcome.
     if (!read) keepConnectionDiagnostics();
     memo.appendFact({item.label, item.typeName,
                      read ? textFromBuffer(value, sizeof value) : std::string(), read});
@@ -409,24 +410,26 @@ bool TODBCCommunicator::doGetInfo(TMemo& memo) {
   return allRead;
 }
 
-void TODBCCommunicator::doReportErrors() {
-  // Read in any case: SQLError hands each record over once, so a later report does not show
-  // them again.
-  std::vector<DiagnosticRecord> pending = takeStatementDiagnostics(hstmt_.get());
+std::vector<DiagnosticRecord> TODBCCommunicator::takeOperationRecords(bool succeeded) {
   // An operation keeps the records of each call of it that failed, the last one's included, as
-  // later calls replace them on the shared statement. Without any kept, the pending records say
-  // why (an untimed probe such as tablesExist keeps nothing).
+  // later calls replace them on the shared statement; a question's "no table" keeps the
+  // driver's word for it. On failure without any kept, the pending records say why. Nothing is
+  // read on success: a fill of 100000 rows would pay for it.
+  std::vector<DiagnosticRecord> kept = std::move(keptDiagnostics_);
+  keptDiagnostics_.clear();
+  if (!succeeded && hstmt_) {
+    // Read in any case: SQLError hands each record over once, so a later operation does not
+    // show them again.
+    std::vector<DiagnosticRecord> pending = takeStatementDiagnostics(hstmt_.get());
+    if (kept.empty()) kept = std::move(pending);
+  }
   // Each distinct record once: an operation failing the same way on each table keeps it four
   // times.
-  for (const DiagnosticRecord& record :
-       distinctRecords(keptDiagnostics_.empty() ? std::move(pending) : keptDiagnostics_))
-    ownerWindow_.showDiagnostic(record);
-  keptDiagnostics_.clear();
+  return distinctRecords(std::move(kept));
 }
 
 void TODBCCommunicator::reportStatementErrors(SQLHSTMT statement) {
-  for (const DiagnosticRecord& record : distinctRecords(takeStatementDiagnostics(statement)))
-    ownerWindow_.showDiagnostic(record);
+  showAtOnce(distinctRecords(takeStatementDiagnostics(statement)));
 }
 
 void TODBCCommunicator::keepConnectionDiagnostics() {
@@ -435,9 +438,7 @@ void TODBCCommunicator::keepConnectionDiagnostics() {
 }
 
 void TODBCCommunicator::reportConnectionErrors() {
-  for (const DiagnosticRecord& record :
-       distinctRecords(diagnosticRecords(SQL_HANDLE_DBC, hdbc_.get())))
-    ownerWindow_.showDiagnostic(record);
+  showAtOnce(distinctRecords(diagnosticRecords(SQL_HANDLE_DBC, hdbc_.get())));
 }
 
 void TODBCCommunicator::keepStatementDiagnostics(SQLHSTMT statement) {

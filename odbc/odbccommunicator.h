@@ -53,7 +53,7 @@ class TODBCCommunicator : public TCommunicator {
   // The sample rows of generateData, paramsetSize rows per SQLExecute through column-wise
   // parameter arrays, one commit per table. A driver that refuses the array size gets one row
   // per execution instead, and parameterArraysRefusal says why. Timed, named
-  // opGenerateDataInArrays; the failures are kept for reportErrors as generateData keeps them.
+  // opGenerateDataInArrays; the failures go to its outcome as generateData's do.
   // Defined in arrayfill.cpp.
   bool generateDataInArrays(std::uint32_t paramsetSize);
   // What refused the last generateDataInArrays' array size; empty when the driver took it.
@@ -73,7 +73,8 @@ class TODBCCommunicator : public TCommunicator {
   // installed driver the string names: no string can mend that, and no completion was asked.
   bool driverLibraryMissing() const noexcept override { return driverLibraryMissing_; }
 
-  // Shows every pending diagnostic record of statement, one "ODBC Error" box each.
+  // Shows every pending diagnostic record of statement, one "ODBC Error" box each; during an
+  // operation its outcome keeps them, shown.
   void reportStatementErrors(SQLHSTMT statement);
 
   // The rows generateData and generateDataInArrays write; the program's own unless a test needs
@@ -119,7 +120,7 @@ class TODBCCommunicator : public TCommunicator {
   bool doGetInfo(TMemo& memo) override;
   bool doCountRows(std::array<long long, noTable>& rows) override;
   bool doRecordLockTest(std::uint8_t testType, TMemo& progress) override;
-  void doReportErrors() override;
+  std::vector<DiagnosticRecord> takeOperationRecords(bool succeeded) override;
 
  private:
   // Fetches the block that starts at row unless the buffers hold row already.
@@ -137,11 +138,11 @@ class TODBCCommunicator : public TCommunicator {
   // refused connect said.
   std::vector<DiagnosticRecord> readConnectionDiagnostics();
 
-  // Copies the statement's diagnostic records for the next reportErrors: later calls of the
+  // Copies the statement's diagnostic records for the operation's outcome: later calls of the
   // operation would replace the records of the call that failed.
   void keepStatementDiagnostics(SQLHSTMT statement);
   // The connection handle's records (a refused commit, a failed statement allocation): kept for
-  // the next reportErrors, or shown at once.
+  // the operation's outcome, or shown at once.
   void keepConnectionDiagnostics();
   void reportConnectionErrors();
   // For the questions answered by SQLGetInfo: whether rc is success; otherwise the records are
@@ -149,7 +150,7 @@ class TODBCCommunicator : public TCommunicator {
   bool infoAnswered(SQLRETURN rc);
   // Runs sql on the shared statement, keeping its records when it fails.
   bool executeKeepingDiagnostics(const std::string& sql);
-  // After a query on statement failed: keeps its records for the next reportErrors; true when
+  // After a query on statement failed: keeps its records for the outcome; true when
   // the driver answered that the table does not exist.
   bool keepQueryFailure(SQLHSTMT statement);
 
@@ -160,7 +161,7 @@ class TODBCCommunicator : public TCommunicator {
   OdbcHandle hstmt_{SQL_HANDLE_STMT};
   std::string connectionString_;
   bool connectionStringChanged_ = false;
-  // For the next reportErrors; each operation on the shared statement starts it anew.
+  // For the operation's outcome, handed over as it ends (takeOperationRecords).
   std::vector<DiagnosticRecord> keptDiagnostics_;
   std::optional<DiagnosticRecord> connectRefusal_;
   bool driverLibraryMissing_ = false;

@@ -102,9 +102,19 @@ class Battery {
     return owner_.records.front();
   }
 
-  // Runs operation as one step: its time, and on false the driver's first record among the
-  // boxes it showed itself and those of the reportErrors the window calls after it.
-  bool timed(Step& step, const std::function<bool()>& operation, bool reportOnFailure = true) {
+  // The driver's first record of the step's operation: its outcome's, the boxes it showed
+  // itself and those the window's reportErrors would show after it. A step that is no operation
+  // of the communicator (the grid's reading) has the boxes it showed.
+  std::optional<Diagnostic> firstRecord(const Step& step) const {
+    const TOperationOutcome& outcome = communicator_.lastOutcome();
+    if (step.operation != outcome.operation) return firstCaptured();
+    if (outcome.records.empty()) return std::nullopt;
+    return outcome.records.front();
+  }
+
+  // Runs operation as one step: its time, and on false the driver's first record (firstRecord;
+  // with shownOnly, among the boxes it showed itself alone).
+  bool timed(Step& step, const std::function<bool()>& operation, bool shownOnly = false) {
     Announced announced(options_, step);
     owner_.clear();
     bool result = false;
@@ -122,13 +132,7 @@ class Battery {
       fail(step, std::nullopt, raised);
       return false;
     }
-    if (reportOnFailure && communicator_.isConnected()) {
-      try {
-        communicator_.reportErrors();
-      } catch (const std::exception&) {
-      }
-    }
-    const auto diagnostic = firstCaptured();
+    const auto diagnostic = shownOnly ? firstCaptured() : firstRecord(step);
     fail(step, diagnostic, diagnostic ? std::string() : "the driver left no diagnostic record");
     return false;
   }
@@ -140,7 +144,7 @@ class Battery {
     bool known = true;
     try {
       step.answer = probe();
-      known = communicator_.lastAnswerKnown();
+      known = communicator_.lastOutcome().result != OperationResult::unknown;
     } catch (const std::exception& e) {
       fail(step, std::nullopt, e.what());
     }
@@ -148,13 +152,7 @@ class Battery {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // A question the data source failed to answer is a failed step, not a "no".
     if (!known) {
-      if (communicator_.isConnected()) {
-        try {
-          communicator_.reportErrors();
-        } catch (const std::exception&) {
-        }
-      }
-      const auto diagnostic = firstCaptured();
+      const auto diagnostic = firstRecord(step);
       fail(step, diagnostic, diagnostic ? std::string() : "the driver left no diagnostic record");
       step.answer = false;
     }
@@ -169,7 +167,7 @@ class Battery {
   bool connect() {
     Step& connectStep = step("connect", opConnect);
     const bool connected = timed(
-        connectStep, [&] { return communicator_.connect(); }, false);
+        connectStep, [&] { return communicator_.connect(); }, true);
     if (!connected) {
       connectStep.diagnostic.reset();
       connectStep.note.clear();
@@ -292,7 +290,7 @@ class Battery {
     } else {
       CollectingMemo progress;
       run.completed = timed(
-          test, [&] { return communicator_.recordLockTest(testType, progress); }, false);
+          test, [&] { return communicator_.recordLockTest(testType, progress); }, true);
       run.progress = progress.lines;
       run.changedRows = communicator_.positionedUpdateRowCounts();
       // A refused positioned update goes to the memo only: its line is the reason.

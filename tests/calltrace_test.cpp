@@ -67,10 +67,10 @@ TEST(CallTrace, StopsAddingEntriesAtItsLimitAndCountsWhatItLeftOut) {
 // A memo that keeps each operation line's calls.
 class TracingMemo : public TestMemo {
  public:
-  void appendOperationLine(const std::string& line,
-                           const std::shared_ptr<const CallTrace>& calls) override {
+  void appendOutcome(const TOperationOutcome& outcome) override {
+    const std::string line = outcomeLine(outcome);
     appendLine(line);
-    traces.emplace_back(line, calls);
+    traces.emplace_back(line, outcome.calls);
   }
   // The calls of the last line of operation.
   std::vector<CallRecord> callsOf(const char* operation) const {

@@ -339,7 +339,6 @@ class ScriptedCommunicator : public TCommunicator {
   }
   bool doGetInfo(TMemo&) override { return work(); }
   bool doRecordLockTest(std::uint8_t, TMemo&) override { return work(); }
-  void doReportErrors() override { work(); }
 
  private:
   bool work() {
@@ -536,6 +535,11 @@ TEST_F(BaseCommunicator, EveryOperationNamesItselfAndLogsWhenTimed) {
         EXPECT_EQ(answer, succeeds);
       }
       EXPECT_STREQ(communicator.operationName(), c.name);
+      // Its outcome is the last one, timed as its line; reportErrors only shows the one before.
+      if (std::string_view(c.name) != opReportErrors) {
+        EXPECT_STREQ(communicator.lastOutcome().operation, c.name);
+        EXPECT_EQ(communicator.lastOutcome().timed, succeeds ? c.timed : c.failureTimed);
+      }
       if (succeeds ? c.timed : c.failureTimed) {
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0],

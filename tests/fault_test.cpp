@@ -177,7 +177,7 @@ TEST_P(Faults, ServerGoneBeforeTheConflictTest) {
     SCOPED_TRACE(name);
     owner.odbcErrors.clear();
     EXPECT_FALSE(((*communicator).*question)());
-    EXPECT_FALSE(communicator->lastAnswerKnown());
+    EXPECT_EQ(communicator->lastOutcome().result, OperationResult::unknown);
     communicator->reportErrors();
     ASSERT_FALSE(owner.odbcErrors.empty());
     for (const DiagnosticRecord& record : owner.odbcErrors)

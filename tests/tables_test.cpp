@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/calltrace.h"
 #include "core/dbconst.h"
 #include "core/messages.h"
 #include "core/text.h"
@@ -241,9 +242,9 @@ TEST_P(Tables, ProbesLookAtBranchesAlone) {
     const auto linesBefore = log.lines.size();
     // A missing branches is an answer: the driver's "no such table".
     EXPECT_EQ(communicator->tablesExist(), c.tablesExist);
-    EXPECT_TRUE(communicator->lastAnswerKnown());
+    EXPECT_NE(communicator->lastOutcome().result, OperationResult::unknown);
     EXPECT_EQ(communicator->dataExist(), c.dataExist);
-    EXPECT_TRUE(communicator->lastAnswerKnown());
+    EXPECT_NE(communicator->lastOutcome().result, OperationResult::unknown);
     // Asked twice: neither probe leaves a cursor open behind it.
     EXPECT_EQ(communicator->tablesExist(), c.tablesExist);
     EXPECT_EQ(communicator->dataExist(), c.dataExist);
@@ -300,10 +301,19 @@ TEST_P(Tables, UnreadableBranchesIsNoAnswerAndTheDriversReasonIsShownOnce) {
     EXPECT_THAT(owner.odbcErrors[0], Record(_, HasSubstr(reason)));
   };
   EXPECT_FALSE(communicator->tablesExist());
-  EXPECT_FALSE(communicator->lastAnswerKnown());
+  {
+    // The question's outcome: no answer, the driver's reason, not timed and no calls recorded.
+    const TOperationOutcome& asked = communicator->lastOutcome();
+    EXPECT_STREQ(asked.operation, opTablesExist);
+    EXPECT_EQ(asked.result, OperationResult::unknown);
+    EXPECT_FALSE(asked.timed);
+    EXPECT_FALSE(asked.calls);
+    ASSERT_EQ(asked.records.size(), 1u) << ::testing::PrintToString(asked.records);
+    EXPECT_THAT(asked.records[0], Record(_, HasSubstr(reason)));
+  }
   expectReasonOnce("tablesExist");
   EXPECT_FALSE(communicator->dataExist());
-  EXPECT_FALSE(communicator->lastAnswerKnown());
+  EXPECT_EQ(communicator->lastOutcome().result, OperationResult::unknown);
   expectReasonOnce("dataExist");
   int columns = 0, rows = 0;
   EXPECT_FALSE(communicator->prepareTableForBrowsing(0, columns, rows));
@@ -312,7 +322,7 @@ TEST_P(Tables, UnreadableBranchesIsNoAnswerAndTheDriversReasonIsShownOnce) {
   expectReasonOnce("prepareTableForBrowsing");
   // A question answered afterwards is known again.
   EXPECT_FALSE(communicator->isReadOnly());
-  EXPECT_TRUE(communicator->lastAnswerKnown());
+  EXPECT_NE(communicator->lastOutcome().result, OperationResult::unknown);
   communicator.reset();
   for (const std::string& sql : cleanUp) seed(sql);
 }
@@ -325,6 +335,42 @@ TEST_P(Tables, DistinctRecordsOfOneOperationAreEachShown) {
   ASSERT_EQ(owner.odbcErrors.size(), 4u) << ::testing::PrintToString(owner.odbcErrors);
   for (std::size_t i = 0; i < 4; ++i)
     EXPECT_THAT(owner.odbcErrors[i], Record(_, HasSubstr(tablesInRemovalOrder[i]))) << i;
+}
+
+// A failed operation's outcome is what the window is told: the operation failed, its records
+// (which reportErrors then shows, once), the calls it made and its line. A success after it
+// carries no record.
+TEST_P(Tables, AFailedOperationsOutcomeCarriesItsRecordsAndCalls) {
+  auto communicator = connected();
+  EXPECT_FALSE(communicator->clearData());
+  const TOperationOutcome& outcome = communicator->lastOutcome();
+  EXPECT_STREQ(outcome.operation, opClearData);
+  EXPECT_EQ(outcome.result, OperationResult::failed);
+  EXPECT_TRUE(outcome.timed);
+  EXPECT_STREQ(outcome.mark, logFailedMark);
+  EXPECT_EQ(log.lines.back(), outcomeLine(outcome));
+  ASSERT_EQ(outcome.records.size(), 4u) << ::testing::PrintToString(outcome.records);
+  ASSERT_TRUE(outcome.calls);
+  std::vector<std::string> deletes;
+  for (const CallRecord& call : outcome.calls->calls())
+    if (std::string_view(call.function) == "SQLExecDirect") {
+      deletes.push_back(call.arguments);
+      ASSERT_EQ(call.returnCodes.size(), 1u) << call.arguments;
+      EXPECT_EQ(call.returnCodes[0].first, SQL_ERROR) << call.arguments;
+    }
+  ASSERT_EQ(deletes.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_THAT(deletes[i], HasSubstr(tablesInRemovalOrder[i]));
+    EXPECT_THAT(outcome.records[i], Record(_, HasSubstr(tablesInRemovalOrder[i]))) << i;
+  }
+  communicator->reportErrors();
+  communicator->reportErrors();
+  EXPECT_EQ(owner.odbcErrors, outcome.records);
+
+  ASSERT_TRUE(communicator->createTables());
+  EXPECT_EQ(communicator->lastOutcome().result, OperationResult::succeeded);
+  EXPECT_TRUE(communicator->lastOutcome().records.empty());
+  EXPECT_TRUE(communicator->lastOutcome().calls);
 }
 
 // The driver refuses to switch automatic commit off: the fill would commit every row, so it

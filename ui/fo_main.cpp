@@ -229,7 +229,7 @@ void TFoMain::BtnStartCRClick() {
     Outcome ran;
     ran.data = c.dataExist();
     if (!ran.data) {
-      ran.known = c.lastAnswerKnown();
+      ran.known = c.lastOutcome().result != OperationResult::unknown;
       if (!ran.known) c.reportErrors();
       return ran;
     }

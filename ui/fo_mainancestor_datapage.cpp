@@ -152,7 +152,7 @@ TFoMainAncestor::DataButtons TFoMainAncestor::askDataButtons(TCommunicator& c) {
   // enabled on an answer not known: tables not known to exist are not known to be missing.
   const auto ask = [&](bool (TCommunicator::*question)(), bool& known) {
     const bool answer = (c.*question)();
-    known = c.lastAnswerKnown();
+    known = c.lastOutcome().result != OperationResult::unknown;
     if (!known) c.reportErrors();
     return answer;
   };

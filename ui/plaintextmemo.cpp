@@ -4,7 +4,9 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include "core/duration.h"
 #include "core/locktest.h"
+#include "core/messages.h"
 #include "ui/calllist.h"
 #include "ui/guibridge.h"
 #include "ui/translation.h"
@@ -18,6 +20,23 @@ constexpr const char* clockFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 void appendAt(QPlainTextEdit& edit, const QString& line, const QDateTime& at) {
   edit.appendPlainText(line);
   stampLine(edit, at);
+}
+
+// The line and the calls kept beside it (none for a line without), appended at once on the GUI
+// thread and posted from any other.
+void appendWithCalls(TGuiBridge& bridge, QPlainTextEdit& edit, const QString& line,
+                     std::shared_ptr<const CallTrace> calls = nullptr) {
+  // The time it was written, not the time it arrives.
+  const auto append = [edit = &edit, line, calls = std::move(calls),
+                       at = QDateTime::currentDateTime()] {
+    appendAt(*edit, line, at);
+    attachCalls(*edit, calls);
+  };
+  if (isGuiThread()) {
+    append();
+    return;
+  }
+  bridge.post(edit, append);
 }
 
 }  // namespace
@@ -35,26 +54,18 @@ void TPlainTextMemo::clearLines() {
 }
 
 void TPlainTextMemo::appendLine(const std::string& line) {
-  // The time it was written, not the time it arrives.
-  const QDateTime at = QDateTime::currentDateTime();
-  if (isGuiThread()) {
-    appendAt(edit_, translatedLine(line), at);
-    return;
-  }
-  bridge_.post(edit_, [edit = &edit_, line, at] { appendAt(*edit, translatedLine(line), at); });
+  // A known text is shown translated.
+  appendWithCalls(bridge_, edit_, translated(line.c_str()));
 }
 
-void TPlainTextMemo::appendOperationLine(const std::string& line,
-                                         const std::shared_ptr<const CallTrace>& calls) {
-  const auto append = [edit = &edit_, line, calls, at = QDateTime::currentDateTime()] {
-    appendAt(*edit, translatedLine(line), at);
-    attachCalls(*edit, calls);
-  };
-  if (isGuiThread()) {
-    append();
-    return;
-  }
-  bridge_.post(edit_, append);
+// Worded on the operation's thread: the outcome's texts are the program's constants, and its
+// record is copied into the line.
+void TPlainTextMemo::appendOutcome(const TOperationOutcome& outcome) {
+  appendWithCalls(bridge_, edit_, outcomeText(outcome), outcome.calls);
+}
+
+void TPlainTextMemo::appendFact(const TDriverFact& fact) {
+  appendWithCalls(bridge_, edit_, factText(fact));
 }
 
 void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {
@@ -70,6 +81,23 @@ void TPlainTextMemo::appendLockTestLine(const LockTestEvent& event) {
   // The conflict test stops at its next step once the program is ending.
   if (bridge_.ending()) throw EProgramEnding();
   bridge_.post(edit_, append);
+}
+
+QString outcomeText(const TOperationOutcome& outcome) {
+  QString line = translated(outcome.operation) + QStringLiteral(": ") +
+                 QString::fromStdString(formatDuration(outcome.seconds / 86'400)) +
+                 (*outcome.mark ? translated(outcome.mark) : QString());
+  if (outcome.cause) {
+    line += QString::fromUtf8(logCauseSeparator) + translated(outcome.cause);
+    if (!outcome.records.empty())
+      line += QStringLiteral(": ") + QString::fromStdString(recordLine(outcome.records.front()));
+  }
+  return line;
+}
+
+QString factText(const TDriverFact& fact) {
+  return translated(fact.label) + QStringLiteral(": ") +
+         (fact.known ? QString::fromStdString(fact.value) : translated(msgInfoFailed));
 }
 
 QString timedLines(const QPlainTextEdit& edit) {

@@ -16,7 +16,9 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <cstdlib>
+#include <variant>
 
+#include "core/capture.h"
 #include "core/locktest.h"
 #include "core/messages.h"
 #include "tests/ui/windowtest.h"
@@ -152,23 +154,80 @@ class English {
   QTranslator translator_;
 };
 
-// The memo lines built around an operation's or a driver fact's name: the known parts in
-// English, the rest as written.
+// The memo lines built from an operation's outcome or a driver fact, told as data: worded in
+// Czech by the Qt-free layers and the Czech window, the known parts in English by an English
+// window's memo, the rest as written.
 TEST(Translation, ComposedMemoLinesShowTheirFixedPartsInEnglish) {
-  English translation;
-  const std::string op = opConnect;
-  const std::string fact = "Jméno databáze";
-  const std::vector<std::pair<std::string, std::string>> cases{
-      {op + ": 0:00:01:234 (neúspěšně)",
-       translated(opConnect).toStdString() + ": 0:00:01:234 (failed)"},
-      {op + ": 0:00:01:234", translated(opConnect).toStdString() + ": 0:00:01:234"},
-      {fact + ": nepodařilo se zjistit", "Name of the database: could not be found out"},
-      {fact + ": main", "Name of the database: main"},
-      // A driver's answer stays as it came, whatever it holds.
-      {fact + ": řádek (a) kde", "Name of the database: řádek (a) kde"},
+  const auto connect = [](const char* mark, const char* cause = nullptr,
+                          std::vector<DiagnosticRecord> records = {}) {
+    TOperationOutcome outcome;
+    outcome.operation = opConnect;
+    outcome.timed = true;
+    outcome.seconds = 1.234;
+    outcome.result = *mark ? OperationResult::failed : OperationResult::succeeded;
+    outcome.mark = mark;
+    outcome.cause = cause;
+    outcome.records = std::move(records);
+    return outcome;
   };
-  for (const auto& [czech, english] : cases)
-    EXPECT_EQ(translatedLine(czech).toStdString(), english) << czech;
+  const auto fact = [](const std::string& value, bool known = true) {
+    return TDriverFact{"Jméno databáze", "SQL_DATABASE_NAME", value, known};
+  };
+  const std::string op = opConnect;
+  struct Case {
+    std::variant<TOperationOutcome, TDriverFact> told;
+    std::string czech;
+    std::string english;
+  };
+  const std::vector<Case> cases{
+      {connect(logFailedMark), op + ": 0:00:01:234 (neúspěšně)",
+       "Connecting to the data source: 0:00:01:234 (failed)"},
+      {connect(""), op + ": 0:00:01:234", "Connecting to the data source: 0:00:01:234"},
+      // A failed connect's cause translated, the driver's record after it as it came, one line.
+      {connect(logFailedMark, logConnectRefused, {{"28000", 7, "bad\npassword kde "}}),
+       op + ": 0:00:01:234 (neúspěšně) – ovladač odmítl připojení: [28000] bad password kde "
+            "(native 7)",
+       "Connecting to the data source: 0:00:01:234 (failed) – the driver refused the connection: "
+       "[28000] bad password kde (native 7)"},
+      {fact("", false), "Jméno databáze: nepodařilo se zjistit",
+       "Name of the database: could not be found out"},
+      {fact("main"), "Jméno databáze: main", "Name of the database: main"},
+      // A driver's answer stays as it came, whatever it holds.
+      {fact("řádek (a) kde"), "Jméno databáze: řádek (a) kde",
+       "Name of the database: řádek (a) kde"},
+  };
+  const auto tell = [](TMemo& memo, const Case& c) {
+    if (const auto* outcome = std::get_if<TOperationOutcome>(&c.told))
+      memo.appendOutcome(*outcome);
+    else
+      memo.appendFact(std::get<TDriverFact>(c.told));
+  };
+  QPlainTextEdit czechEdit;
+  QPlainTextEdit englishEdit;
+  TGuiBridge czechBridge(czechEdit);
+  TGuiBridge englishBridge(englishEdit);
+  TPlainTextMemo czechMemo(czechEdit, czechBridge);
+  TPlainTextMemo englishMemo(englishEdit, englishBridge);
+  CollectingMemo ownMemo;
+  for (const Case& c : cases) {
+    tell(czechMemo, c);
+    tell(ownMemo, c);
+  }
+  {
+    English translation;
+    for (const Case& c : cases) tell(englishMemo, c);
+  }
+  const QStringList czech = czechEdit.toPlainText().split(QLatin1Char('\n'));
+  const QStringList english = englishEdit.toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(czech.size(), static_cast<qsizetype>(cases.size()));
+  ASSERT_EQ(english.size(), static_cast<qsizetype>(cases.size()));
+  ASSERT_EQ(ownMemo.lines.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].czech);
+    EXPECT_EQ(ownMemo.lines[i], cases[i].czech);
+    EXPECT_EQ(czech[static_cast<qsizetype>(i)].toStdString(), cases[i].czech);
+    EXPECT_EQ(english[static_cast<qsizetype>(i)].toStdString(), cases[i].english);
+  }
 }
 
 // The conflict test's lines, told as data: worded in Czech by the Qt-free layers, in English by
