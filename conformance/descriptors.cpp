@@ -24,7 +24,6 @@ const char* const tableColumns =
 // The select list: a plain column, an aliased one, a decimal, a timestamp and an expression.
 const char* const selectList =
     "SELECT id, name AS label_name, amount, ts, id + 1 AS next_id FROM kalvar_c_desc ORDER BY id";
-constexpr SQLSMALLINT selectColumns = 5;
 
 // The scratch table with three rows, the second NULL but for its key.
 class DescTable {
