@@ -8,6 +8,7 @@
 #include "conformance/operations.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include "core/connectionstring.h"
 #include "core/dbconst.h"
 #include "core/locktest.h"
+#include "odbc/driverquirks.h"
 #include "odbc/odbccommunicator.h"
 #include "odbc/samplerows.h"
 
@@ -112,12 +114,34 @@ std::vector<std::string> lockWaitLimits(Dbms dbms, int callLimit) {
     case Dbms::mariadb:
       return {"SET SESSION innodb_lock_wait_timeout = " + std::to_string(seconds),
               "SET SESSION lock_wait_timeout = " + std::to_string(seconds)};
-    case Dbms::sqlite:  // its driver waits for a busy database itself; a PRAGMA busy_timeout
-                        // did not shorten that wait
+    case Dbms::sqlite:  // its driver waits for a busy database itself, as long as an attribute
+                        // of its connection string says (withLockWaitLimit)
     case Dbms::other:
       break;
   }
   return {};
+}
+
+// The connection string for the window's communicator: where the driver bounds a lock wait only
+// by an attribute of its own (odbc/driverquirks.h), with that wait set so that the answer comes
+// by half the limit too, unless the string sets a shorter one. SQLite3 ODBC 0.9998 waits twice
+// that long for each statement, and clearData's four DELETEs wait each: measured 8.2 s for
+// clearData with 1000 ms. The attribute thus gets a sixteenth of the limit.
+std::string withLockWaitLimit(CheckRun& run) {
+  const std::string& given = run.connectionString();
+  const std::optional<std::string> library = driverLibraryPath(run);
+  const DriverQuirks* driver = library ? quirksOfLibrary(*library) : nullptr;
+  if (!driver || !driver->lockWaitKeyword) return given;
+  const long long limit = std::max(1, run.callLimit()) * 1000LL / 16;
+  const std::string keyword = driver->lockWaitKeyword;
+  if (const auto value = connectionAttribute(given, keyword)) {
+    char* end = nullptr;
+    const long long set = std::strtoll(value->c_str(), &end, 10);
+    if (!value->empty() && end && *end == 0 && set > 0 && set <= limit) return given;
+  }
+  std::string text = withoutAttribute(given, keyword);
+  if (!text.empty() && text.back() != ';') text += ';';
+  return text + connectionStringAttribute(keyword, std::to_string(limit));
 }
 
 // ---- The window's communicator ----
@@ -141,7 +165,7 @@ class ProgressAnnouncer : public TProgressObserver {
 class Window {
  public:
   explicit Window(CheckRun& run)
-      : run_(run), communicator_(owner_, log_, run.connectionString()), progress_(run) {
+      : run_(run), communicator_(owner_, log_, withLockWaitLimit(run)), progress_(run) {
     communicator_.setSampleSizes(sample);
     communicator_.setProgressObserver(&progress_);
     // The window's connection and the group's hold no lock across each other here: a lock

@@ -28,8 +28,14 @@ const std::vector<DriverQuirks>& drivers() {
   static const std::vector<DriverQuirks> known{
       // SQLite3 ODBC 0.9998 opens the file named by Database and creates it when missing; without
       // it the file is named after the connection string. Its refusals are HY000 "connect
-      // failed" alone.
-      {{"libsqlite3odbc.so", "libsqliteodbc.so"}, {{"Database", true, true}}, {}, nullptr},
+      // failed" alone. A statement on a database another connection holds waits as long as its
+      // Timeout says (a PRAGMA busy_timeout does not shorten it), then answers HY000 "database is
+      // locked", native 5.
+      {{"libsqlite3odbc.so", "libsqliteodbc.so"},
+       {{"Database", true, true}},
+       {},
+       nullptr,
+       "Timeout"},
       // psqlODBC 13.02 says 08001, native 101, for every refusal: only the message tells them
       // apart.
       {{"psqlodbca.so", "psqlodbcw.so"},

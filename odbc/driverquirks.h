@@ -32,6 +32,9 @@ struct DriverQuirks {
   // ignores SQL_ATTR_LOGIN_TIMEOUT; asked without a prompt then, since under completion it
   // waits that long and answers IM008 whatever the cause.
   const char* connectTimeoutKeyword = nullptr;
+  // Its attribute for how long, in milliseconds, a statement waits for a database that another
+  // connection holds, where the SQL of its DBMS cannot shorten that wait.
+  const char* lockWaitKeyword = nullptr;
 };
 
 // The table of the driver whose library file (a path or a bare name) is library; null for a

@@ -371,9 +371,6 @@ TEST_P(ReportTest, RunsTheBatteryAndReportsWhatTheDriverAnswers) {
 // which the operations group makes happen within the check's limit; the check is an error with
 // that reason, not a driver that never answered.
 TEST_P(ReportTest, ALockAnotherSessionHoldsIsAnErrorNotAFault) {
-  if (GetParam().backend == Backend::SQLite)
-    GTEST_SKIP() << "the SQLite3 driver's DELETE on a database another connection holds waits "
-                    "past the limit even with PRAGMA busy_timeout: not handled yet";
   const ProgramRun filled =
       runReport({"--checks", "operations.generateDataInArrays", connectionString});
   ASSERT_EQ(filled.status, 0) << filled.err;
