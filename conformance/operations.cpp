@@ -221,11 +221,7 @@ class Window {
  private:
   // The first box the communicator would have shown: the driver's record, else its own text.
   std::string shown() const {
-    if (!owner_.records.empty()) {
-      const DiagnosticRecord& record = owner_.records.front();
-      return "[" + record.state + "] " + oneLine(record.message) + " (native " +
-             std::to_string(record.nativeError) + ")";
-    }
+    if (!owner_.records.empty()) return recordLine(owner_.records.front());
     if (!owner_.texts.empty()) return oneLine(owner_.texts.front());
     return "the driver left no diagnostic record";
   }

@@ -335,7 +335,6 @@ void TCommunicator::endOutcome(OperationResult result, const char* mark) {
 void TCommunicator::startMeasure() {
   calls_ = std::make_shared<CallTrace>();
   lastOutcome_.calls = calls_;
-  lastDuration_ = 0;
   startTime_ = clock_->monotonicNow();
 }
 
@@ -345,7 +344,6 @@ void TCommunicator::stopMeasure(bool succeeded) {
 
 void TCommunicator::stopMeasure(bool succeeded, const char* mark) {
   const auto span = clock_->monotonicNow() - startTime_;
-  lastDuration_ = durationInDays(span);
   lastOutcome_.seconds = millisecondSeconds(span);
   lastOutcome_.timed = true;
   endOutcome(succeeded ? OperationResult::succeeded : OperationResult::failed, mark);

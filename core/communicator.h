@@ -267,7 +267,8 @@ class TCommunicator {
   virtual const std::optional<DiagnosticRecord>& connectRefusal() const noexcept;
   bool isTablePrepared() const noexcept { return preparedTable_ != noTable; }
 
-  double lastDuration() const noexcept { return lastDuration_; }
+  // The last operation's time in days, as its log line shows it; 0 for one not timed.
+  double lastDuration() const noexcept { return lastOutcome_.seconds / 86'400; }
   const char* operationName() const noexcept { return operationName_; }
   std::uint8_t preparedTable() const noexcept { return preparedTable_; }
   std::int32_t preparedRowCount() const noexcept { return preparedRowCount_; }
@@ -408,7 +409,6 @@ class TCommunicator {
   bool inOperation_ = false;
   // Of lastOutcome_'s records, how many have been shown.
   std::size_t recordsShown_ = 0;
-  double lastDuration_ = 0;
   // Always one of the constant operation names: keeps the per-cell path free of allocation.
   const char* operationName_ = "";
   std::chrono::steady_clock::time_point startTime_{};

@@ -154,6 +154,16 @@ class English {
   QTranslator translator_;
 };
 
+// The memos of a Czech and of an English window, each edit with its window's bridge.
+struct WindowMemos {
+  QPlainTextEdit czechEdit;
+  QPlainTextEdit englishEdit;
+  TGuiBridge czechBridge{czechEdit};
+  TGuiBridge englishBridge{englishEdit};
+  TPlainTextMemo czech{czechEdit, czechBridge};
+  TPlainTextMemo english{englishEdit, englishBridge};
+};
+
 // The memo lines built from an operation's outcome or a driver fact, told as data: worded in
 // Czech by the Qt-free layers and the Czech window, the known parts in English by an English
 // window's memo, the rest as written.
@@ -202,23 +212,18 @@ TEST(Translation, ComposedMemoLinesShowTheirFixedPartsInEnglish) {
     else
       memo.appendFact(std::get<TDriverFact>(c.told));
   };
-  QPlainTextEdit czechEdit;
-  QPlainTextEdit englishEdit;
-  TGuiBridge czechBridge(czechEdit);
-  TGuiBridge englishBridge(englishEdit);
-  TPlainTextMemo czechMemo(czechEdit, czechBridge);
-  TPlainTextMemo englishMemo(englishEdit, englishBridge);
+  WindowMemos memos;
   CollectingMemo ownMemo;
   for (const Case& c : cases) {
-    tell(czechMemo, c);
+    tell(memos.czech, c);
     tell(ownMemo, c);
   }
   {
     English translation;
-    for (const Case& c : cases) tell(englishMemo, c);
+    for (const Case& c : cases) tell(memos.english, c);
   }
-  const QStringList czech = czechEdit.toPlainText().split(QLatin1Char('\n'));
-  const QStringList english = englishEdit.toPlainText().split(QLatin1Char('\n'));
+  const QStringList czech = memos.czechEdit.toPlainText().split(QLatin1Char('\n'));
+  const QStringList english = memos.englishEdit.toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(czech.size(), static_cast<qsizetype>(cases.size()));
   ASSERT_EQ(english.size(), static_cast<qsizetype>(cases.size()));
   ASSERT_EQ(ownMemo.lines.size(), cases.size());
@@ -331,19 +336,14 @@ TEST(Translation, ConflictTestLinesAreWordedInTheWindowsLanguage) {
        "Verdict: unsupported – the driver does not claim positioned updates "
        "(SQL_CA1_POSITIONED_UPDATE)."},
   };
-  QPlainTextEdit czechEdit;
-  QPlainTextEdit englishEdit;
-  TGuiBridge czechBridge(czechEdit);
-  TGuiBridge englishBridge(englishEdit);
-  TPlainTextMemo czechMemo(czechEdit, czechBridge);
-  TPlainTextMemo englishMemo(englishEdit, englishBridge);
-  for (const Case& c : cases) czechMemo.appendLockTestLine(c.event);
+  WindowMemos memos;
+  for (const Case& c : cases) memos.czech.appendLockTestLine(c.event);
   {
     English translation;
-    for (const Case& c : cases) englishMemo.appendLockTestLine(c.event);
+    for (const Case& c : cases) memos.english.appendLockTestLine(c.event);
   }
-  const QStringList czech = czechEdit.toPlainText().split(QLatin1Char('\n'));
-  const QStringList english = englishEdit.toPlainText().split(QLatin1Char('\n'));
+  const QStringList czech = memos.czechEdit.toPlainText().split(QLatin1Char('\n'));
+  const QStringList english = memos.englishEdit.toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(czech.size(), static_cast<qsizetype>(cases.size()));
   ASSERT_EQ(english.size(), static_cast<qsizetype>(cases.size()));
   for (std::size_t i = 0; i < cases.size(); ++i) {
